@@ -1,0 +1,6 @@
+package com.velmora.tessara.kdmreplica.vrattributes;
+
+/** Software visibility of a class or attribute definition (stored, not enforced). */
+public enum Visibility {
+    Public, Protected, Private
+}
