@@ -77,8 +77,8 @@ final class Limits {
         return Math.min(get("maxInflatedSize"), byRatio);
     }
 
-    /** A refusal by the scanner: the parser wraps it, the codecs unwrap it to name the input. */
-    static final class Exceeded extends IOException {
+    /** A refusal by the scanner. */
+    static final class Exceeded extends XmlInput.Refused {
         private static final long serialVersionUID = 1L;
 
         Exceeded(String message) {
@@ -94,7 +94,7 @@ final class Limits {
         private final long maxText = get("maxTextLength");
         private long size;
         private int state; // TEXT, TAG_START, TAG, QUOTED, OTHER
-        private int quote;
+        private char quote;
         private long run; // characters of the current text or attribute value
         private long namespaces; // declarations on the current tag
         private int matched; // characters of "xmlns" matched so far in the current tag
@@ -104,7 +104,11 @@ final class Limits {
         private static final int TAG = 2;
         private static final int QUOTED = 3;
         private static final int OTHER = 4;
-        private static final String XMLNS = "xmlns";
+        private static final char[] XMLNS = {'x', 'm', 'l', 'n', 's'};
+        /** The characters that end a run inside a tag when no "xmlns" is being matched: > " ' x (bit c). */
+        private static final long TAG_MARKS_LOW = 1L << '>' | 1L << '"' | 1L << '\'';
+        private static final long TAG_MARKS_HIGH = 1L << ('x' - 64);
+        private final char[] one = new char[1];
 
         /** The input's size announced by {@link #sized} (0 when unknown). */
         long total;
@@ -122,105 +126,126 @@ final class Limits {
             }
         }
 
-        /**
-         * Sees {@code n} characters. Runs that change nothing but counts (text, attribute values,
-         * markup between quotes and the next "x", '>' or quote) are passed over in one loop.
-         */
-        void see(char[] b, int off, int n) throws Exceeded {
-            for (int i = off, end = off + n; i < end; i++) {
-                int j = i;
-                if (state == TEXT) {
-                    while (j < end && b[j] != '<') {
-                        j++;
-                    }
-                } else if (state == QUOTED) {
-                    while (j < end && b[j] != quote) {
-                        j++;
-                    }
-                } else if (state == TAG && matched == 0) {
-                    for (char c; j < end && (c = b[j]) != 'x' && c != '>' && c != '"' && c != '\'';) {
-                        j++;
-                    }
-                }
-                i = skipped(i, j);
-                if (i < end) {
-                    see(b[i]);
-                }
-            }
-        }
-
-        /** Counts the units from i to j passed over; returns j. */
-        private int skipped(int i, int j) throws Exceeded {
-            if (j > i) {
-                size += j - i;
-                if (size > maxSize) {
-                    throw new Exceeded(exceeded("the document", "maxDocumentSize", maxSize));
-                }
-                if (state == TEXT && (run += j - i) > maxText) {
-                    throw new Exceeded(exceeded("a text", "maxTextLength", maxText));
-                }
-                if (state == QUOTED && (run += j - i) > maxAttribute) {
-                    throw new Exceeded(exceeded("an attribute value", "maxAttributeLength", maxAttribute));
-                }
-            }
-            return j;
-        }
-
-        void see(int c) throws Exceeded {
-            if (++size > maxSize) {
+        /** Counts {@code n} more units of the input's size (bytes of a file, characters of a string). */
+        void grow(long n) throws Exceeded {
+            if ((size += n) > maxSize) {
                 throw new Exceeded(exceeded("the document", "maxDocumentSize", maxSize));
             }
-            switch (state) {
-                case TEXT:
-                    if (c == '<') {
-                        state = TAG_START;
-                    } else if (++run > maxText) {
-                        throw new Exceeded(exceeded("a text", "maxTextLength", maxText));
-                    }
-                    break;
-                case TAG_START:
-                    run = 0;
-                    namespaces = 0;
-                    matched = 0;
-                    state = c == '!' || c == '?' ? OTHER : TAG;
-                    break;
-                case TAG:
-                    if (c == '"' || c == '\'') {
-                        state = QUOTED;
-                        quote = c;
-                        run = 0;
-                    } else if (c == '>') {
-                        state = TEXT;
-                        run = 0;
-                    } else if (c == XMLNS.charAt(matched)) {
-                        if (++matched == XMLNS.length()) {
-                            matched = 0;
-                            if (++namespaces > maxNamespaces) {
-                                throw new Exceeded(exceeded("the count of namespace declarations on one element",
-                                        "maxNamespaceDeclarations", maxNamespaces));
+        }
+
+        /** Sees {@code n} characters that count towards the size. */
+        void see(char[] b, int off, int n) throws Exceeded {
+            grow(n);
+            step(b, off, n);
+        }
+
+        /** Sees one unit that counts towards the size. */
+        void see(int c) throws Exceeded {
+            grow(1);
+            step(c);
+        }
+
+        /**
+         * Follows {@code n} characters through the markup, without counting them towards the size
+         * (the caller counts the bytes they came from). The state lives in locals while the loop
+         * runs; runs that change nothing but counts (text, attribute values, comments and the like)
+         * are passed over in one inner loop each.
+         */
+        void step(char[] b, int off, int n) throws Exceeded {
+            int st = state;
+            int m = matched;
+            char q = quote;
+            long r = run;
+            int i = off;
+            final int end = off + n;
+            while (i < end) {
+                int j = i;
+                switch (st) {
+                    case TEXT:
+                        while (j < end && b[j] != '<') {
+                            j++;
+                        }
+                        if ((r += j - i) > maxText) {
+                            throw new Exceeded(exceeded("a text", "maxTextLength", maxText));
+                        }
+                        if (j < end) {
+                            st = TAG_START;
+                            j++;
+                        }
+                        break;
+                    case TAG_START: // the character after '<'
+                        char first = b[j++];
+                        r = 0;
+                        m = 0;
+                        namespaces = 0;
+                        st = first == '!' || first == '?' ? OTHER : TAG;
+                        break;
+                    case TAG: // names, '=' and spaces up to a quote or '>'; "xmlns" counted
+                        while (j < end) {
+                            char c = b[j++];
+                            if (m == 0 && (c >= 128 || ((c < 64 ? TAG_MARKS_LOW : TAG_MARKS_HIGH) >>> c & 1) == 0)) {
+                                continue; // none of > " ' x
+                            }
+                            if (c == '>' || c == '"' || c == '\'') {
+                                st = c == '>' ? TEXT : QUOTED;
+                                q = c;
+                                r = 0;
+                                break;
+                            } else if (c == XMLNS[m]) {
+                                if (++m == XMLNS.length) {
+                                    m = 0;
+                                    if (++namespaces > maxNamespaces) {
+                                        throw new Exceeded(exceeded("the count of namespace declarations on one"
+                                                + " element", "maxNamespaceDeclarations", maxNamespaces));
+                                    }
+                                }
+                            } else {
+                                m = c == 'x' ? 1 : 0;
                             }
                         }
-                    } else {
-                        matched = c == 'x' ? 1 : 0;
-                    }
-                    break;
-                case QUOTED:
-                    if (c == quote) {
-                        state = TAG;
-                        matched = 0;
-                    } else if (++run > maxAttribute) {
-                        throw new Exceeded(exceeded("an attribute value", "maxAttributeLength", maxAttribute));
-                    }
-                    break;
-                default: // comments, processing instructions, declarations and CDATA: to the next '>'
-                    if (c == '>') {
-                        state = TEXT;
-                        run = 0;
-                    } else if (++run > maxText) {
-                        throw new Exceeded(exceeded("a text", "maxTextLength", maxText));
-                    }
-                    break;
+                        break;
+                    case QUOTED:
+                        while (j < end && b[j] != q) {
+                            j++;
+                        }
+                        if ((r += j - i) > maxAttribute) {
+                            throw new Exceeded(exceeded("an attribute value", "maxAttributeLength", maxAttribute));
+                        }
+                        if (j < end) {
+                            st = TAG;
+                            m = 0;
+                            j++;
+                        }
+                        break;
+                    default: // comments, processing instructions, declarations and CDATA: to the next '>'
+                        while (j < end && b[j] != '>') {
+                            j++;
+                        }
+                        if ((r += j - i) > maxText) {
+                            throw new Exceeded(exceeded("a text", "maxTextLength", maxText));
+                        }
+                        if (j < end) {
+                            st = TEXT;
+                            r = 0;
+                            j++;
+                        }
+                        break;
+                }
+                i = j;
             }
+            state = st;
+            matched = m;
+            quote = q;
+            run = r;
+        }
+
+        /**
+         * Follows one unit through the markup, without counting it towards the size. A unit past
+         * U+FFFF (UTF-32) is no markup character: it is followed as U+FFFF, which is none either.
+         */
+        void step(int c) throws Exceeded {
+            one[0] = c > 0xFFFF ? '\uFFFF' : (char) c;
+            step(one, 0, 1);
         }
     }
 
@@ -300,7 +325,7 @@ final class Limits {
             private void unitByte(int b) throws IOException {
                 unit = bigEndian ? unit << 8 | b : unit | b << (8 * unitBytes);
                 if (++unitBytes == width) {
-                    scan.see(unit);
+                    scan.step(unit);
                     unit = 0;
                     unitBytes = 0;
                 }
@@ -310,6 +335,7 @@ final class Limits {
             public int read() throws IOException {
                 int c = super.read();
                 if (c >= 0) {
+                    scan.grow(1);
                     byteSeen(c);
                 }
                 return c;
@@ -318,6 +344,9 @@ final class Limits {
             @Override
             public int read(byte[] b, int off, int len) throws IOException {
                 int n = super.read(b, off, len);
+                if (n > 0) {
+                    scan.grow(n);
+                }
                 if (n > 0 && width == 1) {
                     if (units.length < n) {
                         units = new char[Math.max(n, 8192)];
@@ -325,7 +354,7 @@ final class Limits {
                     for (int i = 0; i < n; i++) {
                         units[i] = (char) (b[off + i] & 0xFF);
                     }
-                    scan.see(units, 0, n);
+                    scan.step(units, 0, n);
                 } else {
                     for (int i = 0; i < n; i++) {
                         byteSeen(b[off + i] & 0xFF);

@@ -94,10 +94,12 @@ final class XmlInput {
                     } catch (IOException e) {
                         throw new IllegalArgumentException("cannot read " + name + ": " + describe(e), e);
                     }
-                    in = new In(f.createXMLStreamReader(file.toUri().toString(), Limits.scanned(s, scan)), this, s,
-                            scan);
+                    Utf8Reader utf8 = Utf8Reader.open(s, scan);
+                    String system = file.toUri().toString();
+                    in = new In(utf8 != null ? f.createXMLStreamReader(system, utf8)
+                            : f.createXMLStreamReader(system, Limits.scanned(s, scan)), this, s, scan);
                 }
-            } catch (Limits.Exceeded e) {
+            } catch (Refused e) {
                 closeQuietly(s);
                 throw new XmlDocumentException(name, -1, -1, e.getMessage(), e);
             } catch (XMLStreamException e) {
@@ -225,6 +227,19 @@ final class XmlInput {
         }
     }
 
+    /**
+     * A refusal of the input while the parser reads it (a limit passed, bytes that are not in the
+     * document's encoding): the parser wraps it, the codecs unwrap it to name the input and the
+     * place.
+     */
+    static class Refused extends IOException {
+        private static final long serialVersionUID = 1L;
+
+        Refused(String message) {
+            super(message);
+        }
+    }
+
     /** Refuses every external resource a parser might ask for. */
     private static final XMLResolver NO_RESOLVER = (publicId, systemId, base, namespace) -> {
         throw new XMLStreamException("external resource '" + systemId + "' refused: documents may not load"
@@ -276,7 +291,7 @@ final class XmlInput {
          */
         static XmlDocumentException wrap(Src src, XMLStreamException e) {
             Location l = e.getLocation();
-            Limits.Exceeded over = exceeded(e);
+            Refused over = refusal(e);
             if (over != null) {
                 return new XmlDocumentException(src.name, l == null ? -1 : l.getLineNumber(),
                         l == null ? -1 : l.getColumnNumber(), over.getMessage(), over);
@@ -299,12 +314,12 @@ final class XmlInput {
             return new XmlDocumentException(src.name, line, column, "the input is not well-formed XML: " + m, e);
         }
 
-        /** The limit that stopped the parser, when one did. */
-        private static Limits.Exceeded exceeded(Throwable e) {
+        /** The refusal that stopped the parser, when one did. */
+        private static Refused refusal(Throwable e) {
             Throwable c = e;
             for (int i = 0; c != null && i < 8; i++) {
-                if (c instanceof Limits.Exceeded) {
-                    return (Limits.Exceeded) c;
+                if (c instanceof Refused) {
+                    return (Refused) c;
                 }
                 c = c.getCause() != null ? c.getCause()
                         : c instanceof XMLStreamException ? ((XMLStreamException) c).getNestedException() : null;
@@ -353,7 +368,7 @@ final class XmlInput {
                 throw wrap(src, x);
             } catch (RuntimeException x) {
                 // The JDK reader reports some malformed input (bad encodings) unchecked.
-                Limits.Exceeded over = exceeded(x);
+                Refused over = refusal(x);
                 throw new XmlDocumentException(source, -1, -1, over != null ? over.getMessage()
                         : "the input cannot be read as XML: " + x, x);
             }

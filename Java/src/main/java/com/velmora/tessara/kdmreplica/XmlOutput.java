@@ -1,13 +1,9 @@
 package com.velmora.tessara.kdmreplica;
 
-import java.io.BufferedWriter;
 import java.io.IOException;
-import java.io.UncheckedIOException;
 import java.io.OutputStream;
-import java.io.OutputStreamWriter;
-import java.io.StringWriter;
+import java.io.UncheckedIOException;
 import java.io.Writer;
-import java.nio.charset.StandardCharsets;
 import javax.xml.stream.XMLOutputFactory;
 import javax.xml.stream.XMLStreamException;
 import javax.xml.stream.XMLStreamWriter;
@@ -15,7 +11,7 @@ import javax.xml.stream.XMLStreamWriter;
 /** A StAX writer that indents (when asked) and turns StAX failures into unchecked ones. */
 final class XmlOutput {
     final XMLStreamWriter w;
-    private final StringWriter buffer;
+    private final Text buffer;
     /** The characters' way into the stream, when there is one. */
     private final Writer encoder;
     private final boolean indent;
@@ -31,17 +27,49 @@ final class XmlOutput {
 
     /** A writer into a stream, in UTF-8 (or into a text when {@code stream} is null). */
     XmlOutput(boolean indent, OutputStream stream) {
-        this.buffer = stream == null ? new StringWriter(1 << 12) : null;
+        this.buffer = stream == null ? new Text() : null;
         this.indent = indent;
         try {
             XMLOutputFactory f = XMLOutputFactory.newDefaultFactory();
-            // Characters are encoded in bulk by a writer of our own: the factory's own UTF-8 stream
-            // encodes them one at a time.
-            this.encoder = stream == null ? null
-                    : new BufferedWriter(new OutputStreamWriter(stream, StandardCharsets.UTF_8), 1 << 14);
+            // Characters are encoded by a writer of our own, without a lock per call: the factory's
+            // own UTF-8 stream encodes them one at a time, and the JDK's writers lock every call.
+            this.encoder = stream == null ? null : new Utf8Writer(stream);
             this.w = f.createXMLStreamWriter(stream == null ? buffer : encoder);
         } catch (XMLStreamException e) {
             throw new IllegalStateException("cannot create an XML writer: " + e.getMessage(), e);
+        }
+    }
+
+    /** A document's text, built without a lock per call. */
+    private static final class Text extends Writer {
+        private final StringBuilder b = new StringBuilder(1 << 12);
+
+        @Override
+        public void write(int c) {
+            b.append((char) c);
+        }
+
+        @Override
+        public void write(char[] s, int off, int len) {
+            b.append(s, off, len);
+        }
+
+        @Override
+        public void write(String s, int off, int len) {
+            b.append(s, off, off + len);
+        }
+
+        @Override
+        public void flush() {
+        }
+
+        @Override
+        public void close() {
+        }
+
+        @Override
+        public String toString() {
+            return b.toString();
         }
     }
 
@@ -57,13 +85,18 @@ final class XmlOutput {
         }
     }
 
+    /** A line break and the indentation of each level, made once. */
+    private static final String[] NEWLINES = new String[16];
+
+    static {
+        for (int i = 0; i < NEWLINES.length; i++) {
+            NEWLINES[i] = "\n" + "  ".repeat(i);
+        }
+    }
+
     private void newline(int level) throws XMLStreamException {
         if (indent) {
-            StringBuilder b = new StringBuilder(1 + 2 * level).append('\n');
-            for (int i = 0; i < level; i++) {
-                b.append("  ");
-            }
-            w.writeCharacters(b.toString());
+            w.writeCharacters(level < NEWLINES.length ? NEWLINES[level] : "\n" + "  ".repeat(level));
         }
     }
 

@@ -2,6 +2,9 @@ package com.velmora.tessara.kdmreplica;
 
 import static com.velmora.tessara.kdmreplica.Fx.*;
 import static org.junit.jupiter.api.Assertions.*;
+import static java.nio.charset.StandardCharsets.ISO_8859_1;
+import static java.nio.charset.StandardCharsets.UTF_16LE;
+import static java.nio.charset.StandardCharsets.UTF_8;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -234,6 +237,48 @@ class XmlHostileTest {
         Path file = write(dir.resolve("bad.xml"), doc);
         XmlDocumentException e = failsAt(line, () -> target.populatesFromXmlFile(file.toString()), f);
         assertTrue(e.getMessage().startsWith("XML file '" + file) && e.getSource().contains("bad.xml"), e.getMessage());
+    }
+
+    /**
+     * Files in UTF-8 (written by the file writer; read with or without a byte order mark;
+     * characters of every length across the buffer boundaries), UTF-16 and a declared single-byte encoding read alike; bytes
+     * that are not UTF-8 are refused at their line, naming their offset, the replica unchanged.
+     */
+    @Test
+    void fileEncodingsAreReadAndBytesThatAreNotUtf8AreNamed() throws Exception {
+        String text = "a\u00e9\u20ac\ud83d\ude00".repeat(9000); // 1 + 2 + 3 + 4 bytes, past 64 KiB
+        Instance x = target.getModels().getItem("Part").getInstances().getItem(0);
+        x.setValue("tags", new String[] {text, "z" + text, "zz" + text, "zzz" + text});
+        String xml = target.getXml(true, true);
+        Path f = dir.resolve("enc.xml");
+        target.writeXmlFile(f.toString(), true, true);
+        assertArrayEquals(xml.getBytes(UTF_8), Files.readAllBytes(f), "the file writer's UTF-8");
+        String latin = xml.replace(text, "caf\u00e9").replace("UTF-8", "ISO-8859-1");
+        Object[][] forms = {{xml.getBytes(UTF_8), xml}, {("\ufeff" + xml).getBytes(UTF_8), xml},
+            {("\ufeff" + xml.replace("UTF-8", "UTF-16")).getBytes(UTF_16LE), xml}, {latin.getBytes(ISO_8859_1), latin}};
+        for (Object[] form : forms) {
+            Files.write(f, (byte[]) form[0]);
+            assertEquals(dump(Replica.readFromXmlString((String) form[1])), dump(Replica.readFromXmlFile(f.toString())));
+        }
+        x.clearValue("tags");
+        String doc = ROOT + ">\n<Part key=\"k1\" id=\"a\"><name>ok</name></Part>\n<Part><name>@</name></Part>\n</replica>";
+        int at = doc.indexOf('@');
+        for (int[] bad : new int[][] {{0x80}, {0xC0, 0xAF}, {0xED, 0xA0, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xE2, 0x82}}) {
+            byte[] b = doc.getBytes(UTF_8);
+            byte[] bytes = new byte[b.length - 1 + bad.length];
+            System.arraycopy(b, 0, bytes, 0, at);
+            for (int i = 0; i < bad.length; i++) {
+                bytes[at + i] = (byte) bad[i];
+            }
+            System.arraycopy(b, at + 1, bytes, at + bad.length, b.length - at - 1);
+            Files.write(f, bytes);
+            failsAt(3, () -> target.populatesFromXmlFile(f.toString()), "not well-formed UTF-8",
+                    String.format("bytes %02X", bad[0]), "at byte offset " + at);
+            assertEquals(before, dump(target));
+        }
+        Files.write(f, new byte[] {'<', 'r', (byte) 0xF0, (byte) 0x9F});
+        throwsWith(XmlDocumentException.class, () -> target.populatesFromXmlFile(f.toString()),
+                "bytes F0 9F at byte offset 2 are a character cut off by the end of the input");
     }
 
     @Test
