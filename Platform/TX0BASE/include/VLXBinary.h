@@ -1,15 +1,17 @@
-// A byte buffer (value type).
+/// \file
+/// A byte buffer.
 #ifndef VLXBinary_h
 #define VLXBinary_h
 
 #include <vector>
 
+/// A byte buffer (value type).
 class VLXBinary {
  public:
   VLXBinary() = default;
-  // `length` zero bytes (a length below 1 gives the empty buffer).
+  /// `length` zero bytes (a length below 1 gives the empty buffer).
   explicit VLXBinary(int length);
-  // A copy of `length` bytes from `data` (null data or a length below 1 gives the empty buffer).
+  /// A copy of `length` bytes from `data` (null data or a length below 1 gives the empty buffer).
   VLXBinary(const void* data, int length);
   VLXBinary(const VLXBinary&) = default;
   VLXBinary(VLXBinary&&) noexcept = default;
@@ -18,7 +20,7 @@ class VLXBinary {
   VLXBinary& operator=(VLXBinary&&) noexcept = default;
 
   int getLength() const { return static_cast<int>(_bytes.size()); }
-  // The bytes; null when the buffer is empty.
+  /// The bytes; null when the buffer is empty.
   const unsigned char* getData() const { return _bytes.empty() ? nullptr : _bytes.data(); }
   unsigned char* getData() { return _bytes.empty() ? nullptr : _bytes.data(); }
 

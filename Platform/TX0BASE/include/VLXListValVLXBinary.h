@@ -1,4 +1,5 @@
-// VLXListValVLXBinary (also VLXListOfVLXBinary): value list of VLXBinary, positions from 1. See VLXList.h.
+/// \file
+/// VLXListValVLXBinary (also VLXListOfVLXBinary): value list of VLXBinary, positions from 1. See VLXList.h.
 #ifndef VLXListValVLXBinary_h
 #define VLXListValVLXBinary_h
 

@@ -1,4 +1,5 @@
-// VLXListValVLXBoolean (also VLXListOfVLXBoolean): value list of VLXBoolean, positions from 1. See VLXList.h.
+/// \file
+/// VLXListValVLXBoolean (also VLXListOfVLXBoolean): value list of VLXBoolean, positions from 1. See VLXList.h.
 #ifndef VLXListValVLXBoolean_h
 #define VLXListValVLXBoolean_h
 

@@ -1,4 +1,5 @@
-// VLXListValVLXTime (also VLXListOfVLXTime): value list of VLXTime, positions from 1. See VLXList.h.
+/// \file
+/// VLXListValVLXTime (also VLXListOfVLXTime): value list of VLXTime, positions from 1. See VLXList.h.
 #ifndef VLXListValVLXTime_h
 #define VLXListValVLXTime_h
 

@@ -1,5 +1,6 @@
-// VLXListValVLXUnicodeString (also VLXListOfVLXUnicodeString): value list of VLXUnicodeString, positions from 1. See
-// VLXList.h.
+/// \file
+/// VLXListValVLXUnicodeString (also VLXListOfVLXUnicodeString): value list of VLXUnicodeString, positions from 1. See
+/// VLXList.h.
 #ifndef VLXListValVLXUnicodeString_h
 #define VLXListValVLXUnicodeString_h
 

@@ -1,4 +1,5 @@
-// VLXRawColldouble (also VLXListOfDouble): value list of double, positions from 1. See VLXList.h.
+/// \file
+/// VLXRawColldouble (also VLXListOfDouble): value list of double, positions from 1. See VLXList.h.
 #ifndef VLXRawColldouble_h
 #define VLXRawColldouble_h
 

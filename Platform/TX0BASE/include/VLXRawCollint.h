@@ -1,4 +1,5 @@
-// VLXRawCollint (also VLXListOfInt): value list of int, positions from 1. See VLXList.h.
+/// \file
+/// VLXRawCollint (also VLXListOfInt): value list of int, positions from 1. See VLXList.h.
 #ifndef VLXRawCollint_h
 #define VLXRawCollint_h
 

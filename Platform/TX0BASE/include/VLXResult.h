@@ -1,9 +1,10 @@
-// Result codes and the one-byte boolean shared by every Corvexa library.
-//
-// A result code is a 32-bit signed value carried in a `long`. On LP64 systems a `long` is 64 bits
-// wide, so a failure code written as a bare hexadecimal literal (0x80004005) would be a positive
-// number there. Every failure code below is therefore the 32-bit value sign-extended into `long`:
-// test results with VLX_SUCCEEDED / VLX_FAILED, never against a bare literal.
+/// \file
+/// Result codes and the one-byte boolean shared by every Corvexa library.
+///
+/// A result code is a 32-bit signed value carried in a `long`. On LP64 systems a `long` is 64 bits
+/// wide, so a failure code written as a bare hexadecimal literal (0x80004005) would be a positive
+/// number there. Every failure code below is therefore the 32-bit value sign-extended into `long`:
+/// test results with VLX_SUCCEEDED / VLX_FAILED, never against a bare literal.
 #ifndef VLXResult_h
 #define VLXResult_h
 

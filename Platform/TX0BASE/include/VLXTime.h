@@ -1,9 +1,11 @@
-// A point in time: whole seconds since 1970-01-01 00:00 UTC (value type).
+/// \file
+/// A point in time, in whole seconds.
 #ifndef VLXTime_h
 #define VLXTime_h
 
 #include <ctime>
 
+/// A point in time: whole seconds since 1970-01-01 00:00 UTC (value type).
 class VLXTime {
  public:
   VLXTime() = default;

@@ -1,16 +1,21 @@
-// Batches of columns in the modern interface: the values of many instances moved in one call per
-// batch (over VLXKDMColumns). Rows and columns count from 0.
-//
-//   corvexa::Columns batch(rows);
-//   const std::size_t code = batch.add_column("code", corvexa::Type::integer);
-//   const std::size_t tags = batch.add_column("tags", corvexa::Type::text, true);
-//   for (std::size_t r = 0; r < rows; ++r) batch.set(code, r, codes[r]), batch.set(tags, r, tag_lists[r]);
-//   batch.create_in(model);                    // row r becomes the r-th new instance
-//
-//   corvexa::Columns read;
-//   const std::size_t c = read.add_column("code");
-//   read.read(model);                          // one row per live instance
-//   std::optional<int> first = read.try_get<int>(c, 0);
+/// \file
+/// Batches of columns in the modern interface: the values of many instances moved in one call per
+/// batch (over VLXKDMColumns). Rows and columns count from 0.
+///
+/// \code
+/// corvexa::Columns batch(rows);
+/// const std::size_t code = batch.add_column("code", corvexa::Type::integer);
+/// const std::size_t tags = batch.add_column("tags", corvexa::Type::text, true);
+/// for (std::size_t r = 0; r < rows; ++r) batch.set(code, r, codes[r]), batch.set(tags, r, tag_lists[r]);
+/// batch.create_in(model);                    // row r becomes the r-th new instance
+/// \endcode
+///
+/// \code
+/// corvexa::Columns read;
+/// const std::size_t c = read.add_column("code");
+/// read.read(model);                          // one row per live instance
+/// std::optional<int> first = read.try_get<int>(c, 0);
+/// \endcode
 #pragma once
 
 #include <cstddef>
@@ -24,8 +29,8 @@ class VLXKDMColumns;
 
 namespace corvexa {
 
-// A batch: rows (one per instance) by columns (one per attribute). A transfer is all or nothing;
-// a refused value throws, naming the row and the attribute. Used by one thread at a time.
+/// A batch: rows (one per instance) by columns (one per attribute). A transfer is all or nothing;
+/// a refused value throws, naming the row and the attribute. Used by one thread at a time.
 class CORVEXA_API Columns {
  public:
   explicit Columns(std::size_t rows = 0);
@@ -33,16 +38,16 @@ class CORVEXA_API Columns {
   Columns& operator=(Columns&&) noexcept;
   ~Columns();
 
-  // Starts a new batch of rows rows without columns (the buffers are kept).
+  /// Starts a new batch of rows rows without columns (the buffers are kept).
   void reset(std::size_t rows);
   [[nodiscard]] std::size_t rows() const;
   [[nodiscard]] std::size_t columns() const;
-  // A column to write to attribute, of type (a list of them when multi_valued); answers its position.
+  /// A column to write to attribute, of type (a list of them when multi_valued); answers its position.
   std::size_t add_column(std::string_view attribute, Type type, bool multi_valued = false);
-  // A column to read from attribute: its type comes with the values.
+  /// A column to read from attribute: its type comes with the values.
   std::size_t add_column(std::string_view attribute);
 
-  // Row's value of column, which must have the value's type. A row left unset is not written.
+  /// Row's value of column, which must have the value's type. A row left unset is not written.
   void set(std::size_t column, std::size_t row, int value);
   void set(std::size_t column, std::size_t row, double value);
   void set(std::size_t column, std::size_t row, bool value);
@@ -59,16 +64,16 @@ class CORVEXA_API Columns {
   void set(std::size_t column, std::size_t row, const std::vector<bytes>& values);
   void set(std::size_t column, std::size_t row, const std::vector<Instance>& values);
 
-  // Creates one instance of model per row, in row order, with the batch's values.
+  /// Creates one instance of model per row, in row order, with the batch's values.
   void create_in(Model& model);
-  // Writes row r to instances[r]; there must be one instance per row.
+  /// Writes row r to instances[r]; there must be one instance per row.
   void write_to(const std::vector<Instance>& instances);
-  // Reads the columns' attributes of the model's live instances, or of instances: one row each.
+  /// Reads the columns' attributes of the model's live instances, or of instances: one row each.
   void read(const Model& model);
   void read(const std::vector<Instance>& instances);
 
   [[nodiscard]] bool has_value(std::size_t column, std::size_t row) const;
-  // Row's value of column as T (the types of set); get throws when the row has none.
+  /// Row's value of column as T (the types of set); get throws when the row has none.
   template <class T>
   [[nodiscard]] T get(std::size_t column, std::size_t row) const
   {

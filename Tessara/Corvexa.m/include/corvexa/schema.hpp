@@ -1,11 +1,14 @@
-// Schema building in the modern interface: a class declared with its attributes.
-//
-//   replica.define(corvexa::ClassDeclaration("Part")
-//                      .attribute(corvexa::AttributeDeclaration("number",
-//                      corvexa::Type::text).mandatory().unique().length(12))
-//                      .attribute(corvexa::AttributeDeclaration("tags", corvexa::Type::text).multi_valued())
-//                      .attribute(corvexa::AttributeDeclaration("supplier",
-//                      corvexa::Type::reference).target("Supplier")));
+/// \file
+/// Schema building in the modern interface: a class declared with its attributes.
+///
+/// \code
+/// replica.define(corvexa::ClassDeclaration("Part")
+///                    .attribute(corvexa::AttributeDeclaration("number",
+///                    corvexa::Type::text).mandatory().unique().length(12))
+///                    .attribute(corvexa::AttributeDeclaration("tags", corvexa::Type::text).multi_valued())
+///                    .attribute(corvexa::AttributeDeclaration("supplier",
+///                    corvexa::Type::reference).target("Supplier")));
+/// \endcode
 #pragma once
 
 #include <string>
@@ -15,21 +18,21 @@
 
 namespace corvexa {
 
-// The value type of an attribute.
+/// The value type of an attribute.
 enum class Type { integer, floating, text, date, boolean, bytes, reference };
 
-// An attribute as declared.
+/// An attribute as declared.
 class AttributeDeclaration {
  public:
   AttributeDeclaration(std::string_view name, Type type) : _name(name), _type(type) {}
 
-  // Many values (a std::vector in get/set) rather than one.
+  /// Many values (a std::vector in get/set) rather than one.
   AttributeDeclaration& multi_valued(bool on = true) { return _multi = on, *this; }
   AttributeDeclaration& mandatory(bool on = true) { return _mandatory = on, *this; }
   AttributeDeclaration& unique(bool on = true) { return _unique = on, *this; }
-  // The maximal length of a text (characters) or bytes value; 0: unlimited.
+  /// The maximal length of a text (characters) or bytes value; 0: unlimited.
   AttributeDeclaration& length(int maximum) { return _length = maximum, *this; }
-  // A class a reference may point to (repeat for several).
+  /// A class a reference may point to (repeat for several).
   AttributeDeclaration& target(std::string_view class_name) { return _targets.emplace_back(class_name), *this; }
   AttributeDeclaration& comment(std::string_view text) { return _comment = text, *this; }
 
@@ -53,7 +56,7 @@ class AttributeDeclaration {
   std::string _comment;
 };
 
-// A class as declared: its name, the class it extends, and its own attributes in order.
+/// A class as declared: its name, the class it extends, and its own attributes in order.
 class ClassDeclaration {
  public:
   explicit ClassDeclaration(std::string_view name) : _name(name) {}
