@@ -10,14 +10,17 @@
 
 /// An interface identifier.
 struct VLXIID {
-  unsigned int Data1;
-  unsigned short Data2;
-  unsigned short Data3;
-  unsigned char Data4[8];
+  unsigned int Data1;      ///< The first 32 bits.
+  unsigned short Data2;    ///< The next 16 bits.
+  unsigned short Data3;    ///< The next 16 bits.
+  unsigned char Data4[8];  ///< The last 64 bits.
 };
 
+/// Two identifiers are equal when all their fields are; operator!= answers the opposite.
+///@{
 bool operator==(const VLXIID& a, const VLXIID& b);
 inline bool operator!=(const VLXIID& a, const VLXIID& b) { return !(a == b); }
+///@}
 
 /// The identifier of the VLXBaseUnknown interface, which every object answers.
 extern const VLXIID IID_VLXBaseUnknown;
@@ -45,12 +48,16 @@ class VLXBaseUnknown {
   /// Copies the implementation pointer and component state; the reference count is left alone.
   VLXBaseUnknown& operator=(const VLXBaseUnknown& other);
 
+  /// The class-level allocation: never throws, yields null when no memory can be obtained (the
+  /// constructor then does not run). The placement forms only construct at `place`.
+  ///@{
   static void* operator new(std::size_t size) noexcept;
   static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
   static void* operator new(std::size_t, void* place) noexcept { return place; }
   static void operator delete(void* memory) noexcept;
   static void operator delete(void* memory, const std::nothrow_t&) noexcept;
   static void operator delete(void*, void*) noexcept {}
+  ///@}
 
   /// Answers IID_VLXBaseUnknown: writes this object into *object, adds a reference and returns
   /// VLX_S_OK. Any other identifier: writes null and returns VLX_E_NOINTERFACE. A null `object`
@@ -84,8 +91,10 @@ class VLXBaseUnknown {
   /// 1 when the object's dynamic class or one of its base classes is named `className`.
   virtual int IsAKindOf(const char* className) const;
   /// An implementation pointer that the object only stores (not owned). Null at construction.
+  ///@{
   virtual void* GetImpl() const;
   virtual void SetImpl(void* impl);
+  ///@}
   /// 0: a live object is never the null object.
   virtual int IsNull() const;
   /// 1 when `other` is this very object.

@@ -11,8 +11,8 @@
 
 /// One row of a message catalog.
 struct VLXMessageEntry {
-  const char* id;
-  const char* text;
+  const char* id;    ///< The message id.
+  const char* text;  ///< The text; /p1, /p2, ... stand for the parameters.
 };
 
 /// VLXError: an error object, and the per-thread last-error registry.
@@ -26,19 +26,28 @@ struct VLXMessageEntry {
 /// when the error is replaced or cleaned, or when the thread exits.
 class VLXError : public VLXBaseUnknown {
  public:
-  /// Kinds of GetReturn.
+  /// Kinds of GetReturn: success, and an error to record.
+  ///@{
   static const int ReturnSuccess = 1;
   static const int ReturnError = 2;
+  ///@}
 
   /// An error with message id `messageId` of catalog `catalog` (null texts are taken as empty).
   VLXError(const char* messageId, const char* catalog);
+  /// Copies: id, catalog, parameters and source; the copy has its own reference count.
+  ///@{
   VLXError(const VLXError& other);
   VLXError& operator=(const VLXError& other);
+  ///@}
+  /// Frees the texts.
   ~VLXError() override;
 
+  /// The message id ("VLXJBXInfraERR_1003"), owned by the error.
   const char* GetId() const { return _id.c_str(); }
+  /// The name of the message catalog, owned by the error.
   const char* GetCatalog() const { return _catalog.c_str(); }
 
+  /// The number of text parameters.
   int GetNLSParameterCount() const { return static_cast<int>(_parameters.size()); }
   /// The parameter at `position` (from 1). A position outside 1..GetNLSParameterCount() is reported
   /// through VLXFatalError; if the handler returns, the result is an empty string.
@@ -51,10 +60,13 @@ class VLXError : public VLXBaseUnknown {
   /// the parameters in parentheses.
   VLXUnicodeString GetMessageText() const;
 
-  /// Where the error was recorded (GetReturn's file and line); empty and 0 until then.
+  /// Where the error was recorded (GetReturn's file and line); empty and 0 until then. SetSource
+  /// sets them (a null file is taken as empty).
+  ///@{
   const char* GetSourceFile() const { return _file.c_str(); }
   int GetSourceLine() const { return _line; }
   void SetSource(const char* file, int line);
+  ///@}
 
   /// Registers (or extends) the catalog `catalog` with `count` rows; a later row for an id replaces
   /// the earlier one. The texts are copied. Safe to call from any thread.

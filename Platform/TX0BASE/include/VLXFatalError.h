@@ -8,6 +8,8 @@
 #ifndef VLXFatalError_h
 #define VLXFatalError_h
 
+/// A handler of fatal errors: receives the message (with its details), the source file and the line.
+/// The default one prints them and aborts; one that returns lets the caller go on with its fallback.
 typedef void (*VLXFatalErrorHandler)(const char* message, const char* file, int line);
 
 /// Reports a fatal error. `message` may be null. The three texts after it are optional details

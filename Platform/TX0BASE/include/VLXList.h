@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <vector>
 
-template <class T>
 /// VLXList<T>: the value list behind every VLXListVal... and VLXRawColl... name.
 ///
 /// Positions are counted from 1. The list owns copies of its elements; copies of a list are
@@ -17,8 +16,10 @@ template <class T>
 /// they report it through VLXFatalError; if the installed handler returns, operator[] yields a
 /// scratch element of the calling thread (reset to T() at each such call) and RemovePosition does
 /// nothing.
+template <class T>
 class VLXList {
  public:
+  /// The element type.
   typedef T ElementType;
 
   /// An empty list; a positive `sizeHint` reserves room for that many elements.
@@ -26,15 +27,23 @@ class VLXList {
   {
     if (sizeHint > 0) _items.reserve(static_cast<std::size_t>(sizeHint));
   }
+  /// Copies and moves: a copy owns copies of the elements.
+  ///@{
   VLXList(const VLXList&) = default;
   VLXList(VLXList&&) noexcept = default;
   VLXList& operator=(const VLXList&) = default;
   VLXList& operator=(VLXList&&) noexcept = default;
+  ///@}
+  /// Destroys the elements.
   ~VLXList() = default;
 
+  /// Appends a copy of `value`.
   void Append(const T& value) { _items.push_back(value); }
+  /// The number of elements.
   int Size() const { return static_cast<int>(_items.size()); }
 
+  /// The element at `position`, from 1 (see the class for a position out of range).
+  ///@{
   T& operator[](int position)
   {
     if (!InRange(position)) return OutOfRange(__LINE__);
@@ -45,6 +54,7 @@ class VLXList {
     if (!InRange(position)) return OutOfRange(__LINE__);
     return _items[static_cast<std::size_t>(position - 1)];
   }
+  ///@}
 
   /// Removes every element. memoryHandling 1 (VLXCollec::FreeMemory) also frees the storage;
   /// 0 (VLXCollec::KeepMemory) keeps it for later appends.
@@ -86,22 +96,30 @@ class VLXList {
   }
 
   /// The elements in order, contiguous; null when the list holds no storage.
+  ///@{
   const T* Data() const { return _items.empty() ? nullptr : _items.data(); }
   T* Data() { return _items.empty() ? nullptr : _items.data(); }
+  ///@}
   /// The number of elements the current storage can hold without growing (0: no storage).
   int Capacity() const { return static_cast<int>(_items.capacity()); }
 
   /// The elements in order, for range-for and the standard algorithms (operator[] keeps counting
   /// from 1).
+  ///@{
   typedef typename std::vector<T>::iterator iterator;
   typedef typename std::vector<T>::const_iterator const_iterator;
   iterator begin() { return _items.begin(); }
   iterator end() { return _items.end(); }
   const_iterator begin() const { return _items.begin(); }
   const_iterator end() const { return _items.end(); }
+  ///@}
 
+  /// 1 when both lists have the same elements in the same order (compared with the elements'
+  /// operator==), else 0; operator!= answers the opposite.
+  ///@{
   int operator==(const VLXList& other) const { return this == &other || _items == other._items; }
   int operator!=(const VLXList& other) const { return !(*this == other); }
+  ///@}
 
  private:
   bool InRange(int position) const { return position >= 1 && position <= Size(); }

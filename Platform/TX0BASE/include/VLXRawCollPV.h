@@ -18,10 +18,13 @@ enum MemoryHandling {
 /// The root of the collection classes; it holds nothing.
 class VLXCollecRoot {
  public:
+  /// Construction, copies and destruction do nothing.
+  ///@{
   VLXCollecRoot() = default;
   VLXCollecRoot(const VLXCollecRoot&) = default;
   VLXCollecRoot& operator=(const VLXCollecRoot&) = default;
   virtual ~VLXCollecRoot();
+  ///@}
 };
 
 /// VLXRawCollPV: a list of untyped pointers, positions from 1, and its collection base.
@@ -34,19 +37,28 @@ class VLXRawCollPV : public VLXCollecRoot {
  public:
   /// An empty list; a positive `sizeHint` reserves room for that many pointers.
   explicit VLXRawCollPV(int sizeHint = 0);
+  /// Copies: the pointer values are copied, not what they point to.
+  ///@{
   VLXRawCollPV(const VLXRawCollPV&) = default;
   VLXRawCollPV& operator=(const VLXRawCollPV&) = default;
+  ///@}
+  /// Frees the storage only.
   ~VLXRawCollPV() override;
 
+  /// The slot at `position`, from 1.
+  ///@{
   void*& operator[](int position);
   void* const& operator[](int position) const;
+  ///@}
 
+  /// Appends `pointer`.
   void Append(void* pointer);
   /// Removes the pointer at `position`; the following ones move up by one.
   void RemovePosition(int position);
   /// Removes every pointer: 1 (VLXCollec::FreeMemory) also frees the storage, 0 keeps it.
   void RemoveAll(int memoryHandling = VLXCollec::FreeMemory);
 
+  /// The number of pointers.
   int Size() const { return static_cast<int>(_items.size()); }
   /// Grows the list to `newSize` with null pointers, or drops the pointers beyond `newSize`.
   /// A negative size is reported through VLXFatalError and changes nothing.
@@ -72,6 +84,7 @@ class VLXRawCollPV : public VLXCollecRoot {
   /// null compares addresses): the first non-zero result is returned; when one list is a prefix of
   /// the other the shorter one is smaller (-1 / 1); 0 when both have equal elements throughout.
   static int Compare(const VLXRawCollPV& a, const VLXRawCollPV& b, int (*compare)(const void*, const void*));
+  /// The same for a function over typed element pointers.
   template <class E>
   static int Compare(const VLXRawCollPV& a, const VLXRawCollPV& b, int (*compare)(E*, E*))
   {

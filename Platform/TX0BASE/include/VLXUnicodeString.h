@@ -13,18 +13,23 @@
 /// converters refuse malformed text, nothing else does.
 class VLXUnicodeString {
  public:
+  /// The empty string.
   VLXUnicodeString() = default;
   /// The NUL-terminated text; null gives the empty string.
   VLXUnicodeString(const char* utf8);
   /// `length` bytes from `bytes`, NUL bytes included; a null `bytes` or a length below 1 gives the
   /// empty string.
   VLXUnicodeString(const char* bytes, int length);
+  /// Copies and moves: a copy has bytes of its own.
+  ///@{
   VLXUnicodeString(const VLXUnicodeString&) = default;
   VLXUnicodeString(VLXUnicodeString&&) noexcept = default;
-  ~VLXUnicodeString() = default;
-
   VLXUnicodeString& operator=(const VLXUnicodeString&) = default;
   VLXUnicodeString& operator=(VLXUnicodeString&&) noexcept = default;
+  ///@}
+  /// Frees the bytes.
+  ~VLXUnicodeString() = default;
+
   /// Replaces the text by the NUL-terminated `utf8` (null gives the empty string).
   VLXUnicodeString& operator=(const char* utf8);
 
@@ -54,8 +59,11 @@ class VLXUnicodeString {
   /// stops the encoding with -1 - its index, or with `lossy` becomes U+FFFD.
   static long EncodeUtf16(const unsigned short* units, int count, char* bytes, bool lossy);
 
+  /// 1 when both hold the same bytes, else 0 (no normalisation); operator!= answers the opposite.
+  ///@{
   int operator==(const VLXUnicodeString& other) const { return _bytes == other._bytes; }
   int operator!=(const VLXUnicodeString& other) const { return _bytes != other._bytes; }
+  ///@}
 
  private:
   std::string _bytes;

@@ -38,8 +38,11 @@ class VLXJBXException : public VLXError {
   /// An error with id `messageId` of `catalog` (normally VLXJBXMessages::Catalog). Parameters are
   /// set with SetNLSRequestParams.
   VLXJBXException(const char* messageId, const char* catalog = VLXJBXMessages::Catalog);
+  /// Copies, as VLXError's.
+  ///@{
   VLXJBXException(const VLXJBXException&) = default;
   VLXJBXException& operator=(const VLXJBXException&) = default;
+  ///@}
   ~VLXJBXException() override;
 
   /// Records a new error of the catalog with `id` and `parameters` as the calling thread's last

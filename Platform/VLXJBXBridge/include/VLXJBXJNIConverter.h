@@ -32,43 +32,57 @@
 class VLXJBXJNIConverter {
  public:
   /// VLXUnicodeString <-> java.lang.String
+  ///@{
   static long ConvertToJavaType(JNIEnv* env, const VLXUnicodeString& input, jstring& output);
-  /// The same for a caller that knows no exception is pending (not checked again); failures and
-  /// their last errors are the same.
-  static long ConvertToJavaString(JNIEnv* env, const VLXUnicodeString& input, jstring& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXUnicodeString& output);
-  /// The same for a reference known to be null or a java.lang.String (a method's declared String
+  ///@}
+  /// ConvertToJavaType for a caller that knows no exception is pending (not checked again);
+  /// failures and their last errors are the same.
+  static long ConvertToJavaString(JNIEnv* env, const VLXUnicodeString& input, jstring& output);
+  /// BuildFromJavaType for a reference known to be null or a java.lang.String (a method's declared String
   /// result), read with no exception pending: neither is checked again.
   static long BuildFromJavaString(JNIEnv* env, jstring input, VLXUnicodeString& output);
 
   /// VLXListValVLXUnicodeString <-> String[] (a null element of the Java array gives an empty string;
   /// building also accepts any Object[] whose elements are strings)
+  ///@{
   static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXUnicodeString& input, jobjectArray& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXUnicodeString& output);
+  ///@}
 
   /// VLXListValVLXBoolean <-> boolean[]
+  ///@{
   static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXBoolean& input, jbooleanArray& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXBoolean& output);
+  ///@}
 
   /// VLXBinary <-> byte[]
+  ///@{
   static long ConvertToJavaType(JNIEnv* env, const VLXBinary& input, jbyteArray& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXBinary& output);
+  ///@}
 
   /// VLXRawCollint <-> int[]
+  ///@{
   static long ConvertToJavaType(JNIEnv* env, const VLXRawCollint& input, jintArray& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXRawCollint& output);
+  ///@}
 
   /// VLXRawColldouble <-> double[]
+  ///@{
   static long ConvertToJavaType(JNIEnv* env, const VLXRawColldouble& input, jdoubleArray& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXRawColldouble& output);
+  ///@}
 
   /// The same conversions writing into a plain jobject.
+  ///@{
   static long ConvertToJavaType(JNIEnv* env, const VLXUnicodeString& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXUnicodeString& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXBoolean& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXBinary& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXRawCollint& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXRawColldouble& input, jobject& output);
+  ///@}
 };
 
 #endif

@@ -11,6 +11,8 @@
 /// exception is pending, no null object where JNI wants one).
 class VLXJBXJNIHelper {
  public:
+  /// Calls the JNI function of the same name on env with the same arguments, and answers its result.
+  ///@{
   template <class... A>
   static jobject CallObjectMethod(JNIEnv* env, jobject obj, jmethodID method, A... args)
   {
@@ -90,6 +92,7 @@ class VLXJBXJNIHelper {
   {
     return env->RegisterNatives(cls, methods, count);
   }
+  ///@}
 
   /// A new global reference to `obj` (null for a null `obj`), counted by
   /// VLXJBXJNIUtilities::GetGlobalRefCount.

@@ -22,8 +22,8 @@ class VLXJBXJNIUtilities {
   ///
   /// The first call of the process uses the JVM the process already has, or creates one. The class
   /// path of a created JVM: the entries of the environment variable VLXJBX_CLASSPATH (separated by
-  /// ':'), then corvexa-replica.jar found next to this library (<libdir>/../share/corvexa/, else
-  /// <libdir>/). Its options: the whitespace-separated words of VLXJBX_JVM_OPTIONS, then the entries
+  /// ':'), then corvexa-replica.jar found next to this library (`<libdir>/../share/corvexa/`, else
+  /// `<libdir>/`). Its options: the whitespace-separated words of VLXJBX_JVM_OPTIONS, then the entries
   /// of `options`; an unrecognised option makes creation fail. `options` is used only by the call
   /// that creates the JVM. A JVM can be created once per process: after a failed creation every
   /// call fails at once with the same last error.
@@ -52,9 +52,11 @@ class VLXJBXJNIUtilities {
   /// The identifier of a method, static method or static field of `cls` in `id`. On failure `id` is
   /// left alone, the Java exception raised by the lookup is cleared and the last error names the
   /// member, its signature and the class (VLXJBXMessages::LookupFailed).
+  ///@{
   static long GetMethodID(JNIEnv* env, jclass cls, const char* name, const char* signature, jmethodID& id);
   static long GetStaticMethodID(JNIEnv* env, jclass cls, const char* name, const char* signature, jmethodID& id);
   static long GetStaticFieldID(JNIEnv* env, jclass cls, const char* name, const char* signature, jfieldID& id);
+  ///@}
 
   /// The Java name of the class of `object` (not null) in `name`, as Class.getName spells it
   /// ("java.lang.Long"). No exception may be pending; one raised on the way is cleared. On failure

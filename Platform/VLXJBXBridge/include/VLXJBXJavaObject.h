@@ -34,8 +34,10 @@ class VLXJBXJavaObject : public VLXBaseUnknown {
 
   /// Equal when both handles refer to the same Java object (JNI IsSameObject); two null handles are
   /// equal, a null and a non-null one are not.
+  ///@{
   int operator==(const VLXJBXJavaObject& other) const;
   int operator!=(const VLXJBXJavaObject& other) const { return !(*this == other); }
+  ///@}
 
   /// Set by the proxies when their Java object was handed to or received from Java code.
   unsigned char exchangedWithJava;
@@ -49,6 +51,7 @@ class VLXJBXJavaObject : public VLXBaseUnknown {
   /// `env` must not be null.
   long ReplaceGlobalRef(JNIEnv* env, jobject object);
 
+  /// The global reference this object owns, or null.
   jobject _handle;
 };
 

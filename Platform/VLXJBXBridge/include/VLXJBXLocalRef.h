@@ -16,6 +16,8 @@ class VLXJBXLocalRef {
   ~VLXJBXLocalRef() { reset(); }
   VLXJBXLocalRef(const VLXJBXLocalRef&) = delete;
   VLXJBXLocalRef& operator=(const VLXJBXLocalRef&) = delete;
+  /// Moves: the reference passes to the new owner (one held before by the target is deleted).
+  ///@{
   VLXJBXLocalRef(VLXJBXLocalRef&& other) noexcept : _env(other._env), _ref(other.release()) {}
   VLXJBXLocalRef& operator=(VLXJBXLocalRef&& other) noexcept
   {
@@ -26,7 +28,9 @@ class VLXJBXLocalRef {
     }
     return *this;
   }
+  ///@}
 
+  /// The reference, still owned.
   jobject get() const { return _ref; }
   /// Hands the reference over to the caller, who then owns it.
   jobject release()

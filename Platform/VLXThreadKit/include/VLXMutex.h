@@ -16,7 +16,9 @@ class VLXMutex {
   VLXMutex(const VLXMutex&) = delete;
   VLXMutex& operator=(const VLXMutex&) = delete;
 
+  /// Takes the mutex, waiting while another thread holds it.
   void Lock();
+  /// Releases one Lock of the calling thread.
   void Unlock();
   /// Takes the mutex when it is free or held by the calling thread and returns 1; else returns 0 at once.
   int TryLock();

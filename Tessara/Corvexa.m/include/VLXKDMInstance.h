@@ -18,6 +18,7 @@
 
 class VLXKDMInstanceValue;
 class VLXListValVLXKDMInstance;
+/// The other name of VLXListValVLXKDMInstance.
 typedef VLXListValVLXKDMInstance VLXListOfVLXKDMInstance;
 
 /// One object of a class definition inside a replica: an optional identifier (a text or bytes), the
@@ -39,34 +40,46 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   long GetID(VLXBoolean& noID, VLXBoolean& isText, VLXUnicodeString& text, VLXBinary& bytes) const;
   /// Sets the identifier, a text or bytes; identifiers are unique among the live instances of a
   /// model (a text never collides with bytes).
+  ///@{
   long SetID(const VLXUnicodeString& id);
   long SetID(const VLXBinary& id);
+  ///@}
 
   /// The states: created since the last commit, modified since then, removed from its set.
+  ///@{
   long IsCreated(VLXBoolean& created) const;
   long IsModified(VLXBoolean& modified) const;
   long IsDeleted(VLXBoolean& deleted) const;
+  ///@}
 
   /// Whether the attribute holds a value. A name that is not well-formed UTF-8 returns the
   /// converter's own code, with no translation.
+  ///@{
   long IsValuated(const VLXUnicodeString& name, VLXBoolean& valuated) const;
   long IsValuated(int position, VLXBoolean& valuated) const;
+  ///@}
   /// Removes the value of the attribute.
+  ///@{
   long ClearValue(const VLXUnicodeString& name);
   long ClearValue(int position);
+  ///@}
 
   /// Reads the attribute's value into value (see VLXKDMInstanceValue), whatever its type; an
   /// attribute without value fails, since there is no Java object to read. Returns the result of
   /// reading the value's local form. A name that is not well-formed UTF-8 returns the converter's
   /// own code, with no translation, and leaves value untouched; a Java failure leaves it untouched.
+  ///@{
   long GetValue(const VLXUnicodeString& name, VLXKDMInstanceValue& value) const;
   long GetValue(int position, VLXKDMInstanceValue& value) const;
+  ///@}
   /// Writes the attribute's value from value: first gives value its Java form (which it keeps),
   /// then sends it. A value without type is a broken precondition, reported through VLXFatalError;
   /// if the report returns, the operation fails without any Java call, leaving the attribute as it
   /// was. The Java side checks the value against the attribute's type and kind.
+  ///@{
   long SetValue(const VLXUnicodeString& name, VLXKDMInstanceValue& value);
   long SetValue(int position, VLXKDMInstanceValue& value);
+  ///@}
 
   /// The typed setters: one Java object made from the argument, checked by the Java side against
   /// the attribute's type and kind (single or list). A time crosses as seconds * 1000 ms; any non-zero
@@ -74,15 +87,13 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   /// to a Java object is a broken precondition, reported through VLXFatalError; if the report
   /// returns, the setter fails without calling Java. An empty list sets an empty value, which is not
   /// the same as no value.
+  ///@{
   long SetValue(const VLXUnicodeString& name, int value);
   long SetValue(int position, int value);
   long SetValue(const VLXUnicodeString& name, double value);
   long SetValue(int position, double value);
   long SetValue(const VLXUnicodeString& name, VLXBoolean value);
   long SetValue(int position, VLXBoolean value);
-  /// A bool stores a Boolean, as a VLXBoolean does (without these, true would go as the int 1).
-  long SetValue(const VLXUnicodeString& name, bool value);
-  long SetValue(int position, bool value);
   long SetValue(const VLXUnicodeString& name, const VLXUnicodeString& value);
   long SetValue(int position, const VLXUnicodeString& value);
   long SetValue(const VLXUnicodeString& name, const VLXTime& value);
@@ -105,6 +116,12 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   long SetValue(int position, const VLXListOfVLXBinary& value);
   long SetValue(const VLXUnicodeString& name, const VLXListOfVLXKDMInstance& value);
   long SetValue(int position, const VLXListOfVLXKDMInstance& value);
+  ///@}
+  /// A bool stores a Boolean, as a VLXBoolean does (without these, true would go as the int 1).
+  ///@{
+  long SetValue(const VLXUnicodeString& name, bool value);
+  long SetValue(int position, bool value);
+  ///@}
 
   /// The variadic setters: exactly count values of the setter's type must follow (0 sets an empty
   /// list), gathered into a list that is then set as by the list setter, whose name failures carry.
@@ -113,6 +130,7 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   /// (const char*). A null binary or text pointer stands for the empty value. A negative count, or
   /// a null time or instance pointer, fails with VLX_E_INVALIDARG and changes nothing. Values that
   /// do not match the count and type cannot be detected: the behaviour is then undefined.
+  ///@{
   long SetValueBinaries(const VLXUnicodeString& name, int count, ...);
   long SetValueBinaries(int position, int count, ...);
   long SetValueBooleans(const VLXUnicodeString& name, int count, ...);
@@ -127,15 +145,20 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   long SetValueIntegers(int position, int count, ...);
   long SetValueStrings(const VLXUnicodeString& name, int count, ...);
   long SetValueStrings(int position, int count, ...);
+  ///@}
 
   /// A readable text form of the instance; with withValues (any non-zero byte), its values too.
+  ///@{
   long ToString(VLXUnicodeString& text) const;
   long ToString(VLXBoolean withValues, VLXUnicodeString& text) const;
+  ///@}
 
  private:
   /// Sends object, which the caller owns, as the attribute's new value. Every typed setter ends here.
+  ///@{
   long SetValue(const VLXUnicodeString& name, jobject object);
   long SetValue(int position, jobject object);
+  ///@}
   /// Their frame; with started, the rest of it inside a typed setter's frame already started on that
   /// environment.
   template <class Attribute>

@@ -34,19 +34,24 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
  public:
   /// The value types. A value without type answers (Type) -1.
   enum Type : int {
-    IntegerType = 0,
-    DoubleType = 1,
-    StringType = 2,
-    DateType = 3,
-    BooleanType = 4,
-    BinaryType = 5,
-    InstanceType = 6
+    IntegerType = 0,   ///< int, a Java Integer (int[] for a list)
+    DoubleType = 1,    ///< double, a Java Double (double[])
+    StringType = 2,    ///< VLXUnicodeString, a Java String (String[])
+    DateType = 3,      ///< VLXTime, a java.util.Date (Date[])
+    BooleanType = 4,   ///< VLXBoolean, a Java Boolean (boolean[])
+    BinaryType = 5,    ///< VLXBinary, a byte[] (byte[][])
+    InstanceType = 6   ///< VLXKDMInstance, an Instance (Instance[])
   };
 
   /// Empty: no type, not a list, no Java object, every member empty.
   VLXKDMInstanceValue();
+  /// A copy shares the Java object (through a global reference of its own), and copies the local
+  /// value and the state.
+  ///@{
   VLXKDMInstanceValue(const VLXKDMInstanceValue& other);
   VLXKDMInstanceValue& operator=(const VLXKDMInstanceValue& other);
+  ///@}
+  /// Releases the Java object and the instances the value refers to.
   virtual ~VLXKDMInstanceValue();
 
   /// Reads the local form from the attached Java object: recognises its type and kind from its
@@ -70,6 +75,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   /// The typed getters: each requires the value to have its type and kind (single or list); a
   /// value of another type or kind is a broken precondition, reported through VLXFatalError, after
   /// which the getter answers its member as it is. They make no Java call.
+  ///@{
   int GetInteger() const;
   double GetDouble() const;
   VLXBoolean GetBoolean() const;
@@ -84,10 +90,12 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   const VLXListValVLXTime& GetListOfDate() const;
   const VLXListValVLXBinary& GetListOfBinary() const;
   const VLXListValVLXKDMInstance& GetListOfInstance() const;
+  ///@}
 
   /// The typed setters: each drops the Java object, empties the former local value, and stores a
   /// copy of its argument with its type and kind (the Local state). An instance is stored as a proxy
   /// of the same Java object; a list of instances as a list of such proxies.
+  ///@{
   void SetInteger(int value);
   void SetDouble(double value);
   void SetBoolean(VLXBoolean value);
@@ -102,6 +110,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   void SetListOfDate(const VLXListValVLXTime& value);
   void SetListOfBinary(const VLXListValVLXBinary& value);
   void SetListOfInstance(const VLXListValVLXKDMInstance& value);
+  ///@}
 
  protected:
   /// Accepts only the Java classes of an attribute value (VLX_E_INVALIDARG for another, naming it);
@@ -112,8 +121,10 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
  private:
   /// The one table of the seven types, single and list: their members, Java classes and getter
   /// preconditions, read by BuildLocal, InternalBuild, Clean and the getters.
+  ///@{
   struct Dispatch;
   friend struct Dispatch;
+  ///@}
 
   friend class corvexa::FrameAccess;
 

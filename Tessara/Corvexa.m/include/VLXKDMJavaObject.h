@@ -32,8 +32,10 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   VLXKDMJavaObject();
   /// A copy refers to the same Java object through a global reference of its own, so it stays
   /// valid after the source is destroyed.
+  ///@{
   VLXKDMJavaObject(const VLXKDMJavaObject& other);
   VLXKDMJavaObject& operator=(const VLXKDMJavaObject& other);
+  ///@}
   /// Releases the proxy's global reference.
   virtual ~VLXKDMJavaObject();
 
@@ -73,6 +75,7 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   /// failure, a null byte array gives an empty buffer, a null instance an unattached proxy. A date
   /// of m milliseconds gives the nearest whole second, halves rounded up: floor((m + 500) / 1000), so
   /// every whole second crosses both ways unchanged.
+  ///@{
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXBoolean& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, int& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, double& output);
@@ -81,6 +84,7 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXTime& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXBinary& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXKDMInstance& output);
+  ///@}
   /// ConvertToJavaType writes a new local reference into output, which the caller deletes, except
   /// for a single instance: output is then the proxy's own global reference, which the caller must
   /// neither delete nor keep beyond the proxy's life. An instance (or an element of a list of
@@ -88,6 +92,7 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   /// VLXFatalError; if the report returns, the conversion fails and makes no Java object. A time of
   /// s seconds gives a Date of s * 1000 milliseconds (a time beyond a Date's range fails); any
   /// non-zero boolean byte is true.
+  ///@{
   static long ConvertToJavaType(JNIEnv* env, int input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, double input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, VLXBoolean input, jobject& output);
@@ -96,6 +101,7 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXTime& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXKDMInstance& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXBinary& input, jobject& output);
+  ///@}
 
   /// VLX_S_OK when object is of the Java class of binding-table slot javaClass (or a subclass);
   /// otherwise VLX_E_INVALIDARG with a last error naming operation, the expected and the actual

@@ -35,8 +35,10 @@ class CORVEXA_API VLXKDMModel : public VLXKDMJavaObject {
   /// The live instance whose identifier is this text (or these bytes), through the model's
   /// identifier index: as fast for a million instances as for ten. To an unbuilt proxy when no
   /// instance has it.
+  ///@{
   long FindInstance(const VLXUnicodeString& id, VLXKDMInstance& instance) const;
   long FindInstance(const VLXBinary& id, VLXKDMInstance& instance) const;
+  ///@}
   /// The live instances of the model (with withSubclasses, also of its subclasses' models) whose
   /// attribute holds a value equal to value, in one call: multi-valued ones element by element,
   /// instances by identity; a value holder without type selects the instances without a value.

@@ -50,8 +50,10 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   /// The live instance whose identifier is this text (or these bytes), through each model's
   /// identifier index, models in order (identifiers are unique within a model, so the first model
   /// holding it wins). To an unbuilt proxy when no instance has it.
+  ///@{
   long FindInstance(const VLXUnicodeString& id, VLXKDMInstance& instance) const;
   long FindInstance(const VLXBinary& id, VLXKDMInstance& instance) const;
+  ///@}
 
   // ---- Documents. Parsing, validation and writing happen on the Java side; a malformed or hostile
   // document or buffer fails with a last error that says what was wrong, leaving the replica as it
@@ -73,8 +75,10 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   /// 256 Mi), "maxInflatedSize" (bytes a compressed binary replica may inflate to; 1 GiB),
   /// "maxInflateRatio" (times its compressed size, checked past 64 MiB; 200). Needs no proxy; an
   /// unknown name or a value below 1 fails.
+  ///@{
   static long SetLimit(const VLXUnicodeString& name, long long value);
   static long GetLimit(const VLXUnicodeString& name, long long& value);
+  ///@}
   /// Sets the folder from which a document's schema location may also be read, for the whole
   /// process: a document given as a string reads its schema file only from there, a document file
   /// from its own folder or there. Empty (the default): a string reads no schema file.
@@ -83,15 +87,21 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   static long GetSchemaFolder(VLXUnicodeString& folder);
 
   /// Adds the class definitions of an XSD file or text to the schema, with an empty model for each.
+  ///@{
   long InsertSchemaFile(const VLXUnicodeString& path);
   long InsertSchemaString(const VLXUnicodeString& xsd);
+  ///@}
   /// Adds the instances of an XML file or text; the schema must know their classes. All or nothing.
+  ///@{
   long PopulatesFromXmlFile(const VLXUnicodeString& path);
   long PopulatesFromXmlString(const VLXUnicodeString& xml);
+  ///@}
   /// Attaches replica to a new replica read from an XML file or text, with the schema embedded in
   /// the document or found at its schema location. replica need not be built.
+  ///@{
   static long ReadFromXmlFile(const VLXUnicodeString& path, VLXKDMReplica& replica);
   static long ReadFromXmlString(const VLXUnicodeString& xml, VLXKDMReplica& replica);
+  ///@}
 
   /// The replica as XML; withSchema embeds its XSD so that the document stands alone.
   long GetXml(VLXBoolean withSchema, VLXUnicodeString& xml) const;
@@ -103,8 +113,10 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
 
   /// The replica as bytes (deflated when compressed), and back. The flag given to read must be the
   /// one the bytes were written with.
+  ///@{
   static long GetBinaryFromReplica(const VLXKDMReplica& replica, VLXBoolean compressed, VLXBinary& bytes);
   static long GetReplicaFromBinary(const VLXBinary& bytes, VLXBoolean compressed, VLXKDMReplica& replica);
+  ///@}
   /// As above, compressed or not as the bytes' header says.
   static long GetReplicaFromBinary(const VLXBinary& bytes, VLXKDMReplica& replica);
 
@@ -115,9 +127,11 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
 
   /// The replica as an XML file (as GetXml), an XSD file (as GetXsd), a binary file (as
   /// GetBinaryFromReplica).
+  ///@{
   long WriteXmlFile(const VLXUnicodeString& path, VLXBoolean withSchema, VLXBoolean withState) const;
   long WriteXsdFile(const VLXUnicodeString& path) const;
   long WriteBinaryFile(const VLXUnicodeString& path, VLXBoolean compressed) const;
+  ///@}
   /// Attaches replica to a new replica read from a binary file, compressed or not as its header says.
   static long ReadBinaryFile(const VLXUnicodeString& path, VLXKDMReplica& replica);
 

@@ -21,9 +21,11 @@
 class CORVEXA_API VLXListValVLXKDMInstance : public VLXCollecRoot {
  public:
   /// An empty list; sizeHint reserves room for that many elements (the second integer is ignored).
+  ///@{
   VLXListValVLXKDMInstance();
   explicit VLXListValVLXKDMInstance(int sizeHint);
   VLXListValVLXKDMInstance(int sizeHint, int ignored);
+  ///@}
   /// Copies of the count instances that the pointers point to, in order; null pointers are skipped.
   VLXListValVLXKDMInstance(VLXKDMInstance** instances, int count);
   /// Copies of the count proxies of the array, in order.
@@ -37,13 +39,18 @@ class CORVEXA_API VLXListValVLXKDMInstance : public VLXCollecRoot {
 
   /// Equal when both have the same size and the elements at each position refer to the same Java
   /// object. A list is equal to itself without comparing any element.
+  ///@{
   int operator==(const VLXListValVLXKDMInstance& other) const;
   int operator!=(const VLXListValVLXKDMInstance& other) const;
+  ///@}
 
   /// The list's own element at position.
+  ///@{
   VLXKDMInstance& operator[](int position);
   const VLXKDMInstance& operator[](int position) const;
+  ///@}
 
+  /// The number of elements.
   int Size() const;
 
   /// The elements in order, for range-for and the standard algorithms (operator[] keeps counting
@@ -51,13 +58,20 @@ class CORVEXA_API VLXListValVLXKDMInstance : public VLXCollecRoot {
   template <class List, class Element>
   class Iterator {
    public:
+    /// The standard iterator types: a random-access iterator over VLXKDMInstance elements.
+    ///@{
     using iterator_category = std::random_access_iterator_tag;
     using value_type = VLXKDMInstance;
     using difference_type = std::ptrdiff_t;
     using pointer = Element*;
     using reference = Element&;
+    ///@}
+    /// An iterator of no list.
     Iterator() = default;
+    /// The iterator at position (from 1) of list.
     Iterator(List* list, int position) : _list(list), _position(position) {}
+    /// The random-access iterator operations, over positions (comparisons compare positions only).
+    ///@{
     reference operator*() const { return (*_list)[_position]; }
     pointer operator->() const { return &(*_list)[_position]; }
     reference operator[](difference_type n) const { return (*_list)[_position + static_cast<int>(n)]; }
@@ -76,17 +90,21 @@ class CORVEXA_API VLXListValVLXKDMInstance : public VLXCollecRoot {
     bool operator>(const Iterator& other) const { return _position > other._position; }
     bool operator<=(const Iterator& other) const { return _position <= other._position; }
     bool operator>=(const Iterator& other) const { return _position >= other._position; }
+    ///@}
 
    private:
     List* _list = nullptr;
     int _position = 1;
   };
+  /// The iterators, and the first and past-the-end positions.
+  ///@{
   typedef Iterator<VLXListValVLXKDMInstance, VLXKDMInstance> iterator;
   typedef Iterator<const VLXListValVLXKDMInstance, const VLXKDMInstance> const_iterator;
   iterator begin() { return iterator(this, 1); }
   iterator end() { return iterator(this, Size() + 1); }
   const_iterator begin() const { return const_iterator(this, 1); }
   const_iterator end() const { return const_iterator(this, Size() + 1); }
+  ///@}
 
   /// Appends a copy of instance.
   void Append(const VLXKDMInstance& instance);
@@ -124,10 +142,13 @@ class CORVEXA_API VLXListValVLXKDMInstance : public VLXCollecRoot {
   /// memory could be obtained.
   static VLXKDMInstance* NewCopy(const VLXKDMInstance* instance);
   /// Destroys the elements at positions from..to, last first, without touching the storage.
+  ///@{
   void DestroyRange(int from, int to);
   void AppendCopies(const VLXListValVLXKDMInstance& other);
+  ///@}
 
   VLXRawCollPV _storage;
 };
 
+/// The other name of VLXListValVLXKDMInstance.
 typedef VLXListValVLXKDMInstance VLXListOfVLXKDMInstance;
