@@ -51,8 +51,7 @@ class CORVEXA_API VLXKDMColumns {
   VLXKDMColumns& operator=(const VLXKDMColumns&) = delete;
   ///@}
 
-  /// \name Shape
-  ///@{
+  // ---- Shape
   /// Starts a new batch of rows rows (0 to INT_MAX) without columns; the buffers keep their memory.
   long Reset(long rows);
   /// The number of rows.
@@ -68,12 +67,10 @@ class CORVEXA_API VLXKDMColumns {
   /// The column's attribute, type and multiplicity; a column added to be read has no type (-1)
   /// before it is read.
   long GetColumn(long column, VLXUnicodeString& attribute, int& type, VLXBoolean& multiValued) const;
-  ///@}
 
-  /// \name Values to write
-  /// Each setter copies row's value of column into the batch; the column must have the setter's type
-  /// and multiplicity, else the setter fails with VLX_E_INVALIDARG and changes nothing.
-  ///@{
+  // ---- Values to write
+  // Each setter copies row's value of column into the batch; the column must have the setter's type
+  // and multiplicity, else the setter fails with VLX_E_INVALIDARG and changes nothing.
   /// An Integer value.
   long SetInteger(long column, long row, int value);
   /// A Double value.
@@ -106,10 +103,8 @@ class CORVEXA_API VLXKDMColumns {
   long SetBinaries(long column, long row, const VLXListValVLXBinary& values);
   long SetInstances(long column, long row, const VLXListValVLXKDMInstance& values);
   ///@}
-  ///@}
 
-  /// \name Transfers
-  ///@{
+  // ---- Transfers
   /// Creates one instance of model per row, in row order (marked created), with the batch's values,
   /// and gives them in instances.
   long CreateInstances(VLXKDMModel& model, VLXListValVLXKDMInstance& instances);
@@ -123,12 +118,10 @@ class CORVEXA_API VLXKDMColumns {
   long GetValues(VLXKDMModel& model);
   long GetValues(const VLXListValVLXKDMInstance& instances);
   ///@}
-  ///@}
 
-  /// \name Values read
-  /// Each getter writes row's value of column, which must have the getter's type and multiplicity;
-  /// a row without a value fails (see HasValue).
-  ///@{
+  // ---- Values read
+  // Each getter writes row's value of column, which must have the getter's type and multiplicity;
+  // a row without a value fails (see HasValue).
   /// Whether row has a value in column.
   long HasValue(long column, long row, VLXBoolean& hasValue) const;
   /// An Integer value.
@@ -156,7 +149,6 @@ class CORVEXA_API VLXKDMColumns {
   long GetTexts(long column, long row, VLXListValVLXUnicodeString& values) const;
   long GetBinaries(long column, long row, VLXListValVLXBinary& values) const;
   long GetInstances(long column, long row, VLXListValVLXKDMInstance& values) const;
-  ///@}
   ///@}
 
   class Store;

@@ -33,21 +33,31 @@ namespace corvexa {
 /// a refused value throws, naming the row and the attribute. Used by one thread at a time.
 class CORVEXA_API Columns {
  public:
+  /// A batch of rows rows and no columns.
   explicit Columns(std::size_t rows = 0);
+  /// Moves: the batch and its buffers pass to the target.
+  ///@{
   Columns(Columns&&) noexcept;
   Columns& operator=(Columns&&) noexcept;
+  ///@}
+  /// Releases the instances the batch refers to and frees its buffers.
   ~Columns();
 
   /// Starts a new batch of rows rows without columns (the buffers are kept).
   void reset(std::size_t rows);
+  /// The number of rows, and of columns.
+  ///@{
   [[nodiscard]] std::size_t rows() const;
   [[nodiscard]] std::size_t columns() const;
+  ///@}
   /// A column to write to attribute, of type (a list of them when multi_valued); answers its position.
   std::size_t add_column(std::string_view attribute, Type type, bool multi_valued = false);
   /// A column to read from attribute: its type comes with the values.
   std::size_t add_column(std::string_view attribute);
 
-  /// Row's value of column, which must have the value's type. A row left unset is not written.
+  /// Row's value of column, which must have the value's type and multiplicity (else throws,
+  /// changing nothing). The value is copied into the batch; a row left unset is not written.
+  ///@{
   void set(std::size_t column, std::size_t row, int value);
   void set(std::size_t column, std::size_t row, double value);
   void set(std::size_t column, std::size_t row, bool value);
@@ -63,15 +73,19 @@ class CORVEXA_API Columns {
   void set(std::size_t column, std::size_t row, const std::vector<std::string>& values);
   void set(std::size_t column, std::size_t row, const std::vector<bytes>& values);
   void set(std::size_t column, std::size_t row, const std::vector<Instance>& values);
+  ///@}
 
   /// Creates one instance of model per row, in row order, with the batch's values.
   void create_in(Model& model);
   /// Writes row r to instances[r]; there must be one instance per row.
   void write_to(const std::vector<Instance>& instances);
   /// Reads the columns' attributes of the model's live instances, or of instances: one row each.
+  ///@{
   void read(const Model& model);
   void read(const std::vector<Instance>& instances);
+  ///@}
 
+  /// Whether row has a value in column.
   [[nodiscard]] bool has_value(std::size_t column, std::size_t row) const;
   /// Row's value of column as T (the types of set); get throws when the row has none.
   template <class T>
@@ -82,6 +96,7 @@ class CORVEXA_API Columns {
     fetch(column, row, value);
     return value;
   }
+  /// Row's value of column as T; std::nullopt when the row has none.
   template <class T>
   [[nodiscard]] std::optional<T> try_get(std::size_t column, std::size_t row) const
   {
@@ -89,6 +104,7 @@ class CORVEXA_API Columns {
     return get<T>(column, row);
   }
 
+  /// The batch this handle holds (the lower layer).
   [[nodiscard]] const VLXKDMColumns& proxy() const { return *_batch; }
 
  private:

@@ -14,6 +14,8 @@ namespace corvexa {
 /// "<operation>: <cause> [<last error's id>]".
 class CORVEXA_API Error : public std::runtime_error {
  public:
+  /// An error with its parts; what() reads "<operation>: <cause> [<id>]" (without the brackets
+  /// when id is empty).
   Error(long code, std::string operation, std::string cause, std::string id, std::vector<std::string> parameters);
 
   /// The result code of the failure (negative).
@@ -24,6 +26,7 @@ class CORVEXA_API Error : public std::runtime_error {
   [[nodiscard]] const std::string& cause() const noexcept { return _cause; }
   /// The last error's message id ("VLXJBXInfraERR_1005"), or empty when none was recorded.
   [[nodiscard]] const std::string& id() const noexcept { return _id; }
+  /// The last error's text parameters, in order.
   [[nodiscard]] const std::vector<std::string>& parameters() const noexcept { return _parameters; }
 
  private:
