@@ -75,7 +75,7 @@ class ClassDeclaration {
   /// A class named name, extending none, not abstract, without attributes.
   explicit ClassDeclaration(std::string_view name) : _name(name) {}
 
-  /// The class this one extends (it must be in the replica when the class is defined).
+  /// The class this one extends, by name.
   ClassDeclaration& extends(std::string_view super_name) { return _super = super_name, *this; }
   /// The class is abstract: a commit refuses live instances of it.
   ClassDeclaration& abstract(bool on = true) { return _abstract = on, *this; }
