@@ -20,6 +20,12 @@ typedef VLXBoolean (*VLXKDMProgressHandler)(long long done, long long total, voi
 /// The root proxy: one replica, a schema (class definitions) and the data of that schema (one model
 /// per class). All operations but Build need a built proxy; on failure they leave their
 /// out-parameters as they were.
+///
+/// Documents: parsing, validation and writing happen on the Java side; a malformed or hostile
+/// document or buffer fails with a last error that says what was wrong, leaving the replica as it
+/// was. Files are streamed: a write goes to a temporary file in the same directory, which replaces
+/// the target only once it is complete, so a failed or stopped write leaves the target as it was.
+/// A relative path is taken from the process's current directory (also after a chdir).
 class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   VLXKDM_PROXY_SPECIAL_MEMBERS(VLXKDMReplica)
 
@@ -135,10 +141,11 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   /// Attaches replica to a new replica read from a binary file, compressed or not as its header says.
   static long ReadBinaryFile(const VLXUnicodeString& path, VLXKDMReplica& replica);
 
-  // ---- Progress. Sets the calling thread's progress handler for the operations that read or
-  /// write documents and files, and populate (null removes it); context is given back to it. A
-  /// stopped operation fails with a last error saying so: a read or populate leaves the replica as
-  /// it was, a write leaves no file. Needs no proxy.
+  // ---- Progress.
+  /// Sets the calling thread's progress handler for the operations that read or write documents
+  /// and files, and populate (null removes it); context is given back to it. A stopped operation
+  /// fails with a last error saying so: a read or populate leaves the replica as it was, a write
+  /// leaves no file. Needs no proxy.
   static long SetProgressHandler(VLXKDMProgressHandler handler, void* context);
 
   // ---- Exchange with Java code that calls into native code with its own environment.
