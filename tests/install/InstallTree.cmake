@@ -11,6 +11,11 @@ function(run)
 endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${work}/first)
 file(RENAME ${work}/first ${work}/moved)
+# The documentation: the Javadoc always, the C++ reference when it was built.
+if(NOT EXISTS ${work}/moved/share/corvexa/corvexa-replica-javadoc.jar OR
+   (EXISTS ${BUILD_DIR}/docs/html/index.html AND NOT EXISTS ${work}/moved/share/doc/corvexa/html/index.html))
+  message(FATAL_ERROR "the installed tree lacks its documentation")
+endif()
 # A sanitized library needs its runtime in the consumer too.
 set(consumer_flags "")
 set(consumer_flags_pkg "")

@@ -1,14 +1,18 @@
-// VLXJBXJNIHelper: one thin function per JNI function the Corvexa libraries call, applied to the
-// given environment. Object results are local references (except NewGlobalRef). The functions
-// check nothing: the JNI rules apply (no call but the exception and delete functions while an
-// exception is pending, no null object where JNI wants one).
+/// \file
+/// Thin wrappers over the JNI functions the libraries call.
 #ifndef VLXJBXJNIHelper_h
 #define VLXJBXJNIHelper_h
 
 #include <jni.h>
 
+/// VLXJBXJNIHelper: one thin function per JNI function the Corvexa libraries call, applied to the
+/// given environment. Object results are local references (except NewGlobalRef). The functions
+/// check nothing: the JNI rules apply (no call but the exception and delete functions while an
+/// exception is pending, no null object where JNI wants one).
 class VLXJBXJNIHelper {
  public:
+  /// Calls the JNI function of the same name on env with the same arguments, and answers its result.
+  ///@{
   template <class... A>
   static jobject CallObjectMethod(JNIEnv* env, jobject obj, jmethodID method, A... args)
   {
@@ -88,11 +92,12 @@ class VLXJBXJNIHelper {
   {
     return env->RegisterNatives(cls, methods, count);
   }
+  ///@}
 
-  // A new global reference to `obj` (null for a null `obj`), counted by
-  // VLXJBXJNIUtilities::GetGlobalRefCount.
+  /// A new global reference to `obj` (null for a null `obj`), counted by
+  /// VLXJBXJNIUtilities::GetGlobalRefCount.
   static jobject NewGlobalRef(JNIEnv* env, jobject obj);
-  // Deletes a global reference made through the bridge (a null `ref` is ignored) and uncounts it.
+  /// Deletes a global reference made through the bridge (a null `ref` is ignored) and uncounts it.
   static void DeleteGlobalRef(JNIEnv* env, jobject ref);
 };
 

@@ -1,16 +1,21 @@
-// Batches of columns in the modern interface: the values of many instances moved in one call per
-// batch (over VLXKDMColumns). Rows and columns count from 0.
-//
-//   corvexa::Columns batch(rows);
-//   const std::size_t code = batch.add_column("code", corvexa::Type::integer);
-//   const std::size_t tags = batch.add_column("tags", corvexa::Type::text, true);
-//   for (std::size_t r = 0; r < rows; ++r) batch.set(code, r, codes[r]), batch.set(tags, r, tag_lists[r]);
-//   batch.create_in(model);                    // row r becomes the r-th new instance
-//
-//   corvexa::Columns read;
-//   const std::size_t c = read.add_column("code");
-//   read.read(model);                          // one row per live instance
-//   std::optional<int> first = read.try_get<int>(c, 0);
+/// \file
+/// Batches of columns in the modern interface: the values of many instances moved in one call per
+/// batch (over VLXKDMColumns). Rows and columns count from 0.
+///
+/// \code
+/// corvexa::Columns batch(rows);
+/// const std::size_t code = batch.add_column("code", corvexa::Type::integer);
+/// const std::size_t tags = batch.add_column("tags", corvexa::Type::text, true);
+/// for (std::size_t r = 0; r < rows; ++r) batch.set(code, r, codes[r]), batch.set(tags, r, tag_lists[r]);
+/// batch.create_in(model);                    // row r becomes the r-th new instance
+/// \endcode
+///
+/// \code
+/// corvexa::Columns read;
+/// const std::size_t c = read.add_column("code");
+/// read.read(model);                          // one row per live instance
+/// std::optional<int> first = read.try_get<int>(c, 0);
+/// \endcode
 #pragma once
 
 #include <cstddef>
@@ -24,25 +29,35 @@ class VLXKDMColumns;
 
 namespace corvexa {
 
-// A batch: rows (one per instance) by columns (one per attribute). A transfer is all or nothing;
-// a refused value throws, naming the row and the attribute. Used by one thread at a time.
+/// A batch: rows (one per instance) by columns (one per attribute). A transfer is all or nothing;
+/// a refused value throws, naming the row and the attribute. Used by one thread at a time.
 class CORVEXA_API Columns {
  public:
+  /// A batch of rows rows and no columns.
   explicit Columns(std::size_t rows = 0);
+  /// Moves: the batch and its buffers pass to the target.
+  ///@{
   Columns(Columns&&) noexcept;
   Columns& operator=(Columns&&) noexcept;
+  ///@}
+  /// Releases the instances the batch refers to and frees its buffers.
   ~Columns();
 
-  // Starts a new batch of rows rows without columns (the buffers are kept).
+  /// Starts a new batch of rows rows without columns (the buffers are kept).
   void reset(std::size_t rows);
+  /// The number of rows, and of columns.
+  ///@{
   [[nodiscard]] std::size_t rows() const;
   [[nodiscard]] std::size_t columns() const;
-  // A column to write to attribute, of type (a list of them when multi_valued); answers its position.
+  ///@}
+  /// A column to write to attribute, of type (a list of them when multi_valued); answers its position.
   std::size_t add_column(std::string_view attribute, Type type, bool multi_valued = false);
-  // A column to read from attribute: its type comes with the values.
+  /// A column to read from attribute: its type comes with the values.
   std::size_t add_column(std::string_view attribute);
 
-  // Row's value of column, which must have the value's type. A row left unset is not written.
+  /// Row's value of column, which must have the value's type and multiplicity (else throws,
+  /// changing nothing). The value is copied into the batch; a row left unset is not written.
+  ///@{
   void set(std::size_t column, std::size_t row, int value);
   void set(std::size_t column, std::size_t row, double value);
   void set(std::size_t column, std::size_t row, bool value);
@@ -58,17 +73,21 @@ class CORVEXA_API Columns {
   void set(std::size_t column, std::size_t row, const std::vector<std::string>& values);
   void set(std::size_t column, std::size_t row, const std::vector<bytes>& values);
   void set(std::size_t column, std::size_t row, const std::vector<Instance>& values);
+  ///@}
 
-  // Creates one instance of model per row, in row order, with the batch's values.
+  /// Creates one instance of model per row, in row order, with the batch's values.
   void create_in(Model& model);
-  // Writes row r to instances[r]; there must be one instance per row.
+  /// Writes row r to instances[r]; there must be one instance per row.
   void write_to(const std::vector<Instance>& instances);
-  // Reads the columns' attributes of the model's live instances, or of instances: one row each.
+  /// Reads the columns' attributes of the model's live instances, or of instances: one row each.
+  ///@{
   void read(const Model& model);
   void read(const std::vector<Instance>& instances);
+  ///@}
 
+  /// Whether row has a value in column.
   [[nodiscard]] bool has_value(std::size_t column, std::size_t row) const;
-  // Row's value of column as T (the types of set); get throws when the row has none.
+  /// Row's value of column as T (the types of set); get throws when the row has none.
   template <class T>
   [[nodiscard]] T get(std::size_t column, std::size_t row) const
   {
@@ -77,6 +96,7 @@ class CORVEXA_API Columns {
     fetch(column, row, value);
     return value;
   }
+  /// Row's value of column as T; std::nullopt when the row has none.
   template <class T>
   [[nodiscard]] std::optional<T> try_get(std::size_t column, std::size_t row) const
   {
@@ -84,6 +104,7 @@ class CORVEXA_API Columns {
     return get<T>(column, row);
   }
 
+  /// The batch this handle holds (the lower layer).
   [[nodiscard]] const VLXKDMColumns& proxy() const { return *_batch; }
 
  private:

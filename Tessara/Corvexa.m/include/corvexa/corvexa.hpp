@@ -1,16 +1,19 @@
-// The modern C++ interface of Corvexa: value-semantic handles over the proxy API, strings as
-// std::string (UTF-8), typed values through get<T>/try_get<T>/set, ranges for range-for, and one
-// exception type for every failure.
-//
-//   corvexa::Replica inv = corvexa::Replica::read_xml_file("inventory.xml");
-//   for (corvexa::Instance p : inv.model("Part").instances())
-//     if (p.get<int>("quantity") < 10) p.set("quantity", 100);
-//   inv.commit();
-//
-// A handle refers to one Java object; copies refer to the same one. A default-constructed handle
-// refers to nothing: every operation on it throws. Every operation that fails throws
-// corvexa::Error; none ends the process. The proxy API (VLXKDM...) stays the lower layer: each
-// handle gives its proxy through proxy().
+/// \file
+/// The modern C++ interface of Corvexa: value-semantic handles over the proxy API, strings as
+/// std::string (UTF-8), typed values through `get<T>`/`try_get<T>`/set, ranges for range-for, and one
+/// exception type for every failure.
+///
+/// \code
+/// corvexa::Replica inv = corvexa::Replica::read_xml_file("inventory.xml");
+/// for (corvexa::Instance p : inv.model("Part").instances())
+///   if (p.get<int>("quantity") < 10) p.set("quantity", 100);
+/// inv.commit();
+/// \endcode
+///
+/// A handle refers to one Java object; copies refer to the same one. A default-constructed handle
+/// refers to nothing: every operation on it throws. Every operation that fails throws
+/// corvexa::Error; none ends the process. The proxy API (VLXKDM...) stays the lower layer: each
+/// handle gives its proxy through proxy().
 #pragma once
 
 #include <chrono>
@@ -32,83 +35,105 @@
 #include "corvexa/error.hpp"
 #include "corvexa/schema.hpp"
 
+/// The modern C++ interface: value handles over the proxies, and corvexa::Error.
 namespace corvexa {
 
-// A date: milliseconds since 1970-01-01 00:00 UTC, as the replica keeps them (finer parts of a
-// time point are dropped, toward the past). A time_point spans about 292 years either side of
-// 1970: reading a date beyond that throws.
+/// A date: milliseconds since 1970-01-01 00:00 UTC, as the replica keeps them (finer parts of a
+/// time point are dropped, toward the past). A time_point spans about 292 years either side of
+/// 1970: reading a date beyond that throws.
 using time_point = std::chrono::system_clock::time_point;
-// A binary value.
+/// A binary value.
 using bytes = std::vector<std::byte>;
 
-// Whether a binary replica is deflated.
-enum class Compression { off, on };
+/// Whether a binary replica is deflated.
+enum class Compression {
+  off,  ///< plain bytes
+  on    ///< deflated
+};
 
 class Instance;
 class Model;
 class Replica;
 
-// An attribute definition of a class.
+/// An attribute definition of a class.
 class CORVEXA_API AttributeDef {
  public:
+  /// Refers to nothing.
   AttributeDef() = default;
+  /// Refers to the proxy's attribute definition.
   explicit AttributeDef(const VLXKDMAttributeDef& proxy) : _proxy(proxy) {}
 
+  /// The attribute's name.
   [[nodiscard]] std::string name() const;
+  /// The value type.
   [[nodiscard]] Type type() const;
+  /// Whether the value is a list.
   [[nodiscard]] bool multi_valued() const;
+  /// Whether a commit requires a value.
   [[nodiscard]] bool mandatory() const;
+  /// Whether a commit requires the values to be unique within the class and its subclasses.
   [[nodiscard]] bool unique() const;
-  // The maximal length of a text (characters) or bytes value; 0: unlimited.
+  /// The maximal length of a text (characters) or bytes value; 0: unlimited.
   [[nodiscard]] int length() const;
-  // The classes a reference may point to.
+  /// The classes a reference may point to.
   [[nodiscard]] std::vector<std::string> targets() const;
+  /// The attribute's comment (its documentation in a schema).
   [[nodiscard]] std::string comment() const;
 
+  /// The proxy this handle holds (the lower layer).
   [[nodiscard]] const VLXKDMAttributeDef& proxy() const { return _proxy; }
 
  private:
   VLXKDMAttributeDef _proxy;
 };
 
-// A class definition. A class reached through a replica lists its layout: the attributes it
-// inherits (from the root class down), then its own.
+/// A class definition. A class reached through a replica lists its layout: the attributes it
+/// inherits (from the root class down), then its own.
 class CORVEXA_API ClassDef {
  public:
+  /// Refers to nothing.
   ClassDef() = default;
+  /// Refers to the proxy's class definition, whose super classes are looked up in replica.
   ClassDef(const VLXKDMClassDef& proxy, const VLXKDMReplica& replica) : _proxy(proxy), _replica(replica) {}
 
+  /// The class's name.
   [[nodiscard]] std::string name() const;
-  // The class this one extends; empty when none.
+  /// The class this one extends; empty when none.
   [[nodiscard]] std::string super_name() const;
+  /// Whether the class is abstract (a commit refuses live instances of it).
   [[nodiscard]] bool is_abstract() const;
+  /// The class's comment (its documentation in a schema).
   [[nodiscard]] std::string comment() const;
-  // Inherited attributes first, then the class's own, in order.
+  /// Inherited attributes first, then the class's own, in order.
   [[nodiscard]] std::vector<AttributeDef> attributes() const;
-  // The class's own attributes.
+  /// The class's own attributes.
   [[nodiscard]] std::vector<AttributeDef> own_attributes() const;
-  // The attribute of the layout named name; throws when there is none.
+  /// The attribute of the layout named name; throws when there is none.
   [[nodiscard]] AttributeDef attribute(std::string_view name) const;
 
+  /// The proxy this handle holds (the lower layer).
   [[nodiscard]] const VLXKDMClassDef& proxy() const { return _proxy; }
 
  private:
   VLXKDMClassDef _proxy;
-  // For the super classes; its getters are not const.
+  /// For the super classes; its getters are not const.
   mutable VLXKDMReplica _replica;
 };
 
-// One instance of a class: typed values by attribute name.
-//
-// get<T> and try_get<T> read a value of type T: int, double, bool, std::string, time_point, bytes,
-// Instance, or a std::vector of one of them for a multi-valued attribute. get<T> throws when the
-// attribute has no value; try_get<T> then answers std::nullopt. Both throw for an attribute that
-// does not exist or holds another type. set writes one, clear removes it.
+/// One instance of a class: typed values by attribute name.
+///
+/// get<T> and try_get<T> read a value of type T: int, double, bool, std::string, time_point, bytes,
+/// Instance, or a std::vector of one of them for a multi-valued attribute. get<T> throws when the
+/// attribute has no value; try_get<T> then answers std::nullopt. Both throw for an attribute that
+/// does not exist or holds another type. set writes one, clear removes it.
 class CORVEXA_API Instance {
  public:
+  /// Refers to nothing.
   Instance() = default;
+  /// Refers to the proxy's instance.
   explicit Instance(const VLXKDMInstance& proxy) : _proxy(proxy) {}
 
+  /// The attribute's value as T; throws when it has none.
   template <class T>
   [[nodiscard]] T get(std::string_view attribute) const
   {
@@ -116,6 +141,7 @@ class CORVEXA_API Instance {
     if (!read(attribute, value)) no_value(attribute);
     return value;
   }
+  /// The attribute's value as T; std::nullopt when it has none.
   template <class T>
   [[nodiscard]] std::optional<T> try_get(std::string_view attribute) const
   {
@@ -123,8 +149,13 @@ class CORVEXA_API Instance {
     if (!read(attribute, *value)) value.reset();
     return value;
   }
+  /// Whether the attribute holds a value.
   [[nodiscard]] bool has_value(std::string_view attribute) const;
 
+  /// Sets the attribute's value; the Java side checks it against the attribute's type, kind and
+  /// length, and a refused value throws, leaving the attribute as it was. Texts are UTF-8; a bool
+  /// sets a Boolean; an empty vector sets an empty list (not the same as no value).
+  ///@{
   void set(std::string_view attribute, int value);
   void set(std::string_view attribute, double value);
   void set(std::string_view attribute, bool value);
@@ -141,33 +172,47 @@ class CORVEXA_API Instance {
   void set(std::string_view attribute, const std::vector<time_point>& values);
   void set(std::string_view attribute, const std::vector<bytes>& values);
   void set(std::string_view attribute, const std::vector<Instance>& values);
-  // Removes the attribute's value.
+  ///@}
+  /// Removes the attribute's value.
   void clear(std::string_view attribute);
 
-  // The identifier: a text, or bytes (bytes_id); empty when the instance has none of that kind.
+  /// The identifier: a text, or bytes (bytes_id); empty when the instance has none of that kind.
+  ///@{
   [[nodiscard]] std::optional<std::string> id() const;
   [[nodiscard]] std::optional<bytes> bytes_id() const;
+  ///@}
+  /// Sets the identifier, a text or bytes; identifiers are unique among the live instances of a
+  /// model (a duplicate throws).
+  ///@{
   void set_id(std::string_view id);
   void set_id(const bytes& id);
+  ///@}
 
-  // The states kept until the next commit.
+  /// The states kept until the next commit: created, modified, removed.
+  ///@{
   [[nodiscard]] bool is_created() const;
   [[nodiscard]] bool is_modified() const;
   [[nodiscard]] bool is_deleted() const;
+  ///@}
 
+  /// The name of the instance's class.
   [[nodiscard]] std::string class_name() const;
+  /// A readable text form of the instance; with_values adds its values.
   [[nodiscard]] std::string to_string(bool with_values = false) const;
 
-  // Whether the handle refers to an instance.
+  /// Whether the handle refers to an instance.
   explicit operator bool() const { return _proxy.GetHandle() != nullptr; }
-  // The same Java instance.
+  /// Whether both refer to the same Java instance (or both to none); operator!= answers the opposite.
+  ///@{
   bool operator==(const Instance& other) const { return _proxy == other._proxy; }
   bool operator!=(const Instance& other) const { return !(*this == other); }
+  ///@}
 
+  /// The proxy this handle holds (the lower layer).
   [[nodiscard]] const VLXKDMInstance& proxy() const { return _proxy; }
 
  private:
-  // The typed reads: false when the attribute has no value (value is then untouched).
+  /// The typed reads: false when the attribute has no value (value is then untouched).
   bool read(std::string_view attribute, int& value) const;
   bool read(std::string_view attribute, double& value) const;
   bool read(std::string_view attribute, bool& value) const;
@@ -190,19 +235,27 @@ class CORVEXA_API Instance {
   VLXKDMInstance _proxy;
 };
 
-// The live instances of a model, in creation order. Positions count from 0.
+/// The live instances of a model, in creation order. Positions count from 0.
 class CORVEXA_API Instances {
  public:
+  /// An input iterator over the positions of the range; each step makes an Instance handle.
   class iterator {
    public:
+    /// The standard iterator types.
+    ///@{
     using iterator_category = std::input_iterator_tag;
     using value_type = Instance;
     using difference_type = std::ptrdiff_t;
     using pointer = void;
     using reference = Instance;
+    ///@}
 
+    /// An iterator of no range.
     iterator() = default;
+    /// The instance at the iterator's position (throws past the end).
     Instance operator*() const { return _set->at(_position); }
+    /// The next position.
+    ///@{
     iterator& operator++()
     {
       ++_position;
@@ -214,8 +267,12 @@ class CORVEXA_API Instances {
       ++_position;
       return before;
     }
+    ///@}
+    /// Compares positions.
+    ///@{
     bool operator==(const iterator& other) const { return _position == other._position; }
     bool operator!=(const iterator& other) const { return _position != other._position; }
+    ///@}
 
    private:
     friend class Instances;
@@ -224,18 +281,26 @@ class CORVEXA_API Instances {
     std::size_t _position = 0;
   };
 
+  /// An empty range.
   Instances() = default;
+  /// The instances of the proxy's set; reads their count (throws when that fails).
   explicit Instances(const VLXKDMInstanceSet& proxy);
 
-  // The count when the range was made; iteration stops there.
+  /// The count when the range was made; iteration stops there.
   [[nodiscard]] std::size_t size() const { return _size; }
+  /// Whether size() is 0.
   [[nodiscard]] bool empty() const { return _size == 0; }
+  /// The first and past-the-end positions.
+  ///@{
   [[nodiscard]] iterator begin() const { return iterator(this, 0); }
   [[nodiscard]] iterator end() const { return iterator(this, _size); }
-  // The instance at position; throws when it is out of range.
+  ///@}
+  /// The instance at position; throws when it is out of range.
   [[nodiscard]] Instance at(std::size_t position) const;
+  /// As at.
   [[nodiscard]] Instance operator[](std::size_t position) const { return at(position); }
 
+  /// The proxy this handle holds (the lower layer).
   [[nodiscard]] const VLXKDMInstanceSet& proxy() const { return _proxy; }
 
  private:
@@ -243,40 +308,49 @@ class CORVEXA_API Instances {
   std::size_t _size = 0;
 };
 
-// The data of one class: its instances.
+/// The data of one class: its instances.
 class CORVEXA_API Model {
  public:
+  /// Refers to nothing.
   Model() = default;
+  /// Refers to the proxy's model.
   explicit Model(const VLXKDMModel& proxy) : _proxy(proxy) {}
 
+  /// The class the model holds the data of.
   [[nodiscard]] ClassDef class_def() const;
-  // The name of the class.
+  /// The name of the class.
   [[nodiscard]] std::string name() const;
+  /// The live instances, in creation order.
   [[nodiscard]] Instances instances() const;
-  // A new instance, marked created.
+  /// A new instance, marked created.
   [[nodiscard]] Instance create();
-  // Removes an instance (marked deleted until the next commit).
+  /// Removes an instance (marked deleted until the next commit; one created since the last commit
+  /// simply disappears), with the instances it holds by composition.
   void remove(const Instance& instance);
-  // The live instance with this identifier; empty when none has it.
+  /// The live instance with this identifier (a text or bytes), through the model's identifier
+  /// index; empty when none has it.
+  ///@{
   [[nodiscard]] std::optional<Instance> find(std::string_view id) const;
   [[nodiscard]] std::optional<Instance> find(const bytes& id) const;
-  // The live instances whose attribute holds value: one of int, double, bool, a text, bytes or an
-  // Instance (by identity), or for a multi-valued attribute a std::vector of them, compared element
-  // by element. with_subclasses also searches the models of the subclasses.
+  ///@}
+  /// The live instances whose attribute holds value: one of int, double, bool, a text, bytes or an
+  /// Instance (by identity), or for a multi-valued attribute a std::vector of them, compared element
+  /// by element. with_subclasses also searches the models of the subclasses.
   template <class T>
   [[nodiscard]] std::vector<Instance> select(std::string_view attribute, const T& value,
                                              bool with_subclasses = false) const
   {
     return select_value(attribute, Value::of(value), with_subclasses);
   }
-  // The live instances whose attribute has no value.
+  /// The live instances whose attribute has no value.
   [[nodiscard]] std::vector<Instance> select_without_value(std::string_view attribute,
                                                            bool with_subclasses = false) const;
 
+  /// The proxy this handle holds (the lower layer).
   [[nodiscard]] const VLXKDMModel& proxy() const { return _proxy; }
 
  private:
-  // A value to select by, in the value holder's form.
+  /// A value to select by, in the value holder's form.
   struct CORVEXA_API Value {
     VLXKDMInstanceValue holder;
     static Value of(int v);
@@ -301,70 +375,98 @@ class CORVEXA_API Model {
   VLXKDMModel _proxy;
 };
 
-// A replica: a schema (classes) and its data (one model per class).
+/// A replica: a schema (classes) and its data (one model per class).
 class CORVEXA_API Replica {
  public:
-  // Refers to nothing: use create or one of the readers.
+  /// Refers to nothing: use create or one of the readers.
   Replica() = default;
+  /// Refers to the proxy's replica.
   explicit Replica(const VLXKDMReplica& proxy) : _proxy(proxy) {}
 
-  // A new, empty replica.
+  /// A new, empty replica, named name when it is not empty.
   [[nodiscard]] static Replica create(std::string_view name = {});
 
-  // ---- Documents in: each makes a new replica, schema and data.
+  // ---- Documents in
+  // Each makes a new replica, schema and data; a malformed document throws, naming the fault.
+  /// A replica read from an XML file or text, with the schema embedded in the document or found at
+  /// its schema location.
+  ///@{
   [[nodiscard]] static Replica read_xml_file(const std::string& path);
   [[nodiscard]] static Replica read_xml_string(std::string_view xml);
-  // The compression is read from the bytes.
+  ///@}
+  /// A replica read from a binary file or bytes; the compression is read from the bytes.
+  ///@{
   [[nodiscard]] static Replica read_binary_file(const std::string& path);
   [[nodiscard]] static Replica from_binary(const bytes& data);
+  ///@}
 
-  // ---- Documents into this replica.
-  // Adds the classes of an XSD, each with an empty model.
+  // ---- Documents into this replica
+  /// Adds the classes of an XSD file or text, each with an empty model.
+  ///@{
   void insert_schema_file(const std::string& path);
   void insert_schema_string(std::string_view xsd);
-  // Adds the instances of an XML document, all or nothing.
+  ///@}
+  /// Adds the instances of an XML file or text, all or nothing; the schema must know their classes.
+  ///@{
   void populate_from_xml_file(const std::string& path);
   void populate_from_xml_string(std::string_view xml);
+  ///@}
 
-  // ---- Documents out. A file is written whole or not at all (a temporary file beside it, renamed
-  // into place when complete).
+  // ---- Documents out
+  // A file is written whole or not at all (a temporary file beside it, renamed into place when
+  // complete).
+  /// The replica as XML; with_schema embeds its XSD, with_state also writes the pending changes
+  /// (states, deleted instances) so that reading the document back restores them.
   [[nodiscard]] std::string xml(bool with_schema = true, bool with_state = false) const;
+  /// The schema as an XSD that validates the replica's own XML.
   [[nodiscard]] std::string xsd() const;
+  /// The replica as bytes, deflated or not.
   [[nodiscard]] bytes binary(Compression compression = Compression::off) const;
+  /// As xml, xsd and binary, streamed into a file.
+  ///@{
   void write_xml_file(const std::string& path, bool with_schema = true, bool with_state = false) const;
   void write_xsd_file(const std::string& path) const;
   void write_binary_file(const std::string& path, Compression compression = Compression::off) const;
+  ///@}
 
-  // ---- Schema and data.
+  // ---- Schema and data
+  /// The replica's name, and its setter.
+  ///@{
   [[nodiscard]] std::string name() const;
   void set_name(std::string_view name);
-  // Every class, in the order of their models.
+  ///@}
+  /// Every class, in the order of their models.
   [[nodiscard]] std::vector<ClassDef> classes() const;
-  // The class named name; throws when there is none.
+  /// The class named name; throws when there is none.
   [[nodiscard]] ClassDef class_def(std::string_view name) const;
-  // Adds a class (with an empty model) as declared; answers it.
+  /// Adds a class (with an empty model) as declared; answers it.
   ClassDef define(const ClassDeclaration& declaration);
+  /// Every model (one per class).
   [[nodiscard]] std::vector<Model> models() const;
-  // The model of the class named class_name; throws when there is none.
+  /// The model of the class named class_name; throws when there is none.
   [[nodiscard]] Model model(std::string_view class_name) const;
-  // The live instance with this identifier, in any model; empty when none has it.
+  /// The live instance with this identifier (a text or bytes), models in order; empty when none
+  /// has it.
+  ///@{
   [[nodiscard]] std::optional<Instance> find(std::string_view id) const;
   [[nodiscard]] std::optional<Instance> find(const bytes& id) const;
+  ///@}
 
-  // Checks the whole replica and makes its pending changes permanent; throws, changing nothing,
-  // with every violation in the message.
+  /// Checks the whole replica and makes its pending changes permanent; throws, changing nothing,
+  /// with every violation in the message.
   void commit();
 
-  // ---- Exchange with Java code that calls into native code.
-  // The replica a Java object refers to (a com.velmora.tessara.kdmreplica.Replica).
+  // ---- Exchange with Java code that calls into native code
+  /// The replica a Java object refers to (a com.velmora.tessara.kdmreplica.Replica).
   [[nodiscard]] static Replica from_java(JNIEnv* env, jobject replica);
-  // A new local reference to the Java replica, owned by the calling Java frame.
+  /// A new local reference to the Java replica, owned by the calling Java frame.
   [[nodiscard]] jobject to_java(JNIEnv* env) const;
 
+  /// The proxy this handle holds (the lower layer).
   [[nodiscard]] const VLXKDMReplica& proxy() const { return _proxy; }
 
  private:
-  // The replica proxy's getters are not const.
+  /// The replica proxy's getters are not const.
   mutable VLXKDMReplica _proxy;
 };
 

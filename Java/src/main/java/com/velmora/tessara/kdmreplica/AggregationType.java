@@ -5,5 +5,8 @@ package com.velmora.tessara.kdmreplica;
  * instances it holds through a {@code Composition} attribute; {@code Shared} targets are left alone.
  */
 public enum AggregationType {
-    Composition, Shared
+    /** The targets are parts of the instance, removed with it. */
+    Composition,
+    /** The targets are shared with others, left alone. */
+    Shared
 }

@@ -69,10 +69,12 @@ public class AttributeDef {
         return c == null ? name : c.name + "." + name;
     }
 
+    /** The attribute's name, fixed when the definition is made. */
     public String getAttributeName() {
         return name;
     }
 
+    /** The value type, fixed when the definition is made. */
     public AttributeType getAttributeType() {
         return type;
     }
@@ -82,6 +84,7 @@ public class AttributeDef {
         return owner;
     }
 
+    /** A copy of the names of the classes a relationship may point to. */
     public String[] getTargetNames() {
         Lock l = Locks.read(this);
         try {
@@ -126,6 +129,7 @@ public class AttributeDef {
         }
     }
 
+    /** Replaces the target references (kept as given; a null array sets none). */
     public void setTargetRefs(String[] refs) {
         String[] copy = Names.copyStrings("AttributeDef '" + name + "' target references", refs);
         Lock l = Locks.write(this);
@@ -136,6 +140,7 @@ public class AttributeDef {
         }
     }
 
+    /** How a relationship holds its targets. */
     public AggregationType getAggregationType() {
         Lock l = Locks.read(this);
         try {
@@ -184,6 +189,7 @@ public class AttributeDef {
         }
     }
 
+    /** Whether the value is an array. */
     public boolean isMultiValuated() {
         Lock l = Locks.read(this);
         try {
@@ -193,6 +199,7 @@ public class AttributeDef {
         }
     }
 
+    /** The definition's uuid (empty by default). */
     public String getUuid() {
         Lock l = Locks.read(this);
         try {
@@ -202,6 +209,7 @@ public class AttributeDef {
         }
     }
 
+    /** Sets the uuid; null is taken as empty. */
     public void setUuid(String uuid) {
         Lock l = Locks.write(this);
         try {
@@ -211,6 +219,7 @@ public class AttributeDef {
         }
     }
 
+    /** The comment (an XSD element's documentation); empty by default. */
     public String getQKAComment() {
         Lock l = Locks.read(this);
         try {
@@ -220,6 +229,7 @@ public class AttributeDef {
         }
     }
 
+    /** Sets the comment; null is taken as empty. */
     public void setQKAComment(String comment) {
         Lock l = Locks.write(this);
         try {
@@ -253,6 +263,7 @@ public class AttributeDef {
         }
     }
 
+    /** The maximal length of a String (characters) or Binary (bytes) value; 0 or less: unlimited. */
     public int getLength() {
         Lock l = Locks.read(this);
         try {
@@ -275,6 +286,7 @@ public class AttributeDef {
         }
     }
 
+    /** The access mode ({@code ReadWrite} by default). */
     public AccessMode getAccessMode() {
         Lock l = Locks.read(this);
         try {
@@ -297,6 +309,7 @@ public class AttributeDef {
         }
     }
 
+    /** The software visibility (stored, not enforced). */
     public Visibility getSoftwareVisibility() {
         Lock l = Locks.read(this);
         try {
@@ -316,6 +329,7 @@ public class AttributeDef {
         }
     }
 
+    /** Whether a commit requires a value. */
     public boolean isMandatory() {
         Lock l = Locks.read(this);
         try {
@@ -338,6 +352,7 @@ public class AttributeDef {
         }
     }
 
+    /** Whether a commit requires the values to be unique within the class and its subclasses. */
     public boolean isUnique() {
         Lock l = Locks.read(this);
         try {

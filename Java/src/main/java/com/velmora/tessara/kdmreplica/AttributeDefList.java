@@ -27,6 +27,7 @@ public class AttributeDefList {
         return "attribute list of class '" + owner.name + "'";
     }
 
+    /** The number of attribute definitions. */
     public int getCount() {
         Lock l = Locks.read(this);
         try {
@@ -106,6 +107,7 @@ public class AttributeDefList {
         }
     }
 
+    /** Whether the class has an attribute definition named {@code name}. */
     public boolean includes(String name) {
         return indexOf(name) >= 0;
     }

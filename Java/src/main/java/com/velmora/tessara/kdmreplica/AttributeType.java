@@ -2,5 +2,18 @@ package com.velmora.tessara.kdmreplica;
 
 /** The value type of an attribute definition. */
 public enum AttributeType {
-    Integer, Double, String, Date, Boolean, Binary, Relationship
+    /** An {@code Integer} ({@code int[]} when multi-valued). */
+    Integer,
+    /** A {@code Double} ({@code double[]}). */
+    Double,
+    /** A {@code String} ({@code String[]}). */
+    String,
+    /** A {@code java.util.Date}, kept to the millisecond ({@code Date[]}). */
+    Date,
+    /** A {@code Boolean} ({@code boolean[]}). */
+    Boolean,
+    /** A {@code byte[]} ({@code byte[][]}). */
+    Binary,
+    /** An {@link Instance} ({@code Instance[]}). */
+    Relationship
 }

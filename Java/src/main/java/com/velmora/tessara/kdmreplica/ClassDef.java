@@ -102,6 +102,7 @@ public class ClassDef {
         }
     }
 
+    /** The class's name. */
     public String getClassName() {
         return name;
     }
@@ -128,6 +129,7 @@ public class ClassDef {
         }
     }
 
+    /** The name of the class this one extends; empty when none. */
     public String getSuperName() {
         Lock l = Locks.read(this);
         try {
@@ -158,6 +160,7 @@ public class ClassDef {
         }
     }
 
+    /** The definition's uuid (empty by default). */
     public String getUuid() {
         Lock l = Locks.read(this);
         try {
@@ -167,6 +170,7 @@ public class ClassDef {
         }
     }
 
+    /** Sets the uuid; null is taken as empty. */
     public void setUuid(String uuid) {
         Lock l = Locks.write(this);
         try {
@@ -176,6 +180,7 @@ public class ClassDef {
         }
     }
 
+    /** A copy of the scope names. */
     public String[] getScopeNames() {
         Lock l = Locks.read(this);
         try {
@@ -185,6 +190,7 @@ public class ClassDef {
         }
     }
 
+    /** Replaces the scope names (a null array sets none). */
     public void setScopeNames(String[] names) {
         String[] copy = Names.copyStrings("ClassDef '" + name + "' scope names", names);
         Lock l = Locks.write(this);
@@ -195,6 +201,7 @@ public class ClassDef {
         }
     }
 
+    /** The derivability text, kept as given (empty by default). */
     public String getQKADerivability() {
         Lock l = Locks.read(this);
         try {
@@ -204,6 +211,7 @@ public class ClassDef {
         }
     }
 
+    /** Sets the derivability text; null is taken as empty. */
     public void setQKADerivability(String derivability) {
         Lock l = Locks.write(this);
         try {
@@ -213,6 +221,7 @@ public class ClassDef {
         }
     }
 
+    /** The comment (an XSD type's documentation); empty by default. */
     public String getQKAComment() {
         Lock l = Locks.read(this);
         try {
@@ -222,6 +231,7 @@ public class ClassDef {
         }
     }
 
+    /** Sets the comment; null is taken as empty. */
     public void setQKAComment(String comment) {
         Lock l = Locks.write(this);
         try {
@@ -246,6 +256,7 @@ public class ClassDef {
         }
     }
 
+    /** Sets the schema namespace written for the class; null is taken as empty. */
     public void setSchemaNamespace(String namespace) {
         Lock l = Locks.write(this);
         try {
@@ -255,6 +266,7 @@ public class ClassDef {
         }
     }
 
+    /** Sets whether the class is extensible. */
     public void setExtensibility(boolean extensible) {
         Lock l = Locks.write(this);
         try {
@@ -264,6 +276,7 @@ public class ClassDef {
         }
     }
 
+    /** Whether the class is extensible (false by default). */
     public boolean isExtensible() {
         Lock l = Locks.read(this);
         try {
@@ -286,6 +299,7 @@ public class ClassDef {
         }
     }
 
+    /** The software visibility (stored, not enforced). */
     public Visibility getSoftwareVisibility() {
         Lock l = Locks.read(this);
         try {
@@ -305,6 +319,7 @@ public class ClassDef {
         }
     }
 
+    /** Whether the class is abstract: a commit refuses live instances of it. */
     public boolean isAbstract() {
         Lock l = Locks.read(this);
         try {
@@ -314,6 +329,7 @@ public class ClassDef {
         }
     }
 
+    /** Sets whether the class is persistent. */
     public void setPersistency(boolean persistent) {
         Lock l = Locks.write(this);
         try {
@@ -323,6 +339,7 @@ public class ClassDef {
         }
     }
 
+    /** Whether the class is persistent (true by default). */
     public boolean isPersistent() {
         Lock l = Locks.read(this);
         try {
@@ -345,6 +362,7 @@ public class ClassDef {
         }
     }
 
+    /** The kind of the class ({@code Class} by default). */
     public ClassType getClassType() {
         Lock l = Locks.read(this);
         try {

@@ -2,5 +2,8 @@ package com.velmora.tessara.kdmreplica;
 
 /** The kind of a class definition. */
 public enum ClassType {
-    Class, Extension
+    /** A class (the default). */
+    Class,
+    /** An extension. */
+    Extension
 }

@@ -5,5 +5,10 @@ package com.velmora.tessara.kdmreplica.vrattributes;
  * {@code Instance.setValue} and {@code Instance.clearValue}; documents still fill it.
  */
 public enum AccessMode {
-    Read, Write, ReadWrite
+    /** Read-only: {@code setValue} and {@code clearValue} refuse to change the value. */
+    Read,
+    /** Write. */
+    Write,
+    /** Read and write (the default). */
+    ReadWrite
 }
