@@ -137,6 +137,20 @@ TEST(StartupNoJvm, AJvmThatCannotBeCreatedRaisesTheNoEnvironmentError)
   EXPECT_EQ(0, count);
 }
 
+// Without a loadable libjvm the problem names every path tried and why each failed: a missing
+// file, a file that is no library, a library without the invocation functions.
+TEST(StartupJvmLibrary, WithoutALoadableLibraryTheProblemNamesEachPathTriedAndWhy)
+{
+  const std::vector<std::string> tried = {"/nonexistent/lib/server/libjvm.so", "/etc/hostname", "libm.so.6"};
+  const VLXJBXDetail::Jvm jvm = VLXJBXDetail::LoadJvmFrom(false, tried);
+  EXPECT_EQ(nullptr, jvm.create);
+  EXPECT_EQ(nullptr, jvm.created);
+  for (const char* part : {"set JAVA_HOME to a JDK 17. Tried: /nonexistent/lib/server/libjvm.so (",
+                           "No such file", "; /etc/hostname (", "; libm.so.6 (no JNI_CreateJavaVM in it)"})
+    EXPECT_NE(std::string::npos, jvm.problem.find(part)) << part << " in " << jvm.problem;
+  EXPECT_NE(nullptr, VLXJBXDetail::LoadJvmFrom(false, {tried[0], VLXJBXDetail::LoadJvm().path}).create);
+}
+
 TEST(StartupConcurrent, SixteenFirstCallsAtOnceCreateAndFillTheTableOnce)
 {
   constexpr int kThreads = 16;

@@ -112,6 +112,9 @@ struct Jvm {
   std::string problem;
 };
 const Jvm& LoadJvm();
+// The invocation functions from the process's own libjvm (when fromProcess), else from the first of
+// candidates that loads; without one, problem names each path tried and why it failed.
+Jvm LoadJvmFrom(bool fromProcess, const std::vector<std::string>& candidates);
 
 // The start-up configuration, exposed for tests.
 // The directory of the bridge library ("" if it cannot be found).

@@ -310,22 +310,37 @@ std::vector<std::string> RunPathDirectories()
 
 }  // namespace
 
+VLXJBXDetail::Jvm VLXJBXDetail::LoadJvmFrom(bool fromProcess, const std::vector<std::string>& candidates)
+{
+  Jvm found;
+  auto take = [&found](void* handle, const std::string& path) {
+    found.create = reinterpret_cast<decltype(found.create)>(dlsym(handle, "JNI_CreateJavaVM"));
+    found.created = reinterpret_cast<decltype(found.created)>(dlsym(handle, "JNI_GetCreatedJavaVMs"));
+    if (found.create && found.created)
+      found.path = path;
+    else
+      found.create = nullptr, found.created = nullptr;
+    return found.create != nullptr;
+  };
+  if (fromProcess && take(RTLD_DEFAULT, "the process's own libjvm")) return found;
+  std::string tried;
+  for (const std::string& path : candidates) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (handle && take(handle, path)) return found;
+    const char* error = handle ? nullptr : dlerror();
+    if (handle) dlclose(handle);
+    tried += (tried.empty() ? "" : "; ") + path + " (" + (error ? error : "no JNI_CreateJavaVM in it") + ")";
+  }
+  found.problem = "no Java virtual machine library (libjvm.so) could be loaded; set JAVA_HOME to a JDK 17. Tried: " +
+                  tried + (std::getenv("JAVA_HOME") ? "" : "; JAVA_HOME is not set");
+  return found;
+}
+
 const VLXJBXDetail::Jvm& VLXJBXDetail::LoadJvm()
 {
   static const Jvm jvm = [] {
-    Jvm found;
-    auto take = [&found](void* handle, const std::string& path) {
-      found.create = reinterpret_cast<decltype(found.create)>(dlsym(handle, "JNI_CreateJavaVM"));
-      found.created = reinterpret_cast<decltype(found.created)>(dlsym(handle, "JNI_GetCreatedJavaVMs"));
-      if (found.create && found.created)
-        found.path = path;
-      else
-        found.create = nullptr, found.created = nullptr;
-      return found.create != nullptr;
-    };
     // A JVM already in the process (a Java program that loaded the library, or a program linked
     // with libjvm) is the one to use: a second libjvm in one process cannot work.
-    if (take(RTLD_DEFAULT, "the process's own libjvm")) return found;
     std::vector<std::string> candidates;
     if (const char* home = std::getenv("JAVA_HOME"); home && *home)
       candidates.push_back(std::string(home) + "/lib/server/libjvm.so");
@@ -334,17 +349,7 @@ const VLXJBXDetail::Jvm& VLXJBXDetail::LoadJvm()
     for (const std::string& directory : RunPathDirectories())
       if (access((directory + "/libjvm.so").c_str(), F_OK) == 0) candidates.push_back(directory + "/libjvm.so");
     candidates.push_back("/usr/lib/jvm/default-java/lib/server/libjvm.so");
-    std::string tried;
-    for (const std::string& path : candidates) {
-      void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-      if (handle && take(handle, path)) return found;
-      const char* error = dlerror();
-      tried += (tried.empty() ? "" : "; ") + path + " (" + (error ? error : "no JNI_CreateJavaVM in it") + ")";
-    }
-    found.problem =
-        "no Java virtual machine library (libjvm.so) could be loaded; set JAVA_HOME to a JDK 17. Tried: " + tried +
-        (std::getenv("JAVA_HOME") ? "" : "; JAVA_HOME is not set");
-    return found;
+    return LoadJvmFrom(true, candidates);
   }();
   return jvm;
 }
