@@ -5,6 +5,9 @@ import java.io.FilterReader;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.Reader;
+import java.lang.invoke.MethodHandles;
+import java.lang.invoke.VarHandle;
+import java.nio.ByteOrder;
 import java.util.Collections;
 import java.util.LinkedHashMap;
 import java.util.Map;
@@ -86,7 +89,12 @@ final class Limits {
         }
     }
 
-    /** The state of one scan: the limits in force when it began and what it has seen. */
+    /**
+     * The state of one scan: the limits in force when it began and what it has seen. The scan
+     * follows the markup in units of one byte: the bytes of a file in UTF-8 or another encoding
+     * whose markup is ASCII; for characters and wider units, each ASCII one as its byte and any
+     * other as 0x80, which is no markup either. Runs are passed over eight bytes at a time.
+     */
     static final class Scan {
         private final long maxSize = get("maxDocumentSize");
         private final long maxNamespaces = get("maxNamespaceDeclarations");
@@ -94,21 +102,22 @@ final class Limits {
         private final long maxText = get("maxTextLength");
         private long size;
         private int state; // TEXT, TAG_START, TAG, QUOTED, OTHER
-        private char quote;
-        private long run; // characters of the current text or attribute value
+        private byte quote;
+        private long run; // units of the current text or attribute value
         private long namespaces; // declarations on the current tag
         private int matched; // characters of "xmlns" matched so far in the current tag
+        /** Characters as units, for {@link #see(char[], int, int)} and {@link #step(int)}. */
+        private byte[] units = new byte[0];
 
         private static final int TEXT = 0;
         private static final int TAG_START = 1;
         private static final int TAG = 2;
         private static final int QUOTED = 3;
         private static final int OTHER = 4;
-        private static final char[] XMLNS = {'x', 'm', 'l', 'n', 's'};
-        /** The characters that end a run inside a tag when no "xmlns" is being matched: > " ' x (bit c). */
-        private static final long TAG_MARKS_LOW = 1L << '>' | 1L << '"' | 1L << '\'';
-        private static final long TAG_MARKS_HIGH = 1L << ('x' - 64);
-        private final char[] one = new char[1];
+        private static final byte[] XMLNS = {'x', 'm', 'l', 'n', 's'};
+        private static final VarHandle LONGS = MethodHandles.byteArrayViewVarHandle(long[].class,
+                ByteOrder.LITTLE_ENDIAN);
+        private static final long ONES = 0x0101010101010101L;
 
         /** The input's size announced by {@link #sized} (0 when unknown). */
         long total;
@@ -136,35 +145,79 @@ final class Limits {
         /** Sees {@code n} characters that count towards the size. */
         void see(char[] b, int off, int n) throws Exceeded {
             grow(n);
-            step(b, off, n);
+            if (units.length < n) {
+                units = new byte[Math.max(n, 8192)];
+            }
+            for (int i = 0; i < n; i++) {
+                char c = b[off + i];
+                units[i] = c < 0x80 ? (byte) c : (byte) 0x80;
+            }
+            step(units, 0, n);
         }
 
-        /** Sees one unit that counts towards the size. */
-        void see(int c) throws Exceeded {
-            grow(1);
-            step(c);
+        /** Follows one unit (a byte, character or wider unit) without counting it towards the size. */
+        void step(int c) throws Exceeded {
+            if (units.length == 0) {
+                units = new byte[8192];
+            }
+            units[0] = c >= 0 && c < 0x80 ? (byte) c : (byte) 0x80;
+            step(units, 0, 1);
+        }
+
+        /** Where the first byte equal to each byte of {@code pattern} lies, as a high bit per byte (0: none). */
+        private static long matches(long word, long pattern) {
+            long v = word ^ pattern;
+            return (v - ONES) & ~v & 0x8080808080808080L;
+        }
+
+        /** The index of the first byte {@code c} (broadcast in {@code pattern}) from i, or end. */
+        private static int find(byte[] b, int i, int end, long pattern) {
+            for (; i + 8 <= end; i += 8) {
+                long m = matches((long) LONGS.get(b, i), pattern);
+                if (m != 0) {
+                    return i + (Long.numberOfTrailingZeros(m) >>> 3);
+                }
+            }
+            for (byte c = (byte) pattern; i < end && b[i] != c; i++) {
+                // to the end of the run
+            }
+            return i;
+        }
+
+        /** The index of the first of > " ' x from i (what ends a run inside a tag), or end. */
+        private static int findTagMark(byte[] b, int i, int end) {
+            for (; i + 8 <= end; i += 8) {
+                long w = (long) LONGS.get(b, i);
+                long m = matches(w, '>' * ONES) | matches(w, '"' * ONES) | matches(w, '\'' * ONES)
+                        | matches(w, 'x' * ONES);
+                if (m != 0) {
+                    return i + (Long.numberOfTrailingZeros(m) >>> 3);
+                }
+            }
+            for (byte c; i < end && (c = b[i]) != '>' && c != '"' && c != '\'' && c != 'x'; i++) {
+                // to the end of the run
+            }
+            return i;
         }
 
         /**
-         * Follows {@code n} characters through the markup, without counting them towards the size
-         * (the caller counts the bytes they came from). The state lives in locals while the loop
-         * runs; runs that change nothing but counts (text, attribute values, comments and the like)
-         * are passed over in one inner loop each.
+         * Follows {@code n} units through the markup, without counting them towards the size (the
+         * caller counts what they came from). The state lives in locals while the loop runs; the
+         * runs that change nothing but counts (text, attribute values, names, comments and the
+         * like) are passed over by {@link #find}.
          */
-        void step(char[] b, int off, int n) throws Exceeded {
+        void step(byte[] b, int off, int n) throws Exceeded {
             int st = state;
             int m = matched;
-            char q = quote;
+            byte q = quote;
             long r = run;
             int i = off;
             final int end = off + n;
             while (i < end) {
-                int j = i;
+                int j;
                 switch (st) {
                     case TEXT:
-                        while (j < end && b[j] != '<') {
-                            j++;
-                        }
+                        j = find(b, i, end, '<' * ONES);
                         if ((r += j - i) > maxText) {
                             throw new Exceeded(exceeded("a text", "maxTextLength", maxText));
                         }
@@ -173,19 +226,21 @@ final class Limits {
                             j++;
                         }
                         break;
-                    case TAG_START: // the character after '<'
-                        char first = b[j++];
+                    case TAG_START: // the unit after '<'
+                        byte first = b[i];
+                        j = i + 1;
                         r = 0;
                         m = 0;
                         namespaces = 0;
                         st = first == '!' || first == '?' ? OTHER : TAG;
                         break;
                     case TAG: // names, '=' and spaces up to a quote or '>'; "xmlns" counted
+                        j = i;
                         while (j < end) {
-                            char c = b[j++];
-                            if (m == 0 && (c >= 128 || ((c < 64 ? TAG_MARKS_LOW : TAG_MARKS_HIGH) >>> c & 1) == 0)) {
-                                continue; // none of > " ' x
+                            if (m == 0 && (j = findTagMark(b, j, end)) == end) {
+                                break;
                             }
+                            byte c = b[j++];
                             if (c == '>' || c == '"' || c == '\'') {
                                 st = c == '>' ? TEXT : QUOTED;
                                 q = c;
@@ -205,9 +260,7 @@ final class Limits {
                         }
                         break;
                     case QUOTED:
-                        while (j < end && b[j] != q) {
-                            j++;
-                        }
+                        j = find(b, i, end, (q & 0xFF) * ONES);
                         if ((r += j - i) > maxAttribute) {
                             throw new Exceeded(exceeded("an attribute value", "maxAttributeLength", maxAttribute));
                         }
@@ -218,9 +271,7 @@ final class Limits {
                         }
                         break;
                     default: // comments, processing instructions, declarations and CDATA: to the next '>'
-                        while (j < end && b[j] != '>') {
-                            j++;
-                        }
+                        j = find(b, i, end, '>' * ONES);
                         if ((r += j - i) > maxText) {
                             throw new Exceeded(exceeded("a text", "maxTextLength", maxText));
                         }
@@ -238,15 +289,6 @@ final class Limits {
             quote = q;
             run = r;
         }
-
-        /**
-         * Follows one unit through the markup, without counting it towards the size. A unit past
-         * U+FFFF (UTF-32) is no markup character: it is followed as U+FFFF, which is none either.
-         */
-        void step(int c) throws Exceeded {
-            one[0] = c > 0xFFFF ? '\uFFFF' : (char) c;
-            step(one, 0, 1);
-        }
     }
 
     /** A string document's characters through a scan. */
@@ -256,7 +298,8 @@ final class Limits {
             public int read() throws IOException {
                 int c = super.read();
                 if (c >= 0) {
-                    scan.see(c);
+                    scan.grow(1);
+                    scan.step(c);
                 }
                 return c;
             }
@@ -282,7 +325,6 @@ final class Limits {
             private final byte[] head = new byte[4];
             private int headLength;
             private int width; // 0 until known
-            private char[] units = new char[0]; // the bytes of a one-byte encoding, as units
             private boolean bigEndian;
             private int unit;
             private int unitBytes;
@@ -348,13 +390,7 @@ final class Limits {
                     scan.grow(n);
                 }
                 if (n > 0 && width == 1) {
-                    if (units.length < n) {
-                        units = new char[Math.max(n, 8192)];
-                    }
-                    for (int i = 0; i < n; i++) {
-                        units[i] = (char) (b[off + i] & 0xFF);
-                    }
-                    scan.step(units, 0, n);
+                    scan.step(b, off, n);
                 } else {
                     for (int i = 0; i < n; i++) {
                         byteSeen(b[off + i] & 0xFF);

@@ -3,19 +3,24 @@ package com.velmora.tessara.kdmreplica;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.Reader;
+import java.nio.ByteBuffer;
+import java.nio.CharBuffer;
+import java.nio.charset.CharsetDecoder;
+import java.nio.charset.CoderResult;
+import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
 import java.util.Objects;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
 /**
- * A file's characters in UTF-8, decoded strictly and shown to a document {@link Limits.Scan} in the
- * same pass: the parser reads characters, so it neither decodes again nor do the bytes pass a
- * second filter. Files in other encodings keep the byte path ({@link Limits#scanned(InputStream,
+ * A file's characters in UTF-8, decoded strictly; its bytes are shown to a document {@link
+ * Limits.Scan} as they are read. The parser reads characters, so it does not decode again. Files in other encodings keep the byte path ({@link Limits#scanned(InputStream,
  * Limits.Scan)}); {@link #open} tells them apart.
  *
  * <p>Refused as malformed, naming the byte offset: overlong forms, surrogates, code points past
- * U+10FFFF, stray or missing continuation bytes, and a sequence cut off by the end of the input.
+ * U+10FFFF, stray or missing continuation bytes (as the JDK's decoder judges them), and a sequence
+ * cut off by the end of the input.
  */
 final class Utf8Reader extends Reader {
     /** The most bytes looked at for a document's encoding declaration. */
@@ -25,6 +30,10 @@ final class Utf8Reader extends Reader {
     private final InputStream in;
     private final Limits.Scan scan;
     private final byte[] buf = new byte[1 << 16];
+    private final ByteBuffer bytes = ByteBuffer.wrap(buf);
+    /** The JDK's strict decoder, whose ASCII runs are copied in bulk. */
+    private final CharsetDecoder decoder = StandardCharsets.UTF_8.newDecoder()
+            .onMalformedInput(CodingErrorAction.REPORT).onUnmappableCharacter(CodingErrorAction.REPORT);
     private int pos;
     private int end;
     /** Bytes of the input before {@code buf[0]}. */
@@ -91,6 +100,7 @@ final class Utf8Reader extends Reader {
             return false;
         }
         scan.grow(n);
+        scan.step(buf, end, n);
         end += n;
         return true;
     }
@@ -101,80 +111,51 @@ final class Utf8Reader extends Reader {
         if (pendingFault != null) {
             throw pendingFault;
         }
-        int o = off;
-        int limit = off + len;
-        if (len > 0 && pendingLow != 0) {
-            c[o++] = pendingLow;
+        if (len == 0) {
+            return 0;
+        }
+        if (pendingLow != 0) {
+            c[off] = pendingLow;
             pendingLow = 0;
+            return 1;
         }
-        byte[] b = buf;
-        while (o < limit) {
-            if (pos == end && (o > off || !fill())) {
+        CharBuffer out = CharBuffer.wrap(c, off, len);
+        for (;;) {
+            bytes.limit(end).position(pos);
+            CoderResult r = decoder.decode(bytes, out, false);
+            pos = bytes.position();
+            if (r.isError()) {
+                pendingFault = malformed(pos, r.length(), "are not UTF-8");
                 break;
             }
-            int p = pos;
-            int stop = p + Math.min(limit - o, end - p);
-            while (p < stop && b[p] >= 0) {
-                c[o++] = (char) b[p++];
-            }
-            pos = p;
-            if (p == stop) {
-                continue;
-            }
-            int b0 = b[p] & 0xFF;
-            int need = b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-            if (b0 < 0xC2 || b0 > 0xF4) {
-                pendingFault = malformed(p, 1, "are not UTF-8");
+            if (r.isOverflow() || out.position() > off) {
                 break;
             }
-            if (end - p < need) {
-                if (o > off) {
-                    break; // the next read fills the buffer
-                }
-                if (!fill()) {
+            if (!fill()) { // nothing decoded yet, and the input is at its end
+                if (pos < end) {
                     pendingFault = malformed(pos, end - pos, "are a character cut off by the end of the input");
-                    break;
                 }
-                continue;
-            }
-            int b1 = b[p + 1] & 0xFF;
-            int lo = b0 == 0xE0 ? 0xA0 : b0 == 0xF0 ? 0x90 : 0x80;
-            int hi = b0 == 0xED ? 0x9F : b0 == 0xF4 ? 0x8F : 0xBF;
-            if (b1 < lo || b1 > hi) {
-                pendingFault = malformed(p, 2, "are not UTF-8");
                 break;
-            }
-            int cp = b0 & (0x7F >> need);
-            cp = cp << 6 | b1 & 0x3F;
-            int k = 2;
-            for (int bk; k < need && (bk = b[p + k] & 0xFF) >= 0x80 && bk <= 0xBF; k++) {
-                cp = cp << 6 | bk & 0x3F;
-            }
-            if (k < need) {
-                pendingFault = malformed(p, k + 1, "are not UTF-8");
-                break;
-            }
-            pos = p + need;
-            if (cp < 0x10000) {
-                c[o++] = (char) cp;
-            } else {
-                c[o++] = Character.highSurrogate(cp);
-                char low = Character.lowSurrogate(cp);
-                if (o < limit) {
-                    c[o++] = low;
-                } else {
-                    pendingLow = low;
-                }
             }
         }
-        if (o == off) {
+        int n = out.position() - off;
+        if (n == 0 && pendingFault == null && pos < end) {
+            // room for one character, and the next needs two: hand out the high surrogate first
+            CharBuffer pair = CharBuffer.allocate(2);
+            bytes.limit(end).position(pos);
+            decoder.decode(bytes, pair, false);
+            pos = bytes.position();
+            c[off] = pair.get(0);
+            pendingLow = pair.get(1);
+            return 1;
+        }
+        if (n == 0) {
             if (pendingFault != null) {
                 throw pendingFault;
             }
-            return len == 0 ? 0 : -1;
+            return -1;
         }
-        scan.step(c, off, o - off);
-        return o - off;
+        return n;
     }
 
     /** The refusal of {@code length} bytes from {@code at}, quoting them. */
