@@ -290,6 +290,13 @@ final class ValueTexts {
         }
     }
 
+    /** Writes {@code v} as {@code width} decimal digits ending before {@code at + width}. */
+    private static void putDigits(char[] c, int at, int v, int width) {
+        for (int i = at + width - 1; i >= at; i--, v /= 10) {
+            c[i] = (char) ('0' + v % 10);
+        }
+    }
+
     private static void pad(StringBuilder b, long v, int width) {
         String s = Long.toString(v);
         for (int i = s.length(); i < width; i++) {
@@ -306,8 +313,29 @@ final class ValueTexts {
     static String formatDate(long millis) {
         long seconds = Math.floorDiv(millis, 1000L);
         int ms = (int) Math.floorMod(millis, 1000L);
+        // years 1 to 9999, the days counted into a civil date (March-based years of 400-year eras)
+        long days = Math.floorDiv(seconds, 86_400L);
+        int time = (int) Math.floorMod(seconds, 86_400L);
+        long z = days + 719_468L;
+        long era = Math.floorDiv(z, 146_097L);
+        int dayOfEra = (int) (z - era * 146_097L);
+        int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36_524 - dayOfEra / 146_096) / 365;
+        int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        int mp = (5 * dayOfYear + 2) / 153;
+        int month = mp < 10 ? mp + 3 : mp - 9;
+        long year = era * 400 + yearOfEra + (month <= 2 ? 1 : 0);
+        if (year >= 1 && year <= 9999) {
+            char[] c = "0000-00-00T00:00:00.000Z".toCharArray();
+            putDigits(c, 0, (int) year, 4);
+            putDigits(c, 5, month, 2);
+            putDigits(c, 8, dayOfYear - (153 * mp + 2) / 5 + 1, 2);
+            putDigits(c, 11, time / 3600, 2);
+            putDigits(c, 14, time / 60 % 60, 2);
+            putDigits(c, 17, time % 60, 2);
+            putDigits(c, 20, ms, 3);
+            return new String(c);
+        }
         LocalDateTime t = LocalDateTime.ofEpochSecond(seconds, 0, ZoneOffset.UTC);
-        long year = t.getYear();
         StringBuilder b = new StringBuilder(24);
         if (year <= 0) {
             b.append('-');
