@@ -32,37 +32,31 @@ final class Utf8Writer extends Writer {
 
     @Override
     public void write(char[] s, int off, int len) throws IOException {
-        for (int i = off, end = off + len; i < end;) {
-            if (n > buf.length - 4) {
-                drain();
+        int p = n;
+        int i = 0;
+        if (high == 0 && len <= buf.length - p) { // the common case: ASCII that fits
+            for (char c; i < len && (c = s[off + i]) < 0x80; i++) {
+                buf[p + i] = (byte) c;
             }
-            int stop = Math.min(end, i + (buf.length - n) / 4); // room for any character
-            if (high == 0) {
-                for (char c; i < stop && (c = s[i]) < 0x80; i++) {
-                    buf[n++] = (byte) c;
-                }
-            }
-            if (i < stop) {
-                put(s[i++]);
-            }
+            n = p + i;
+        }
+        for (int end = off + len, at = off + i; at < end; at++) {
+            put(s[at]);
         }
     }
 
     @Override
     public void write(String s, int off, int len) throws IOException {
-        for (int i = off, end = off + len; i < end;) {
-            if (n > buf.length - 4) {
-                drain();
+        int p = n;
+        int i = 0;
+        if (high == 0 && len <= buf.length - p) {
+            for (char c; i < len && (c = s.charAt(off + i)) < 0x80; i++) {
+                buf[p + i] = (byte) c;
             }
-            int stop = Math.min(end, i + (buf.length - n) / 4);
-            if (high == 0) {
-                for (char c; i < stop && (c = s.charAt(i)) < 0x80; i++) {
-                    buf[n++] = (byte) c;
-                }
-            }
-            if (i < stop) {
-                put(s.charAt(i++));
-            }
+            n = p + i;
+        }
+        for (int end = off + len, at = off + i; at < end; at++) {
+            put(s.charAt(at));
         }
     }
 

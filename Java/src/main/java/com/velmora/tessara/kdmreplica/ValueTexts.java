@@ -290,8 +290,9 @@ final class ValueTexts {
         }
     }
 
-    /** Writes {@code v} as {@code width} decimal digits ending before {@code at + width}. */
-    private static void putDigits(char[] c, int at, int v, int width) {
+    /** Writes {@code v} as {@code width} decimal digits from {@code at}, and {@code then} after them. */
+    private static void putDigits(char[] c, int at, int v, int width, char then) {
+        c[at + width] = then;
         for (int i = at + width - 1; i >= at; i--, v /= 10) {
             c[i] = (char) ('0' + v % 10);
         }
@@ -325,14 +326,14 @@ final class ValueTexts {
         int month = mp < 10 ? mp + 3 : mp - 9;
         long year = era * 400 + yearOfEra + (month <= 2 ? 1 : 0);
         if (year >= 1 && year <= 9999) {
-            char[] c = "0000-00-00T00:00:00.000Z".toCharArray();
-            putDigits(c, 0, (int) year, 4);
-            putDigits(c, 5, month, 2);
-            putDigits(c, 8, dayOfYear - (153 * mp + 2) / 5 + 1, 2);
-            putDigits(c, 11, time / 3600, 2);
-            putDigits(c, 14, time / 60 % 60, 2);
-            putDigits(c, 17, time % 60, 2);
-            putDigits(c, 20, ms, 3);
+            char[] c = new char[24];
+            putDigits(c, 0, (int) year, 4, '-');
+            putDigits(c, 5, month, 2, '-');
+            putDigits(c, 8, dayOfYear - (153 * mp + 2) / 5 + 1, 2, 'T');
+            putDigits(c, 11, time / 3600, 2, ':');
+            putDigits(c, 14, time / 60 % 60, 2, ':');
+            putDigits(c, 17, time % 60, 2, '.');
+            putDigits(c, 20, ms, 3, 'Z');
             return new String(c);
         }
         LocalDateTime t = LocalDateTime.ofEpochSecond(seconds, 0, ZoneOffset.UTC);
