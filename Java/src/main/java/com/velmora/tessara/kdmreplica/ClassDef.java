@@ -114,8 +114,8 @@ public class ClassDef {
      *
      * @throws IllegalArgumentException for an invalid name or a name taken in the replica
      */
-    public void setClassName(String newName) {
-        Names.checkName("ClassDef '" + name + "'", newName);
+    public void setClassName(String className) {
+        String newName = Names.checkName("ClassDef '" + name + "'", className);
         Lock l = Locks.write(this);
         try {
             Replica r = replica;

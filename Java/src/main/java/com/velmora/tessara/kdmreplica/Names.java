@@ -37,7 +37,8 @@ final class Names {
             }
             i += Character.charCount(cp);
         }
-        return name;
+        // interned, as the XML parser's names are: a document's element names then match by identity
+        return name.intern();
     }
 
     static String orEmpty(String s) {
