@@ -15,8 +15,9 @@ import java.util.regex.Pattern;
 
 /**
  * A file's characters in UTF-8, decoded strictly; its bytes are shown to a document {@link
- * Limits.Scan} as they are read. The parser reads characters, so it does not decode again. Files in other encodings keep the byte path ({@link Limits#scanned(InputStream,
- * Limits.Scan)}); {@link #open} tells them apart.
+ * Limits.Scan} as they are read. The parser reads characters, so it does not decode again. Files
+ * in other encodings keep the byte path ({@link Limits#scanned(InputStream, Limits.Scan)});
+ * {@link #open} tells them apart.
  *
  * <p>Refused as malformed, naming the byte offset: overlong forms, surrogates, code points past
  * U+10FFFF, stray or missing continuation bytes (as the JDK's decoder judges them), and a sequence
