@@ -100,6 +100,8 @@ TEST_F(JavaErrorTest, PendingExceptionsAreClearedAndRecordedWithClassMessageAndC
   } cases[] = {
       {NewThrowable(env, "java/lang/RuntimeException", env->NewStringUTF("outer text"), inner), 0,
        "java.lang.RuntimeException|outer text|; caused by java.lang.IllegalStateException: inner reason"},
+      {NewThrowable(env, "java/lang/RuntimeException", env->NewStringUTF("file f: inner reason"), inner), 0,
+       "java.lang.RuntimeException|file f: inner reason|"},  // the cause's message is quoted already
       {nullptr, 1, "java.lang.NumberFormatException|For input string: \"x1\"|"},
       {NewThrowable(env, "java/lang/UnsupportedOperationException", nullptr, nullptr), 0,
        "java.lang.UnsupportedOperationException|(no message)|"},

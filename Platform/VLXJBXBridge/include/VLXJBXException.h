@@ -17,7 +17,8 @@ inline constexpr const char NoEnvironment[] = "VLXJBXInfraERR_1002";
 inline constexpr const char OperationFailed[] = "VLXJBXInfraERR_1003";
 /// "the Java virtual machine could not be created: /p1"
 inline constexpr const char JvmCreationFailed[] = "VLXJBXInfraERR_1004";
-/// "/p1 failed with the Java exception /p2: /p3/p4" (/p4: "; caused by <class>: <message>" or empty)
+/// "/p1 failed with the Java exception /p2: /p3/p4" (/p4: "; caused by <class>: <message>", or empty
+/// when there is no cause or the message quotes the cause's already)
 inline constexpr const char JavaException[] = "VLXJBXInfraERR_1005";
 /// "/p1 could not be found: /p2" (/p1 names the class, or the member, its signature and its class)
 inline constexpr const char LookupFailed[] = "VLXJBXInfraERR_1006";

@@ -44,7 +44,7 @@ void CountGlobalRefs(long delta);
 struct JavaExceptionText {
   std::string className;  // "java.lang.IllegalStateException"
   std::string message;    // its getMessage(), "(no message)" when null
-  std::string cause;      // "; caused by <class>: <message>", or empty when it has no cause
+  std::string cause;      // "; caused by <class>: <message>", or empty (no cause, or one the message quotes)
   // "class: message" followed by the cause.
   std::string Describe() const { return className + ": " + message + cause; }
 };

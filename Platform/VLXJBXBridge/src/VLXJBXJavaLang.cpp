@@ -95,8 +95,12 @@ VLXJBXDetail::JavaExceptionText VLXJBXDetail::TakeException(JNIEnv* env)
     LocalRef cause(env, env->CallObjectMethod(throwable.get(), getCause));
     if (env->ExceptionCheck())
       env->ExceptionClear();
-    else if (cause.get() != nullptr && !env->IsSameObject(cause.get(), throwable.get()))
-      text.cause = "; caused by " + DescribeClass(env, cause.get()) + ": " + DescribeMessage(env, cause.get());
+    else if (cause.get() != nullptr && !env->IsSameObject(cause.get(), throwable.get())) {
+      // A cause whose message the exception already quotes adds nothing but its class.
+      const std::string causeMessage = DescribeMessage(env, cause.get());
+      if (text.message.find(causeMessage) == std::string::npos)
+        text.cause = "; caused by " + DescribeClass(env, cause.get()) + ": " + causeMessage;
+    }
   }
   return text;
 }
