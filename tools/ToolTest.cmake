@@ -98,7 +98,9 @@ endif()
 execute_process(COMMAND head -c 30 ${WORK_DIR}/via-binary.data OUTPUT_FILE ${WORK_DIR}/truncated.bin)
 run(1 "truncated.bin: .*truncated" info truncated.bin)
 file(WRITE ${WORK_DIR}/hostile.xml "<?xml version=\"1.0\"?>\n<!DOCTYPE replica [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n<replica xmlns=\"urn:corvexa:replica:1\">&x;</replica>\n")
-run(1 "hostile.xml" info hostile.xml)
+# the reader's own words: where, and why; no operation signature or exception class around them
+run(1 "^corvexa: XML file '[^']*hostile.xml' at line 2, column [0-9]+: the document has a DOCTYPE declaration[^\n]*\n$"
+    info hostile.xml)
 file(WRITE ${WORK_DIR}/other.xml "<other/>")
 run(1 "not a replica document, an XSD schema or a binary replica" info other.xml)
 run(3 "no-such-dir/out.bin" convert inventory.xml no-such-dir/out.bin)

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "VLXError.h"
+#include "VLXJBXException.h"
 #include "VLXKDMAttributeDef.h"
 #include "VLXKDMAttributeDefList.h"
 #include "VLXKDMClassDef.h"
@@ -30,7 +31,11 @@ std::string LastError()
 {
   VLXError* e = VLXError::VLXGetLastError(0, nullptr);
   if (!e) return "";
-  std::string text = e->GetMessageText().c_str();
+  // A Java exception's own message (and cause) says what went wrong; the operation's signature and
+  // the exception's class around it are for programmers, not for the tool's reader.
+  std::string text = std::string(e->GetId()) == VLXJBXMessages::JavaException && e->GetNLSParameterCount() == 4
+                         ? Text(e->GetNLSParameter(3)) + Text(e->GetNLSParameter(4))
+                         : Text(e->GetMessageText());
   e->Release();
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
@@ -39,7 +44,11 @@ std::string LastError()
 
 void Check(long rc, int code, const std::string& what)
 {
-  if (rc < 0) Fail(code, what + ": " + LastError());
+  if (rc < 0) {
+    const std::string cause = LastError();
+    // the replica's document errors name their file themselves
+    Fail(code, cause.find(what) != std::string::npos ? cause : what + ": " + cause);
+  }
 }
 
 const char* FormName(Form form)
