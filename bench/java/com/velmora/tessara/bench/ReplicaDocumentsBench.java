@@ -111,6 +111,8 @@ public final class ReplicaDocumentsBench {
             sink = null;
             double[] paired = pairedMedians(reps, warm, () -> staxFilePass(xml), () -> Replica.readFromXmlFile(
                     xml.toString()));
+            double[] keeping = pairedMedians(reps, warm, () -> staxKeepingPass(xml), () -> Replica.readFromXmlFile(
+                    xml.toString()));
             double write = median(reps, warm, () -> {
                 replica.writeXmlFile(xml.toString(), true, false);
                 return xml;
@@ -129,6 +131,8 @@ public final class ReplicaDocumentsBench {
                     write * 1e3, write / paired[1]);
             System.out.printf("  XML file read        %8.1f ms   throughput against a bare StAX pass over the file:"
                     + " %.2f (target >= 0.7)%n", paired[1] * 1e3, paired[2]);
+            System.out.printf("                                  against a StAX pass that keeps the same objects"
+                    + " (%.1f ms): %.2f%n", keeping[0] * 1e3, keeping[2]);
             System.out.printf("  binary file write    %8.1f ms   XML file write / binary file write: %.1fx (target >= 4)%n",
                     binWrite * 1e3, write / binWrite);
             System.out.printf("  binary file read     %8.1f ms   XML file read / binary file read:   %.1fx (target >= 4)%n",
@@ -271,7 +275,8 @@ public final class ReplicaDocumentsBench {
         }
     }
 
-    private static long staxPass(Reader reader, InputStream stream) {
+    /** The JDK's StAX factory, set as the package sets it (a new one per document, as the package makes). */
+    private static XMLInputFactory factory() {
         XMLInputFactory f = XMLInputFactory.newDefaultFactory();
         f.setProperty(XMLInputFactory.SUPPORT_DTD, Boolean.FALSE);
         f.setProperty(XMLInputFactory.IS_SUPPORTING_EXTERNAL_ENTITIES, Boolean.FALSE);
@@ -281,6 +286,59 @@ public final class ReplicaDocumentsBench {
         f.setXMLResolver((publicId, systemId, base, namespace) -> {
             throw new XMLStreamException("external resource '" + systemId + "' refused");
         });
+        return f;
+    }
+
+    /**
+     * A StAX pass over the file that keeps what a reader must keep: per instance an array of its
+     * values, texts as strings and numbers, dates and booleans boxed (their texts not parsed, so
+     * the pass stays a lower bound). It pays the collector's cost of a new replica's objects, which
+     * the bare pass does not.
+     */
+    private static Object staxKeepingPass(Path file) {
+        java.util.List<Object[]> rows = new java.util.ArrayList<>();
+        try (InputStream in = new BufferedInputStream(Files.newInputStream(file), 1 << 16)) {
+            XMLStreamReader r = factory().createXMLStreamReader(in);
+            Object[] row = null;
+            int column = -1;
+            int depth = 0;
+            while (r.hasNext()) {
+                int e = r.next();
+                if (e == XMLStreamReader.START_ELEMENT) {
+                    depth++;
+                    if (depth == 2 && CLASS.equals(r.getLocalName())) {
+                        row = new Object[NAMES.length];
+                        rows.add(row);
+                    } else if (depth == 3 && row != null) {
+                        column = Arrays.asList(NAMES).indexOf(r.getLocalName());
+                    }
+                } else if (e == XMLStreamReader.CHARACTERS && column >= 0) {
+                    String t = r.getText();
+                    switch (TYPES[column]) {
+                        case String: row[column] = t; break;
+                        case Integer: row[column] = Integer.valueOf(t.hashCode()); break;
+                        case Double: row[column] = Double.valueOf(t.hashCode()); break;
+                        case Date: row[column] = Long.valueOf(t.hashCode()); break;
+                        default: row[column] = Boolean.valueOf(t.length() == 4); break;
+                    }
+                } else if (e == XMLStreamReader.END_ELEMENT) {
+                    column = -1;
+                    if (--depth == 1) {
+                        row = null;
+                    }
+                }
+            }
+            r.close();
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        } catch (XMLStreamException e) {
+            throw new IllegalStateException(e);
+        }
+        return rows;
+    }
+
+    private static long staxPass(Reader reader, InputStream stream) {
+        XMLInputFactory f = factory();
         long sum = 0;
         try {
             XMLStreamReader r = reader != null ? f.createXMLStreamReader(reader) : f.createXMLStreamReader(stream);
