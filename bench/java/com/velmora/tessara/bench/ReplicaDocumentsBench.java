@@ -289,14 +289,25 @@ public final class ReplicaDocumentsBench {
         return f;
     }
 
+    /** What the keeping pass holds per instance besides its values, as an instance does. */
+    private static final class Kept {
+        final Object[] values;
+        Object id;
+        int position;
+
+        Kept(Object[] values) {
+            this.values = values;
+        }
+    }
+
     /**
-     * A StAX pass over the file that keeps what a reader must keep: per instance an array of its
-     * values, texts as strings and numbers, dates and booleans boxed (their texts not parsed, so
-     * the pass stays a lower bound). It pays the collector's cost of a new replica's objects, which
-     * the bare pass does not.
+     * A StAX pass over the file that keeps what a reader must keep: per instance a holder, an
+     * array of its values, texts as strings, and numbers, dates and booleans boxed (their texts
+     * neither parsed nor made strings, so the pass stays a lower bound). It pays the collector's
+     * cost of a new replica's objects, which the bare pass does not.
      */
     private static Object staxKeepingPass(Path file) {
-        java.util.List<Object[]> rows = new java.util.ArrayList<>();
+        java.util.List<Kept> rows = new java.util.ArrayList<>();
         try (InputStream in = new BufferedInputStream(Files.newInputStream(file), 1 << 16)) {
             XMLStreamReader r = factory().createXMLStreamReader(in);
             Object[] row = null;
@@ -308,18 +319,18 @@ public final class ReplicaDocumentsBench {
                     depth++;
                     if (depth == 2 && CLASS.equals(r.getLocalName())) {
                         row = new Object[NAMES.length];
-                        rows.add(row);
+                        rows.add(new Kept(row));
                     } else if (depth == 3 && row != null) {
                         column = Arrays.asList(NAMES).indexOf(r.getLocalName());
                     }
                 } else if (e == XMLStreamReader.CHARACTERS && column >= 0) {
-                    String t = r.getText();
+                    int length = r.getTextLength(); // a number's text is not made a String
                     switch (TYPES[column]) {
-                        case String: row[column] = t; break;
-                        case Integer: row[column] = Integer.valueOf(t.hashCode()); break;
-                        case Double: row[column] = Double.valueOf(t.hashCode()); break;
-                        case Date: row[column] = Long.valueOf(t.hashCode()); break;
-                        default: row[column] = Boolean.valueOf(t.length() == 4); break;
+                        case String: row[column] = r.getText(); break;
+                        case Integer: row[column] = Integer.valueOf(length + 1000); break;
+                        case Double: row[column] = Double.valueOf(length); break;
+                        case Date: row[column] = Long.valueOf(length); break;
+                        default: row[column] = Boolean.valueOf(length == 4); break;
                     }
                 } else if (e == XMLStreamReader.END_ELEMENT) {
                     column = -1;
