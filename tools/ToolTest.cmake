@@ -94,6 +94,13 @@ if(DOT)
   endif()
 endif()
 
+# The form of a document in UTF-16 is detected as well.
+file(READ ${WORK_DIR}/inventory.xml utf8)
+string(REPLACE "encoding=\"UTF-8\"" "encoding=\"UTF-16\"" utf16 "${utf8}")
+file(WRITE ${WORK_DIR}/utf16.tmp "${utf16}")
+execute_process(COMMAND iconv -f UTF-8 -t UTF-16 ${WORK_DIR}/utf16.tmp OUTPUT_FILE ${WORK_DIR}/inventory-utf16.xml)
+run(0 "XML document, [0-9]+ bytes.*Bolt extends Part: 9 attributes \\(6 inherited\\), 3 instances" info inventory-utf16.xml)
+
 # Invalid input: one clear line, exit 1; anything else: exit 3.
 execute_process(COMMAND head -c 30 ${WORK_DIR}/via-binary.data OUTPUT_FILE ${WORK_DIR}/truncated.bin)
 run(1 "truncated.bin: .*truncated" info truncated.bin)

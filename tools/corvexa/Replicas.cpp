@@ -93,6 +93,30 @@ std::string NextElement(const std::string& text, std::size_t& at)
   return "";
 }
 
+// A document in UTF-16 or UTF-32 (by its byte order mark or the zero bytes around its first '<')
+// as one byte per unit, so that its markup reads as ASCII; any other text as it is.
+std::string AsciiMarkup(const std::string& head)
+{
+  auto byte = [&head](std::size_t i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0x100u; };
+  std::size_t width = 1, low = 0;  // bytes per unit, and which of them is the low one
+  if (byte(0) == 0 && byte(1) == 0)
+    width = 4, low = 3;  // 00 00 FE FF, 00 00 00 3C
+  else if (byte(2) == 0 && byte(3) == 0 && (byte(1) == 0 || byte(0) == 0xFF))
+    width = 4;  // FF FE 00 00, 3C 00 00 00
+  else if ((byte(0) == 0xFE && byte(1) == 0xFF) || byte(0) == 0)
+    width = 2, low = 1;  // FE FF, 00 3C
+  else if ((byte(0) == 0xFF && byte(1) == 0xFE) || byte(1) == 0)
+    width = 2;  // FF FE, 3C 00
+  if (width == 1) return head;
+  std::string narrow;
+  for (std::size_t i = 0; i + width <= head.size(); i += width) {
+    bool ascii = static_cast<unsigned char>(head[i + low]) < 0x80;
+    for (std::size_t k = 0; k < width; ++k) ascii = ascii && (k == low || head[i + k] == 0);
+    narrow += ascii ? head[i + low] : '?';
+  }
+  return narrow;
+}
+
 }  // namespace
 
 Form Detect(const std::string& path)
@@ -103,6 +127,7 @@ Form Detect(const std::string& path)
   in.read(&head[0], static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(in.gcount()));
   if (head.compare(0, 4, "CVRB") == 0) return head.size() > 5 && (head[5] & 1) ? Form::Compressed : Form::Binary;
+  head = AsciiMarkup(head);
   std::size_t at = 0;
   const std::string root = NextElement(head, at);
   if (root == "schema") return Form::Xsd;
