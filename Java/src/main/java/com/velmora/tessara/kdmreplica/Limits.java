@@ -316,10 +316,31 @@ final class Limits {
     }
 
     /**
-     * A file's bytes through a scan, in units fixed by its first bytes: two (UTF-16) or four
-     * (UTF-32) bytes in either order when a byte order mark or a zero byte around the first '<'
-     * says so, else one (UTF-8 and the other ASCII-compatible encodings, whose markup is ASCII).
+     * How a document's units are laid out: two (UTF-16) or four (UTF-32) bytes in either order
+     * when a byte order mark or a zero byte around the first '<' says so, else one (UTF-8 and the
+     * other ASCII-compatible encodings, whose markup is ASCII).
      */
+    record Units(int width, boolean bigEndian) {
+        /** The layout its first four bytes tell (a shorter document: as far as it tells). */
+        static Units of(byte[] head) {
+            int[] b = new int[4];
+            for (int i = 0; i < 4; i++) {
+                b[i] = i < head.length ? head[i] & 0xFF : -1;
+            }
+            if (b[0] == 0 && b[1] == 0) { // 00 00 FE FF, 00 00 00 3C
+                return new Units(4, true);
+            } else if (b[2] == 0 && b[3] == 0 && (b[1] == 0 || b[0] == 0xFF)) { // FF FE 00 00, 3C 00 00 00
+                return new Units(4, false);
+            } else if (b[0] == 0xFE && b[1] == 0xFF || b[0] == 0) { // FE FF, 00 3C
+                return new Units(2, true);
+            } else if (b[0] == 0xFF && b[1] == 0xFE || b[1] == 0) { // FF FE, 3C 00
+                return new Units(2, false);
+            }
+            return new Units(1, false);
+        }
+    }
+
+    /** A file's bytes through a scan, in the units {@link Units} tells from its first bytes. */
     static InputStream scanned(InputStream in, Scan scan) {
         return new FilterInputStream(in) {
             private final byte[] head = new byte[4];
@@ -335,33 +356,15 @@ final class Limits {
                     if (headLength < 4) {
                         return;
                     }
-                    decideWidth();
+                    Units u = Units.of(head);
+                    width = u.width();
+                    bigEndian = u.bigEndian();
                     for (int i = 0; i < 4; i++) {
                         unitByte(head[i] & 0xFF);
                     }
                     return;
                 }
                 unitByte(b);
-            }
-
-            private void decideWidth() {
-                int b0 = head[0] & 0xFF;
-                int b1 = head[1] & 0xFF;
-                int b2 = head[2] & 0xFF;
-                int b3 = head[3] & 0xFF;
-                if (b0 == 0 && b1 == 0) { // 00 00 FE FF, 00 00 00 3C
-                    width = 4;
-                    bigEndian = true;
-                } else if (b2 == 0 && b3 == 0 && (b1 == 0 || b0 == 0xFF)) { // FF FE 00 00, 3C 00 00 00
-                    width = 4;
-                } else if (b0 == 0xFE && b1 == 0xFF || b0 == 0) { // FE FF, 00 3C
-                    width = 2;
-                    bigEndian = true;
-                } else if (b0 == 0xFF && b1 == 0xFE || b1 == 0) { // FF FE, 3C 00
-                    width = 2;
-                } else {
-                    width = 1;
-                }
             }
 
             private void unitByte(int b) throws IOException {

@@ -61,7 +61,7 @@ final class Utf8Reader extends Reader {
         in.reset();
         int n = head.length;
         int bom = n >= 3 && (head[0] & 0xFF) == 0xEF && (head[1] & 0xFF) == 0xBB && (head[2] & 0xFF) == 0xBF ? 3 : 0;
-        if (bom == 0 && n >= 2 && (head[0] == 0 || head[1] == 0 || (head[0] & 0xFF) >= 0xFE)) {
+        if (Limits.Units.of(head).width() != 1) {
             return null; // UTF-16 or UTF-32, with or without a byte order mark
         }
         String text = new String(head, bom, n - bom, StandardCharsets.ISO_8859_1);
