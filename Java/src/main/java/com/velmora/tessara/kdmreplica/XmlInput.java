@@ -79,7 +79,7 @@ final class XmlInput {
                     if (text.startsWith("\uFEFF")) {
                         rd.skip(1); // a byte order mark, as a file may start with
                     }
-                    in = new In(f.createXMLStreamReader(Limits.scanned(rd, scan)), this, null, scan);
+                    in = new In(f.createXMLStreamReader(Limits.scanned(rd, scan)), this, null, scan, null);
                 } else {
                     // checked before opening: opening a pipe blocks, a device may never end
                     if (!Files.isRegularFile(file) && Files.exists(file)) {
@@ -95,9 +95,15 @@ final class XmlInput {
                         throw new IllegalArgumentException("cannot read " + name + ": " + describe(e), e);
                     }
                     Utf8Reader utf8 = Utf8Reader.open(s, scan);
+                    ReadAhead ahead = utf8 != null && ReadAhead.worthwhile() ? new ReadAhead(utf8, scan, name) : null;
                     String system = file.toUri().toString();
-                    in = new In(utf8 != null ? f.createXMLStreamReader(system, utf8)
-                            : f.createXMLStreamReader(system, Limits.scanned(s, scan)), this, s, scan);
+                    try {
+                        in = new In(utf8 != null ? f.createXMLStreamReader(system, ahead != null ? ahead : utf8)
+                                : f.createXMLStreamReader(system, Limits.scanned(s, scan)), this, s, scan, ahead);
+                    } catch (XMLStreamException | RuntimeException e) {
+                        closeQuietly(ahead);
+                        throw e;
+                    }
                 }
             } catch (Refused e) {
                 closeQuietly(s);
@@ -217,7 +223,7 @@ final class XmlInput {
         return e.getClass().getSimpleName() + (m == null ? "" : " (" + m + ")");
     }
 
-    private static void closeQuietly(InputStream s) {
+    private static void closeQuietly(java.io.Closeable s) {
         try {
             if (s != null) {
                 s.close();
@@ -275,13 +281,21 @@ final class XmlInput {
         private long depth;
         /** What the input's units pass through: how many were read, of how many. */
         final Limits.Scan scan;
+        /** The input's characters as they are decoded ahead of the parser, or null when it decodes them itself. */
+        private final ReadAhead ahead;
 
-        In(XMLStreamReader r, Src src, InputStream stream, Limits.Scan scan) {
+        In(XMLStreamReader r, Src src, InputStream stream, Limits.Scan scan, ReadAhead ahead) {
             this.r = r;
             this.src = src;
             this.source = src.name;
             this.stream = stream;
             this.scan = scan;
+            this.ahead = ahead;
+        }
+
+        /** Units of the input read so far, up to the characters the parser was given. */
+        long seen() {
+            return ahead != null ? ahead.seen() : scan.seen();
         }
 
         /**
@@ -569,9 +583,8 @@ final class XmlInput {
             } catch (XMLStreamException ignored) {
                 // closing a reader of a string or of a stream we close below cannot lose data
             }
-            if (stream != null) {
-                closeQuietly(stream);
-            }
+            closeQuietly(ahead); // its thread ends before the stream it reads is closed
+            closeQuietly(stream);
         }
     }
 

@@ -174,6 +174,9 @@ final class XmlNames {
 
     /** Whether a character is XML whitespace (space, tab, line feed, carriage return). */
     static boolean isSpace(char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        return c <= ' ' && (SPACES >>> c & 1) != 0;
     }
+
+    /** Bit c set for each XML whitespace character c (space, tab, line feed, carriage return). */
+    private static final long SPACES = 1L << ' ' | 1L << '\t' | 1L << '\n' | 1L << '\r';
 }

@@ -229,7 +229,7 @@ final class XmlReader {
         Progress.Tracker progress = Progress.start(in.scan.total);
         while (e == XMLStreamConstants.START_ELEMENT) {
             instance();
-            progress.at(in.scan.seen());
+            progress.at(in.seen());
             e = in.nextTag("the document element");
         }
         if (in.nextTag("the end of the document") != XMLStreamConstants.END_DOCUMENT) {
@@ -274,8 +274,9 @@ final class XmlReader {
         if (m == null) {
             throw in.fail("unknown class '" + cls + "': replica '" + target.name + "' has no such class");
         }
-        int line = in.line();
-        int column = in.column();
+        javax.xml.stream.Location at = in.r.getLocation();
+        int line = at.getLineNumber();
+        int column = at.getColumnNumber();
         String key = null;
         Object id = null;
         boolean created = false;

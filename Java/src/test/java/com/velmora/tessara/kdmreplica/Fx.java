@@ -343,6 +343,13 @@ final class Fx {
     }
 
     /** Asserts that the call throws an XmlDocumentException at that line whose message holds every fragment. */
+    /** No thread that reads a file ahead of its parser outlives the read it served, whatever ended it. */
+    static void noReadAheadLeft(String what) {
+        for (Thread t : Thread.getAllStackTraces().keySet()) {
+            assertFalse(t.isAlive() && t.getName().startsWith("corvexa-read-ahead"), what + " left " + t.getName());
+        }
+    }
+
     static XmlDocumentException failsAt(int line, Executable call, String... fragments) {
         XmlDocumentException e = assertThrows(XmlDocumentException.class, call);
         String m = e.getMessage();

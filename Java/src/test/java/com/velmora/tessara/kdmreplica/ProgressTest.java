@@ -83,6 +83,7 @@ class ProgressTest {
             assertEquals(before, dump(r), name + " changed the replica");
             assertEquals("old", Files.readString(dir.resolve("out")), name + " replaced the file");
             assertEquals(3, dir.toFile().list().length, name + " left a file behind");
+            noReadAheadLeft(name);
             Progress.setListener(null);
         }
     }

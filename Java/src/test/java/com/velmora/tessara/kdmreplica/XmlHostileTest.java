@@ -66,6 +66,7 @@ class XmlHostileTest {
         Replica.setSchemaFolder(null);
         assertEquals(0, net.connections(), "nothing may be fetched from the network");
         assertEquals(before, dump(target), "the replica is unchanged");
+        noReadAheadLeft("a refused document");
     }
 
     @AfterAll
