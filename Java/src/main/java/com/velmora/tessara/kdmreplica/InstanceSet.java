@@ -69,6 +69,15 @@ public class InstanceSet {
         count = w;
     }
 
+    /** Takes out the instances from position {@code n} on, the last ones appended. */
+    void truncate(int n) {
+        for (int i = n; i < count; i++) {
+            items[i].pos = -1;
+        }
+        Arrays.fill(items, n, count, null);
+        count = n;
+    }
+
     List<Instance> snapshot() {
         return new ArrayList<>(Arrays.asList(items).subList(0, count));
     }

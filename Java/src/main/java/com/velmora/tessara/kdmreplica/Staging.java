@@ -1,7 +1,6 @@
 package com.velmora.tessara.kdmreplica;
 
 import java.util.ArrayList;
-import java.util.Collections;
 import java.util.IdentityHashMap;
 import java.util.List;
 import java.util.Map;
@@ -28,7 +27,13 @@ final class Staging implements AutoCloseable {
     private final Replica target;
     private final Lock lock;
     private final List<Model> addedModels = new ArrayList<>();
-    private final List<Instance> addedInstances = new ArrayList<>();
+    /**
+     * Per model given instances: how many live and deleted instances it had before. New instances
+     * are only ever appended (the write lock keeps out anything else), so those past the marks are
+     * what a rollback takes out.
+     */
+    private final Map<Model, int[]> marks = new IdentityHashMap<>();
+    private Model lastMarked;
     private boolean schemaDirty;
     private boolean finished;
     private boolean closed;
@@ -110,6 +115,10 @@ final class Staging implements AutoCloseable {
                     + " byte[], not a " + Values.className(id));
         }
         Object stored = id instanceof byte[] ? ((byte[]) id).clone() : id;
+        if (m != lastMarked) {
+            marks.computeIfAbsent(m, k -> new int[] {k.instances.count, k.deleted == null ? 0 : k.deleted.size()});
+            lastMarked = m;
+        }
         Instance x = new Instance(m, m.alignedTo.length);
         if (deleted) {
             x.id = stored;
@@ -124,7 +133,6 @@ final class Staging implements AutoCloseable {
             x.state = (byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0));
             m.instances.append(x);
         }
-        addedInstances.add(x);
         return x;
     }
 
@@ -161,22 +169,23 @@ final class Staging implements AutoCloseable {
     }
 
     private void rollback() {
-        Map<Model, Set<Instance>> byModel = new IdentityHashMap<>();
-        for (Instance x : addedInstances) {
-            Model m = x.model;
-            x.forget();
-            if ((x.state & Instance.DELETED) != 0) {
-                m.deleted.remove(x);
-                continue;
+        for (Map.Entry<Model, int[]> e : marks.entrySet()) {
+            Model m = e.getKey();
+            InstanceSet live = m.instances;
+            for (int i = e.getValue()[0]; i < live.count; i++) {
+                Instance x = live.items[i];
+                x.forget();
+                Object key = Instance.keyOf(x.id);
+                if (key != null && m.ids.get(key) == x) {
+                    m.ids.remove(key);
+                }
             }
-            byModel.computeIfAbsent(m, k -> Collections.newSetFromMap(new IdentityHashMap<>())).add(x);
-            Object key = Instance.keyOf(x.id);
-            if (key != null && m.ids.get(key) == x) {
-                m.ids.remove(key);
+            live.truncate(e.getValue()[0]);
+            if (m.deleted != null) {
+                List<Instance> gone = m.deleted.subList(e.getValue()[1], m.deleted.size());
+                gone.forEach(Instance::forget);
+                gone.clear();
             }
-        }
-        for (Map.Entry<Model, Set<Instance>> e : byModel.entrySet()) {
-            e.getKey().instances.compact(e.getValue());
         }
         Lock free = Locks.adopt();
         try {

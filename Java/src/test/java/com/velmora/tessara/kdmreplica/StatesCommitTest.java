@@ -153,13 +153,22 @@ class StatesCommitTest {
         assertEquals("x", b.getID());
     }
 
-    /** Values set while staging are checked as setValue checks them; what is not finished is undone. */
+    /**
+     * Values set while staging are checked as setValue checks them; what is not finished is undone:
+     * live and deleted instances, the instances the model had before kept in place.
+     */
     @Test
     void stagedValuesAreCheckedAndUndoneUnlessFinished() {
+        inst(wheel, "size", 1);
+        inst(wheel, "size", 2);
+        r.commit();
+        wheel.getInstances().remove(1);
         String before = dump(r);
         try (Staging st = new Staging(r)) {
             st.schemaDone();
             Instance w = st.newInstance(wheel, "w1", true, false, false);
+            st.newInstance(wheel, "w2", false, false, true); // deleted: undone from the deleted list
+            st.newInstance(wheel, null, false, true, false);
             st.setValue(w, 0, 17);
             throwsWith(IllegalArgumentException.class, () -> st.setValue(w, 0, "not an integer"), "takes Integer");
         }
