@@ -1,7 +1,6 @@
 package com.velmora.tessara.kdmreplica;
 
 import java.io.IOException;
-import java.io.InterruptedIOException;
 import java.io.Reader;
 import java.util.Objects;
 import java.util.concurrent.ArrayBlockingQueue;
@@ -137,7 +136,7 @@ final class ReadAhead extends Reader {
             }
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
-            throw new InterruptedIOException("the read was interrupted");
+            throw new XmlInput.Refused("the read was interrupted (the reading thread's interrupt flag is set)");
         }
     }
 
