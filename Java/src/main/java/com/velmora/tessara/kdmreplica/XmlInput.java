@@ -95,7 +95,8 @@ final class XmlInput {
                         throw new IllegalArgumentException("cannot read " + name + ": " + describe(e), e);
                     }
                     Utf8Reader utf8 = Utf8Reader.open(s, scan);
-                    ReadAhead ahead = utf8 != null && ReadAhead.worthwhile() ? new ReadAhead(utf8, scan, name) : null;
+                    ReadAhead ahead = utf8 != null && ReadAhead.worthwhile(scan.total)
+                            ? new ReadAhead(utf8, scan, name) : null;
                     String system = file.toUri().toString();
                     try {
                         in = new In(utf8 != null ? f.createXMLStreamReader(system, ahead != null ? ahead : utf8)

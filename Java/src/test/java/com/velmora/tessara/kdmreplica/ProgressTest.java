@@ -26,19 +26,24 @@ class ProgressTest {
     void reset() {
         Progress.setListener(null);
         Progress.interval = 100_000_000L;
+        ReadAhead.minimumSize = 1 << 20;
     }
 
     interface Op {
         void run(Replica r, Path dir) throws Exception;
     }
 
-    /** The replica the operations work on: a few thousand instances, so that reads are in many pieces. */
+    /**
+     * The replica the operations work on: a few thousand instances, so that reads are in many
+     * pieces, and a long text last, so that a stopped read leaves more to read ahead than fits ahead.
+     */
     private static Replica replica() {
         Replica r = Fx.replica("p", "Item: n Integer, s String, t String*; Other: i Relationship");
         Model items = r.getModels().getItem("Item");
         for (int i = 0; i < 3000; i++) {
             inst(items, "n", i, "s", "text " + i, "t", new String[] {"a", "b"});
         }
+        inst(items, "s", "long".repeat(1 << 18));
         return r;
     }
 
@@ -61,6 +66,7 @@ class ProgressTest {
         source.writeXmlFile(dir.resolve("in.xml").toString(), true, false);
         source.writeBinaryFile(dir.resolve("in.bin").toString(), true);
         Progress.interval = 0;
+        ReadAhead.minimumSize = 0; // the files are read ahead on a thread of their own, stopped or not
         for (Object[] row : OPS) {
             String name = (String) row[0];
             Op op = (Op) row[1];

@@ -56,6 +56,7 @@ class XmlHostileTest {
         p.setValue("qty", 1);
         before = dump(target);
         Replica.setSchemaFolder(dir.toString()); // string documents may name schemas here
+        ReadAhead.minimumSize = 0; // files, however small, are read ahead on a thread of their own
     }
 
     @AfterEach
@@ -67,6 +68,7 @@ class XmlHostileTest {
         assertEquals(0, net.connections(), "nothing may be fetched from the network");
         assertEquals(before, dump(target), "the replica is unchanged");
         noReadAheadLeft("a refused document");
+        ReadAhead.minimumSize = 1 << 20;
     }
 
     @AfterAll
@@ -262,24 +264,27 @@ class XmlHostileTest {
             assertEquals(dump(Replica.readFromXmlString((String) form[1])), dump(Replica.readFromXmlFile(f.toString())));
         }
         x.clearValue("tags");
-        String doc = ROOT + ">\n<Part key=\"k1\" id=\"a\"><name>ok</name></Part>\n<Part><name>@</name></Part>\n</replica>";
-        int at = doc.indexOf('@');
-        for (int[] bad : new int[][] {{0x80}, {0xC0, 0xAF}, {0xED, 0xA0, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xE2, 0x82}}) {
-            byte[] b = doc.getBytes(UTF_8);
-            byte[] bytes = new byte[b.length - 1 + bad.length];
-            System.arraycopy(b, 0, bytes, 0, at);
-            for (int i = 0; i < bad.length; i++) {
-                bytes[at + i] = (byte) bad[i];
+        for (long min : new long[] {0, Long.MAX_VALUE}) { // read ahead and read directly
+            ReadAhead.minimumSize = min;
+            String doc = ROOT + ">\n<Part key=\"k1\" id=\"a\"><name>ok</name></Part>\n<Part><name>@</name></Part>\n</replica>";
+            int at = doc.indexOf('@');
+            for (int[] bad : new int[][] {{0x80}, {0xC0, 0xAF}, {0xED, 0xA0, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xE2, 0x82}}) {
+                byte[] b = doc.getBytes(UTF_8);
+                byte[] bytes = new byte[b.length - 1 + bad.length];
+                System.arraycopy(b, 0, bytes, 0, at);
+                for (int i = 0; i < bad.length; i++) {
+                    bytes[at + i] = (byte) bad[i];
+                }
+                System.arraycopy(b, at + 1, bytes, at + bad.length, b.length - at - 1);
+                Files.write(f, bytes);
+                failsAt(3, () -> target.populatesFromXmlFile(f.toString()), "not well-formed UTF-8",
+                        String.format("bytes %02X", bad[0]), "at byte offset " + at);
+                assertEquals(before, dump(target));
             }
-            System.arraycopy(b, at + 1, bytes, at + bad.length, b.length - at - 1);
-            Files.write(f, bytes);
-            failsAt(3, () -> target.populatesFromXmlFile(f.toString()), "not well-formed UTF-8",
-                    String.format("bytes %02X", bad[0]), "at byte offset " + at);
-            assertEquals(before, dump(target));
+            Files.write(f, new byte[] {'<', 'r', (byte) 0xF0, (byte) 0x9F});
+            throwsWith(XmlDocumentException.class, () -> target.populatesFromXmlFile(f.toString()),
+                    "bytes F0 9F at byte offset 2 are a character cut off by the end of the input");
         }
-        Files.write(f, new byte[] {'<', 'r', (byte) 0xF0, (byte) 0x9F});
-        throwsWith(XmlDocumentException.class, () -> target.populatesFromXmlFile(f.toString()),
-                "bytes F0 9F at byte offset 2 are a character cut off by the end of the input");
     }
 
     @Test
