@@ -33,6 +33,7 @@ class LimitsTest {
     @AfterEach
     void restore() {
         defaults();
+        ReadAhead.minimumSize = 1 << 20;
     }
 
     private static void defaults() {
@@ -76,6 +77,10 @@ class LimitsTest {
         Files.write(f, ("\uFEFF" + spaced).getBytes(StandardCharsets.UTF_16LE));
         limited("maxNamespaceDeclarations", 2, 3, () -> r.populatesFromXmlFile(f.toString()));
         limited("maxDocumentSize", Files.size(f) - 1, Files.size(f), () -> r.populatesFromXmlFile(f.toString()));
+        // a file in UTF-8 is scanned on the thread that reads it ahead: the refusal reaches the reader
+        ReadAhead.minimumSize = 0;
+        Path u = Files.writeString(dir.resolve("narrow.xml"), doc("<P><s>" + "x".repeat(100) + "</s></P>"));
+        limited("maxTextLength", 50, 100, () -> r.populatesFromXmlFile(u.toString()));
 
         Replica big = new Replica();
         big.insertSchemaString(PART);
