@@ -142,7 +142,7 @@ final class ReadAhead extends Reader {
             }
         } catch (InterruptedException e) {
             Thread.currentThread().interrupt();
-            throw new XmlInput.Refused("the read was interrupted (the reading thread's interrupt flag is set)");
+            throw new XmlInput.Refused("the read was interrupted (the calling thread's interrupt flag is set)");
         }
     }
 
