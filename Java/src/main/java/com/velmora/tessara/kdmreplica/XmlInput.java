@@ -2,6 +2,7 @@ package com.velmora.tessara.kdmreplica;
 
 import java.io.BufferedInputStream;
 import java.io.BufferedReader;
+import java.io.Closeable;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.InputStreamReader;
@@ -224,7 +225,7 @@ final class XmlInput {
         return e.getClass().getSimpleName() + (m == null ? "" : " (" + m + ")");
     }
 
-    private static void closeQuietly(java.io.Closeable s) {
+    private static void closeQuietly(Closeable s) {
         try {
             if (s != null) {
                 s.close();

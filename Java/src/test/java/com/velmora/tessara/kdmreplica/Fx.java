@@ -342,7 +342,6 @@ final class Fx {
         return pending(r);
     }
 
-    /** Asserts that the call throws an XmlDocumentException at that line whose message holds every fragment. */
     /** No thread that reads a file ahead of its parser outlives the read it served, whatever ended it. */
     static void noReadAheadLeft(String what) {
         for (Thread t : Thread.getAllStackTraces().keySet()) {
@@ -350,6 +349,7 @@ final class Fx {
         }
     }
 
+    /** Asserts that the call throws an XmlDocumentException at that line whose message holds every fragment. */
     static XmlDocumentException failsAt(int line, Executable call, String... fragments) {
         XmlDocumentException e = assertThrows(XmlDocumentException.class, call);
         String m = e.getMessage();

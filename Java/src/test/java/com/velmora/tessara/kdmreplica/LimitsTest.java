@@ -33,7 +33,7 @@ class LimitsTest {
     @AfterEach
     void restore() {
         defaults();
-        ReadAhead.minimumSize = 1 << 20;
+        ReadAhead.minimumSize = ReadAhead.MINIMUM_SIZE;
     }
 
     private static void defaults() {

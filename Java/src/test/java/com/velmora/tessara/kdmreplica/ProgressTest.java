@@ -26,7 +26,7 @@ class ProgressTest {
     void reset() {
         Progress.setListener(null);
         Progress.interval = 100_000_000L;
-        ReadAhead.minimumSize = 1 << 20;
+        ReadAhead.minimumSize = ReadAhead.MINIMUM_SIZE;
     }
 
     interface Op {

@@ -68,7 +68,7 @@ class XmlHostileTest {
         assertEquals(0, net.connections(), "nothing may be fetched from the network");
         assertEquals(before, dump(target), "the replica is unchanged");
         noReadAheadLeft("a refused document");
-        ReadAhead.minimumSize = 1 << 20;
+        ReadAhead.minimumSize = ReadAhead.MINIMUM_SIZE;
     }
 
     @AfterAll
