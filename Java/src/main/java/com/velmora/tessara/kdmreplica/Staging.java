@@ -101,6 +101,15 @@ final class Staging implements AutoCloseable {
      * checked); the others are appended to the model's set and their identifier must be free.
      */
     Instance newInstance(Model m, Object id, boolean created, boolean modified, boolean deleted) {
+        return add(new Instance(m, m.alignedTo.length), id, created, modified, deleted);
+    }
+
+    /**
+     * {@link #newInstance} for an instance made apart (with {@code new Instance(model, count)},
+     * its values set, in no model's set yet).
+     */
+    Instance add(Instance x, Object id, boolean created, boolean modified, boolean deleted) {
+        Model m = x.model;
         checkOpen();
         if (schemaDirty) {
             throw new IllegalStateException("staging of replica '" + target.name
@@ -119,7 +128,6 @@ final class Staging implements AutoCloseable {
             marks.computeIfAbsent(m, k -> new int[] {k.instances.count, k.deleted == null ? 0 : k.deleted.size()});
             lastMarked = m;
         }
-        Instance x = new Instance(m, m.alignedTo.length);
         if (deleted) {
             x.id = stored;
             x.state = Instance.DELETED;

@@ -40,6 +40,8 @@ final class Utf8Reader extends Reader {
     /** Bytes of the input before {@code buf[0]}. */
     private long offset;
     private boolean eof;
+    /** The byte of the input at which this reader ends (Long.MAX_VALUE: the input's end). */
+    private long limit = Long.MAX_VALUE;
     /** The low surrogate of a character whose high one ended the previous read, or 0. */
     private char pendingLow;
     /** A malformed sequence met after characters the last read returned: the next read throws it. */
@@ -85,6 +87,24 @@ final class Utf8Reader extends Reader {
         return r;
     }
 
+    /**
+     * A reader of UTF-8 bytes from where {@code in} stands, which is byte {@code at} of its input
+     * and the start of a character: nothing is looked for there (no byte order mark, no declaration).
+     */
+    static Utf8Reader from(InputStream in, long at, Limits.Scan scan) {
+        Utf8Reader r = new Utf8Reader(in, scan);
+        r.offset = at;
+        return r;
+    }
+
+    /**
+     * Ends this reader before byte {@code end} of its input, which must start a character; a
+     * limit of Long.MAX_VALUE lifts it, and the input is read on.
+     */
+    void endAt(long end) {
+        limit = end;
+    }
+
     /** Moves the bytes not yet decoded to the front and reads more; false at the end of the input. */
     private boolean fill() throws IOException {
         if (eof) {
@@ -95,7 +115,11 @@ final class Utf8Reader extends Reader {
         offset += pos;
         pos = 0;
         end = keep;
-        int n = in.read(buf, end, buf.length - end);
+        int n = (int) Math.min(buf.length - end, limit - offset - end);
+        if (n <= 0) {
+            return false; // at the limit: what follows is read once it is lifted
+        }
+        n = in.read(buf, end, n);
         if (n < 0) {
             eof = true;
             return false;

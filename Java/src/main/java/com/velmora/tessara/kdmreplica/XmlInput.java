@@ -6,6 +6,7 @@ import java.io.Closeable;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.InputStreamReader;
+import java.io.Reader;
 import java.io.StringReader;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
@@ -69,6 +70,14 @@ final class XmlInput {
         }
 
         In open() {
+            return open(false);
+        }
+
+        /**
+         * The input for the replica document reader: a large UTF-8 file is read in two parts at
+         * once ({@link SplitRead}) when {@code split} allows it.
+         */
+        In open(boolean split) {
             XMLInputFactory f = inputFactory();
             Limits.Scan scan = new Limits.Scan();
             InputStream s = null;
@@ -96,12 +105,15 @@ final class XmlInput {
                         throw new IllegalArgumentException("cannot read " + name + ": " + describe(e), e);
                     }
                     Utf8Reader utf8 = Utf8Reader.open(s, scan);
-                    ReadAhead ahead = utf8 != null && ReadAhead.worthwhile(scan.total)
+                    SplitRead parts = split && utf8 != null ? SplitRead.of(this, scan.total) : null;
+                    ReadAhead ahead = parts == null && utf8 != null && ReadAhead.worthwhile(scan.total)
                             ? new ReadAhead(utf8, scan, name) : null;
+                    Reader chars = parts != null ? parts.firstPart(utf8) : ahead != null ? ahead : utf8;
                     String system = file.toUri().toString();
                     try {
-                        in = new In(utf8 != null ? f.createXMLStreamReader(system, ahead != null ? ahead : utf8)
+                        in = new In(utf8 != null ? f.createXMLStreamReader(system, chars)
                                 : f.createXMLStreamReader(system, Limits.scanned(s, scan)), this, s, scan, ahead);
+                        in.split = parts;
                     } catch (XMLStreamException | RuntimeException e) {
                         closeQuietly(ahead);
                         throw e;
@@ -285,6 +297,8 @@ final class XmlInput {
         final Limits.Scan scan;
         /** The input's characters as they are decoded ahead of the parser, or null when it decodes them itself. */
         private final ReadAhead ahead;
+        /** The second part of the input, read at once on a thread of its own; or null (the input is read whole). */
+        SplitRead split;
 
         In(XMLStreamReader r, Src src, InputStream stream, Limits.Scan scan, ReadAhead ahead) {
             this.r = r;
@@ -293,6 +307,17 @@ final class XmlInput {
             this.stream = stream;
             this.scan = scan;
             this.ahead = ahead;
+        }
+
+        /** A reader of a part of {@code src} ({@link SplitRead}) that owns {@code stream}. */
+        static In over(Reader chars, Src src, InputStream stream, Limits.Scan scan) {
+            try {
+                return new In(inputFactory().createXMLStreamReader(src.file.toUri().toString(), chars), src, stream,
+                        scan, null);
+            } catch (XMLStreamException | RuntimeException e) {
+                closeQuietly(stream);
+                throw e instanceof XMLStreamException ? wrap(src, (XMLStreamException) e) : (RuntimeException) e;
+            }
         }
 
         /** Units of the input read so far, up to the characters the parser was given. */
@@ -585,6 +610,7 @@ final class XmlInput {
             } catch (XMLStreamException ignored) {
                 // closing a reader of a string or of a stream we close below cannot lose data
             }
+            closeQuietly(split); // its thread ends, closing what it reads
             closeQuietly(ahead); // its thread ends before the stream it reads is closed
             closeQuietly(stream);
         }

@@ -121,10 +121,49 @@ final class XmlReader {
         int column;
     }
 
+    /**
+     * The instances of a document's second part ({@link SplitRead}), made apart in document
+     * order with what adding each needs: its identifier, state and key.
+     */
+    private static final class Drafts {
+        final ArrayList<Instance> made = new ArrayList<>();
+        final ArrayList<Object> ids = new ArrayList<>();
+        final ArrayList<String> keys = new ArrayList<>();
+        byte[] states = new byte[1024];
+
+        void add(Instance x, Object id, String key, boolean created, boolean modified, boolean deleted) {
+            int n = made.size();
+            if (n == states.length) {
+                states = Arrays.copyOf(states, 2 * n);
+            }
+            states[n] = (byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)
+                    | (deleted ? Instance.DELETED : 0));
+            made.add(x);
+            ids.add(id);
+            keys.add(key);
+        }
+    }
+
+    /** The second part's instances, when this reader reads one; null when it adds to {@link #st}. */
+    private final Drafts drafts;
+
     private XmlReader(Staging st, XmlInput.In in) {
         this.st = st;
         this.target = st.replica();
         this.in = in;
+        this.drafts = null;
+    }
+
+    private XmlReader(Replica target, XmlInput.In in) {
+        this.st = null;
+        this.target = target;
+        this.in = in;
+        this.drafts = new Drafts();
+    }
+
+    /** A reader of the second part of a document, read into instances of {@code target}'s models. */
+    static XmlReader part(Replica target, XmlInput.In in) {
+        return new XmlReader(target, in);
     }
 
     // ---------------------------------------------------------------- entry points
@@ -142,9 +181,30 @@ final class XmlReader {
     }
 
     private static void load(Replica r, XmlInput.Src src, boolean fresh) {
+        Progress.Tracker[] progress = new Progress.Tracker[1]; // one for both reads: its figures only grow
+        try {
+            load(r, src, fresh, true, progress);
+        } catch (SplitRead.Failed e) {
+            load(r, src, fresh, false, progress); // read again in one part: its outcome is the document's
+        }
+    }
+
+    private static void load(Replica r, XmlInput.Src src, boolean fresh, boolean split, Progress.Tracker[] progress) {
         try (Staging st = new Staging(r)) {
-            try (XmlInput.In in = src.open()) {
-                new XmlReader(st, in).document(src, fresh);
+            try (XmlInput.In in = src.open(split)) {
+                if (progress[0] == null) {
+                    progress[0] = Progress.start(in.scan.total);
+                }
+                try {
+                    new XmlReader(st, in).document(src, fresh, progress[0]);
+                } catch (RuntimeException e) {
+                    // a failure of a read in two parts may come of the split: never of a stop or an interrupt
+                    if (in.split == null || e instanceof Progress.Stopped || e instanceof SplitRead.Failed
+                            || Thread.currentThread().isInterrupted()) {
+                        throw e;
+                    }
+                    throw new SplitRead.Failed(e);
+                }
             }
             if (Replica.getFeature("validate")) {
                 XmlValidation.validate(src, XmlValidation.compileSchema(XsdWriter.text(r)));
@@ -155,12 +215,21 @@ final class XmlReader {
 
     // ---------------------------------------------------------------- document
 
-    private void document(XmlInput.Src src, boolean fresh) {
+    private void document(XmlInput.Src src, boolean fresh, Progress.Tracker progress) {
         int e = in.nextTag("the prolog");
         if (e != XMLStreamConstants.START_ELEMENT || !in.is(NS, "replica")) {
             throw in.fail("the document element is " + (e == XMLStreamConstants.START_ELEMENT ? in.qname()
                     + " in namespace '" + in.nsOf() + "'" : "missing") + "; a replica document has the element"
                     + " 'replica' in namespace '" + NS + "'");
+        }
+        if (in.split != null) {
+            String[] prefixes = new String[in.r.getNamespaceCount()];
+            String[] namespaces = new String[prefixes.length];
+            for (int i = 0; i < prefixes.length; i++) {
+                prefixes[i] = in.r.getNamespacePrefix(i);
+                namespaces[i] = in.r.getNamespaceURI(i);
+            }
+            in.split.documentElement(in.qname().substring(1, in.qname().length() - 1), prefixes, namespaces);
         }
         String name = null;
         String location = null;
@@ -226,17 +295,52 @@ final class XmlReader {
             target.name = name != null ? name : target.name;
             target.schemaLocation = location != null ? location : "";
         }
-        Progress.Tracker progress = Progress.start(in.scan.total);
+        SplitRead split = in.split;
+        if (split == null) {
+            instances(e, () -> progress.at(in.seen()));
+        } else {
+            split.start(target);
+            instances(e, () -> progress.at(in.seen() + split.done()));
+            XmlReader second = split.second(progress);
+            if (second != null) {
+                add(second);
+            }
+        }
+        resolve();
+        progress.end();
+    }
+
+    /** Reads the second part of a document: the instances after its document element's start tag, to the end. */
+    void secondPart(Runnable each) {
+        in.nextTag("the prolog");
+        instances(in.nextTag("the document element"), each);
+    }
+
+    /** Reads instances from the event {@code e} to the end of the document, running {@code each} after each. */
+    private void instances(int e, Runnable each) {
         while (e == XMLStreamConstants.START_ELEMENT) {
             instance();
-            progress.at(in.seen());
+            each.run();
             e = in.nextTag("the document element");
         }
         if (in.nextTag("the end of the document") != XMLStreamConstants.END_DOCUMENT) {
             throw in.fail("element " + in.qname() + " after the document element");
         }
-        resolve();
-        progress.end();
+    }
+
+    /** Adds the instances of a document's second part after this part's, with their keys and references. */
+    private void add(XmlReader second) {
+        Drafts d = second.drafts;
+        for (int i = 0, n = d.made.size(); i < n; i++) {
+            byte state = d.states[i];
+            Instance x = st.add(d.made.get(i), d.ids.get(i), (state & Instance.CREATED) != 0,
+                    (state & Instance.MODIFIED) != 0, (state & Instance.DELETED) != 0);
+            String key = d.keys.get(i);
+            if (key != null && !keys.add(key, x)) {
+                throw new SplitRead.Failed(null); // the one-part read names the key and its place
+            }
+        }
+        refs.addAll(second.refs);
     }
 
     /** The location named for the replica namespace in an {@code xsi:schemaLocation}, decoded; or null. */
@@ -318,10 +422,16 @@ final class XmlReader {
             }
         }
         Instance x;
-        try {
-            x = st.newInstance(m, id, created, modified, deleted);
-        } catch (IllegalArgumentException ex) {
-            throw new XmlDocumentException(in.source, line, column, ex.getMessage(), ex);
+        if (drafts != null) {
+            x = new Instance(m, m.alignedTo.length);
+            drafts.add(x, id, key, created, modified, deleted);
+            key = null; // added with the instance
+        } else {
+            try {
+                x = st.newInstance(m, id, created, modified, deleted);
+            } catch (IllegalArgumentException ex) {
+                throw new XmlDocumentException(in.source, line, column, ex.getMessage(), ex);
+            }
         }
         if (key != null && !keys.add(key, x)) {
             throw new XmlDocumentException(in.source, line, column, "instance of '" + cls + "': key '"

@@ -342,10 +342,13 @@ final class Fx {
         return pending(r);
     }
 
-    /** No thread that reads a file ahead of its parser outlives the read it served, whatever ended it. */
-    static void noReadAheadLeft(String what) {
+    /**
+     * No thread that reads a file beside its parser (ahead of it, or a second part of it)
+     * outlives the read it served, whatever ended it.
+     */
+    static void noReaderThreadLeft(String what) {
         for (Thread t : Thread.getAllStackTraces().keySet()) {
-            assertFalse(t.isAlive() && t.getName().startsWith("corvexa-read-ahead"), what + " left " + t.getName());
+            assertFalse(t.isAlive() && t.getName().startsWith("corvexa-read-"), what + " left " + t.getName());
         }
     }
 

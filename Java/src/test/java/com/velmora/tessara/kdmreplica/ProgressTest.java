@@ -58,7 +58,25 @@ class ProgressTest {
         {"readFromXmlString", (Op) (r, d) -> Replica.readFromXmlString(Files.readString(d.resolve("in.xml")))},
         {"readBinaryFile", (Op) (r, d) -> Replica.readBinaryFile(d.resolve("in.bin").toString())},
         {"populatesFromXmlFile", (Op) (r, d) -> r.populatesFromXmlFile(d.resolve("in.xml").toString())},
+        {"readFromXmlFile in two parts", (Op) (r, d) -> inTwoParts(() -> Replica.readFromXmlFile(
+                d.resolve("in.xml").toString()))},
+        {"populatesFromXmlFile in two parts", (Op) (r, d) -> inTwoParts(() -> r.populatesFromXmlFile(
+                d.resolve("in.xml").toString()))},
     };
+
+    /** Runs a file read in two parts, the second from the first tenth of the file on (the long text is in it). */
+    private static void inTwoParts(Runnable read) {
+        SplitRead.minimumSize = 0;
+        SplitRead.middle = 0.1;
+        int joined = SplitRead.joined.get();
+        try {
+            read.run();
+            assertEquals(joined + 1, SplitRead.joined.get(), "read in two parts");
+        } finally {
+            SplitRead.minimumSize = SplitRead.MINIMUM_SIZE;
+            SplitRead.middle = 0.5;
+        }
+    }
 
     @Test
     void everyOperationReportsGrowingFiguresEndingAtItsTotalAndStopsWhenTold() throws Exception {
@@ -86,10 +104,10 @@ class ProgressTest {
             String before = dump(r);
             Progress.setListener((done, total) -> false);
             throwsWith(Progress.Stopped.class, () -> op.run(r, dir), "stopped by the progress handler at");
+            noReaderThreadLeft(name); // stopped at its first report, a read in two parts has both under way
             assertEquals(before, dump(r), name + " changed the replica");
             assertEquals("old", Files.readString(dir.resolve("out")), name + " replaced the file");
             assertEquals(3, dir.toFile().list().length, name + " left a file behind");
-            noReadAheadLeft(name);
             Progress.setListener(null);
         }
     }

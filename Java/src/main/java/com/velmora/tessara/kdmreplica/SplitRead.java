@@ -1,0 +1,337 @@
+package com.velmora.tessara.kdmreplica;
+
+import java.io.Closeable;
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.Reader;
+import java.io.StringReader;
+import java.nio.ByteBuffer;
+import java.nio.channels.Channels;
+import java.nio.channels.FileChannel;
+import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
+import java.util.concurrent.atomic.AtomicInteger;
+
+/**
+ * A large replica document file read in two parts at once: the caller's thread reads the file up
+ * to a place in the instances near its middle, while a thread of its own reads the instances from
+ * there to the end into instances of no model yet, which the caller then adds after its own.
+ *
+ * <p>Where the second part starts is only guessed from the bytes (the start of a tag that follows
+ * the end of another); the parse proves it. The caller's parser reads the first part and then the
+ * document element's end tag: only a place between two children of the document element, outside
+ * any comment, CDATA section or processing instruction, lets that parse end well. The second part
+ * is parsed after the document element's start tag with the same namespace declarations, which is
+ * what the whole document's parser sees at that place. Whenever either part fails, or their union
+ * does (a key used in both), the read gives way to {@link Failed}: the document is then read again
+ * in one part, and that read's outcome, error and place included, is the document's.
+ */
+final class SplitRead implements Closeable {
+    /** The smallest file read in two parts. */
+    static final long MINIMUM_SIZE = 1 << 20;
+    /** The smallest file read in two parts; tests lower it. */
+    static volatile long minimumSize = MINIMUM_SIZE;
+    /** Where the second part is looked for, as a share of the file; tests move it. */
+    static volatile double middle = 0.5;
+    /** Reads whose two parts were joined; tests count them. */
+    static final AtomicInteger joined = new AtomicInteger();
+    /** How far past the middle a place to split is looked for. */
+    private static final int WINDOW = 1 << 16;
+
+    /** A part that failed, or a place that was no place to split: the document is read again in one part. */
+    static final class Failed extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        Failed(Throwable cause) {
+            super(cause);
+        }
+    }
+
+    /** Ends the second part's thread when the read is over before it. */
+    private static final class Cancelled extends RuntimeException {
+        private static final long serialVersionUID = 1L;
+
+        Cancelled() {
+            super(null, null, false, false);
+        }
+    }
+
+    private final Path file;
+    private final XmlInput.Src src;
+    /** The byte at which the second part starts. */
+    final long at;
+    /** The document element's start and end tag, once the caller's parser has read the first. */
+    private volatile String startTag;
+    private volatile String endTag;
+    private Thread thread;
+    private volatile boolean cancelled;
+    /** Bytes the second part has read. */
+    private volatile long done;
+    private XmlReader second;
+    private volatile Throwable failure;
+    /** Whether the caller's parser went on past the place, reading the document whole. */
+    private volatile boolean abandoned;
+
+    private SplitRead(XmlInput.Src src, long at) {
+        this.file = src.file;
+        this.src = src;
+        this.at = at;
+    }
+
+    /**
+     * A split of a UTF-8 file of {@code size} bytes, or null when it is too small, the machine
+     * has one processor, or no place to split is found near the middle.
+     */
+    static SplitRead of(XmlInput.Src src, long size) throws IOException {
+        if (size < minimumSize || Runtime.getRuntime().availableProcessors() < 2) {
+            return null;
+        }
+        long from = Math.min(size - 1, (long) (size * middle));
+        ByteBuffer b = ByteBuffer.allocate((int) Math.min(WINDOW, size - from));
+        try (FileChannel c = FileChannel.open(src.file, StandardOpenOption.READ)) {
+            while (b.hasRemaining() && c.read(b, from + b.position()) > 0) {
+                // read the window whole
+            }
+        }
+        long place = placeIn(b.array(), b.position());
+        return place < 0 ? null : new SplitRead(src, from + place);
+    }
+
+    /**
+     * The first start tag of the least depth among the start tags of {@code n} bytes of a
+     * document: a child of the document element's when the bytes hold the end of one such child
+     * and the start of the next. Depth is counted from the bytes' start by the tags, skipping
+     * comments, CDATA sections and processing instructions and quoted attribute values. -1 when
+     * the bytes hold no start tag.
+     */
+    static int placeIn(byte[] b, int n) {
+        int depth = 0;
+        int least = Integer.MAX_VALUE;
+        int place = -1;
+        for (int i = 0; i + 1 < n; i++) {
+            if (b[i] != '<') {
+                continue;
+            }
+            byte next = b[i + 1];
+            if (next == '/') {
+                depth--;
+                i = skipTo(b, i, n, ">");
+            } else if (next == '?') {
+                i = skipTo(b, i, n, "?>");
+            } else if (next == '!') {
+                i = skipTo(b, i, n, startsWith(b, i, n, "<!--") ? "-->" : startsWith(b, i, n, "<![CDATA[") ? "]]>" : ">");
+            } else if (nameStart(next)) {
+                if (depth < least) {
+                    least = depth;
+                    place = i;
+                }
+                int quote = 0;
+                int j = i + 1;
+                for (; j < n && (quote != 0 || b[j] != '>'); j++) {
+                    if (quote == 0 && (b[j] == '"' || b[j] == '\'')) {
+                        quote = b[j];
+                    } else if (b[j] == quote) {
+                        quote = 0;
+                    }
+                }
+                if (j < n && b[j - 1] != '/') {
+                    depth++;
+                }
+                i = j;
+            }
+        }
+        return place;
+    }
+
+    private static boolean startsWith(byte[] b, int i, int n, String s) {
+        if (i + s.length() > n) {
+            return false;
+        }
+        for (int k = 0; k < s.length(); k++) {
+            if (b[i + k] != s.charAt(k)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /** The index of the last byte of the first {@code end} after {@code i}, or the bytes' end. */
+    private static int skipTo(byte[] b, int i, int n, String end) {
+        for (int j = i + 1; j + end.length() <= n; j++) {
+            if (startsWith(b, j, n, end)) {
+                return j + end.length() - 1;
+            }
+        }
+        return n;
+    }
+
+    private static boolean nameStart(byte c) {
+        return c >= 'a' && c <= 'z' || c >= 'A' && c <= 'Z' || c == '_' || c < 0;
+    }
+
+    /**
+     * The first part for the caller's parser: the file's characters up to the second part, then
+     * the document element's end tag once {@link #documentElement} has named it (before that, the
+     * input ends there, which fails the parse).
+     */
+    Reader firstPart(Utf8Reader file) {
+        file.endAt(at);
+        return new Reader() {
+            private Reader tail;
+
+            @Override
+            public int read(char[] c, int off, int len) throws IOException {
+                if (tail == null) {
+                    int n = file.read(c, off, len);
+                    if (n >= 0 || abandoned) {
+                        return n;
+                    }
+                    if (failure != null) {
+                        // the second part failed already: this parser reads the document on, whole
+                        abandoned = true;
+                        file.endAt(Long.MAX_VALUE);
+                        return file.read(c, off, len);
+                    }
+                    tail = new StringReader(endTag == null ? "" : endTag);
+                }
+                return tail.read(c, off, len);
+            }
+
+            @Override
+            public void close() throws IOException {
+                file.close();
+            }
+        };
+    }
+
+    /**
+     * Names the document element as the caller's parser read its start tag: its qualified name
+     * and the namespace declarations on it.
+     */
+    void documentElement(String qname, String[] prefixes, String[] namespaces) {
+        StringBuilder b = new StringBuilder("<").append(qname);
+        for (int i = 0; i < prefixes.length; i++) {
+            b.append(prefixes[i] == null || prefixes[i].isEmpty() ? " xmlns" : " xmlns:" + prefixes[i]).append("=\"");
+            for (char c : namespaces[i].toCharArray()) {
+                switch (c) {
+                    case '&': b.append("&amp;"); break;
+                    case '<': b.append("&lt;"); break;
+                    case '"': b.append("&quot;"); break;
+                    case '\t': b.append("&#9;"); break;
+                    case '\n': b.append("&#10;"); break;
+                    case '\r': b.append("&#13;"); break;
+                    default: b.append(c); break;
+                }
+            }
+            b.append('"');
+        }
+        startTag = b.append('>').toString();
+        endTag = "</" + qname + ">";
+    }
+
+    /** Starts reading the second part into instances of {@code target}'s models (its classes are all known). */
+    void start(Replica target) {
+        if (startTag == null) {
+            throw new Failed(null); // the first part never reached the document element
+        }
+        thread = new Thread(() -> readSecond(target), "corvexa-read-part " + src.name);
+        thread.setDaemon(true);
+        thread.start();
+    }
+
+    private void readSecond(Replica target) {
+        try {
+            Limits.Scan scan = new Limits.Scan();
+            scan.grow(at); // the file's first part counts towards its size
+            InputStream s = Channels.newInputStream(FileChannel.open(file, StandardOpenOption.READ).position(at));
+            Reader chars = new Reader() {
+                private final Reader head = new StringReader(startTag);
+                private final Utf8Reader rest = Utf8Reader.from(s, at, scan);
+                private boolean inRest;
+
+                @Override
+                public int read(char[] c, int off, int len) throws IOException {
+                    if (!inRest) {
+                        int n = head.read(c, off, len);
+                        if (n >= 0) {
+                            return n;
+                        }
+                        inRest = true;
+                    }
+                    return rest.read(c, off, len);
+                }
+
+                @Override
+                public void close() throws IOException {
+                    rest.close();
+                }
+            };
+            try (XmlInput.In in = XmlInput.In.over(chars, src, s, scan)) { // it closes s, even when it fails
+                XmlReader part = XmlReader.part(target, in);
+                part.secondPart(() -> {
+                    done = scan.seen() - at;
+                    if (cancelled) {
+                        throw new Cancelled();
+                    }
+                });
+                second = part;
+            }
+        } catch (Throwable e) {
+            failure = e;
+        }
+    }
+
+    /** Bytes of the second part read so far (none once the caller reads the document whole). */
+    long done() {
+        return abandoned ? 0 : done;
+    }
+
+    /**
+     * Waits for the second part, telling {@code progress} the bytes read of both parts; returns
+     * its reader, which holds its instances.
+     *
+     * @throws Failed when the second part failed
+     */
+    XmlReader second(Progress.Tracker progress) {
+        if (abandoned) {
+            return null; // the caller read it
+        }
+        try {
+            while (thread.isAlive()) {
+                thread.join(50);
+                progress.at(at + done);
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw new XmlDocumentException(src.name, -1, -1, "the read was interrupted", e);
+        }
+        if (failure instanceof Error) {
+            throw (Error) failure;
+        }
+        if (failure != null) {
+            throw new Failed(failure);
+        }
+        joined.incrementAndGet();
+        return second;
+    }
+
+    /** Stops the second part's thread and waits for it to end (it closes the file it reads). */
+    @Override
+    public void close() {
+        cancelled = true;
+        if (thread == null) {
+            return;
+        }
+        boolean interrupted = false;
+        while (thread.isAlive()) {
+            try {
+                thread.join();
+            } catch (InterruptedException e) {
+                interrupted = true;
+            }
+        }
+        if (interrupted) {
+            Thread.currentThread().interrupt();
+        }
+    }
+}

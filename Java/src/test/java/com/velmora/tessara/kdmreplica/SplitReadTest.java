@@ -1,0 +1,120 @@
+package com.velmora.tessara.kdmreplica;
+
+import static com.velmora.tessara.kdmreplica.Fx.*;
+import static org.junit.jupiter.api.Assertions.*;
+
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Date;
+import java.util.function.UnaryOperator;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/**
+ * Files read in two parts at once: wherever the second part is looked for (in the schema, inside
+ * an instance, in a comment or CDATA section that looks like tags), the replica read is the one
+ * read whole; a document that fails fails as it does read whole, with the same message and place.
+ */
+class SplitReadTest {
+    @TempDir
+    Path dir;
+    private Path file;
+    private String text;
+
+    @BeforeEach
+    void document() throws Exception {
+        Replica r = Fx.replica("split", SCHEMA);
+        Model items = r.getModels().getItem("Item");
+        Instance[] x = new Instance[120];
+        for (int i = 0; i < x.length; i++) {
+            x[i] = inst(items, "n", i, "s", "text " + i, "t", new String[] {"a" + i, ""}, "d", new Date(-1000L * i),
+                    "f", new double[] {i / 3.0}, "b", i % 2 == 0);
+            x[i].setID("id" + i);
+        }
+        r.commit();
+        for (int i = 0; i < x.length; i++) { // references both ways across any place
+            x[i].setValue("peer", x[(i + 60) % x.length]);
+            x[i].setValue("peers", new Instance[] {x[x.length - 1 - i], x[i]});
+        }
+        items.getInstances().remove(x[70]);
+        inst(items, "s", "created");
+        file = dir.resolve("doc.xml");
+        r.writeXmlFile(file.toString(), true, true);
+        // markup-like texts where a place to split may be looked for
+        text = Files.readString(file)
+                .replace("<s>text 40</s>", "<s><![CDATA[</s></Item>\n  <Item key=\"i3\"><s>]]></s>")
+                .replace("<s>text 80</s>", "<s>&lt;/s>&lt;/Item>\n  &lt;Item></s><!-- </Item>\n  <Item key=\"i5\"> -->");
+        Files.writeString(file, text);
+        SplitRead.minimumSize = 0;
+    }
+
+    @AfterEach
+    void reset() {
+        SplitRead.minimumSize = SplitRead.MINIMUM_SIZE;
+        SplitRead.middle = 0.5;
+        noReaderThreadLeft("a read in two parts");
+    }
+
+    private static final String SCHEMA = "Item: n Integer, s String, t String*, d Date, f Double*, b Boolean, peer"
+            + " Relationship, peers Relationship*";
+
+    /** The replica read from the file, or populated from it, dumped. */
+    private static String read(Path f, boolean populate) {
+        if (!populate) {
+            return dump(Replica.readFromXmlFile(f.toString()));
+        }
+        Replica into = Fx.replica("into", SCHEMA);
+        into.populatesFromXmlFile(f.toString());
+        return dump(into);
+    }
+
+    /** {@link #read} with the file read whole. */
+    private static String whole(Path f, boolean populate) {
+        SplitRead.minimumSize = Long.MAX_VALUE;
+        try {
+            return read(f, populate);
+        } finally {
+            SplitRead.minimumSize = 0;
+        }
+    }
+
+    @Test
+    void everyPlaceReadsTheReplicaReadWhole() {
+        String[] expected = {whole(file, false), whole(file, true)};
+        int joined = SplitRead.joined.get();
+        for (int p = 1; p < 50; p++) {
+            SplitRead.middle = p / 50.0;
+            for (int populate = 0; populate < 2; populate++) {
+                assertEquals(expected[populate], read(file, populate == 1), "split near " + SplitRead.middle);
+            }
+        }
+        // most places are between two instances; the others are read whole again
+        assertTrue(SplitRead.joined.get() - joined > 50, SplitRead.joined.get() - joined + " reads joined of 98");
+    }
+
+    @Test
+    void aDocumentThatFailsFailsAsReadWhole() throws Exception {
+        UnaryOperator<String> last = t -> t.substring(0, t.lastIndexOf("<Item"));
+        Object[][] faults = {
+            {"a bad value late", (UnaryOperator<String>) t -> t.replace("<n>110</n>", "<n>1x0</n>")},
+            {"a key used in both parts", (UnaryOperator<String>) t -> t.replace("key=\"i110\"", "key=\"i2\"")},
+            {"an identifier used in both parts", (UnaryOperator<String>) t -> t.replace("id=\"id110\"", "id=\"id2\"")},
+            {"a reference to no key", (UnaryOperator<String>) t -> t.replace("ref=\"i2\"", "ref=\"i999\"")},
+            {"a document cut off", last},
+            {"markup after the document element", (UnaryOperator<String>) t -> t + "<Item/>"},
+        };
+        for (Object[] f : faults) {
+            @SuppressWarnings("unchecked")
+            String broken = ((UnaryOperator<String>) f[1]).apply(text);
+            assertNotEquals(text, broken, (String) f[0]);
+            Path p = Files.writeString(dir.resolve("broken.xml"), broken);
+            String expected = assertThrows(IllegalArgumentException.class, () -> whole(p, false), (String) f[0]).getMessage();
+            SplitRead.middle = 0.3;
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+                    () -> Replica.readFromXmlFile(p.toString()), (String) f[0]);
+            assertEquals(expected, e.getMessage(), (String) f[0]);
+        }
+    }
+}
