@@ -14,7 +14,7 @@ final class XmlOutput {
     private final Text buffer;
     /** The characters' way into the stream, when there is one. */
     private final Writer encoder;
-    private final boolean indent;
+    final boolean indent;
     private int depth;
     /** Whether the element open at each depth has child elements (bit per depth, up to 64). */
     private long hasChildren;
@@ -197,6 +197,21 @@ final class XmlOutput {
 
     boolean openEmpty() {
         return openEmpty;
+    }
+
+    /** Hands everything written so far to the stream, an open tag ended, and flushes it. */
+    void flush() {
+        try {
+            w.writeCharacters(""); // the writer ends an open tag only when more follows
+            w.flush();
+            if (encoder != null) {
+                encoder.flush();
+            }
+        } catch (XMLStreamException e) {
+            throw failed(e);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        }
     }
 
     /** Ends the document: its text, or null when it went to a stream (flushed, not closed). */

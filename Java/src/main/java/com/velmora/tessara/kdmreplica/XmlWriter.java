@@ -3,8 +3,15 @@ package com.velmora.tessara.kdmreplica;
 import static com.velmora.tessara.kdmreplica.XmlNames.NS;
 import static com.velmora.tessara.kdmreplica.XmlNames.XSI;
 
+import java.io.BufferedOutputStream;
+import java.io.IOException;
 import java.io.OutputStream;
+import java.io.UncheckedIOException;
+import java.nio.channels.Channels;
+import java.nio.channels.FileChannel;
+import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardOpenOption;
 import java.util.IdentityHashMap;
 import java.util.concurrent.locks.Lock;
 
@@ -36,10 +43,20 @@ final class XmlWriter {
     private final IdentityHashMap<Instance, Integer> deletedKeys = new IdentityHashMap<>();
 
     private XmlWriter(Replica replica, boolean withState, OutputStream stream) {
+        this(replica, withState, Replica.getFeature("indent"), stream);
+    }
+
+    private XmlWriter(Replica replica, boolean withState, boolean indent, OutputStream stream) {
         this.replica = replica;
         this.withState = withState;
-        this.out = new XmlOutput(Replica.getFeature("indent"), stream);
+        this.out = new XmlOutput(indent, stream);
     }
+
+    /** The fewest instances a file is written with in two parts at once ({@link SecondPart}); tests lower it. */
+    static final long SPLIT_MINIMUM = 1 << 15;
+    static volatile long splitMinimum = SPLIT_MINIMUM;
+    /** Writes whose two parts were joined; tests count them. */
+    static final java.util.concurrent.atomic.AtomicInteger joined = new java.util.concurrent.atomic.AtomicInteger();
 
     /** {@code Replica.getXml}: takes the replica's read lock for the whole pass. */
     static String write(Replica r, boolean withSchema, boolean withState) {
@@ -58,13 +75,21 @@ final class XmlWriter {
         l.lock();
         try {
             OutputFiles.write(target, "XML file", (channel, stream) -> new XmlWriter(r, withState, stream)
-                    .run(withSchema));
+                    .run(withSchema, target, channel, stream));
         } finally {
             l.unlock();
         }
     }
 
     private String run(boolean withSchema) {
+        return run(withSchema, null, null, null);
+    }
+
+    /**
+     * Writes the document; into a file ({@code channel} and the {@code stream} over it, not null)
+     * of enough instances on a machine of more than one processor, in two parts at once.
+     */
+    private String run(boolean withSchema, Path file, FileChannel channel, OutputStream stream) {
         int next = 1;
         for (Model m : replica.models.items) {
             XmlNames.checkXmlName("class", m.classDef.name);
@@ -81,6 +106,29 @@ final class XmlWriter {
         }
         String location = Replica.processSchemaLocation;
         out.startDocument();
+        root(location);
+        if (withSchema) {
+            XsdWriter.writeSchema(out, replica);
+        }
+        long total = next - 1;
+        Progress.Tracker progress = Progress.start(total);
+        long[] done = {0};
+        if (file == null || total < Math.max(2, splitMinimum) || Runtime.getRuntime().availableProcessors() < 2) {
+            instances(0, total, () -> progress.at(++done[0]));
+        } else {
+            try (SecondPart second = new SecondPart(file, location, total / 2, total)) {
+                instances(0, total / 2, () -> progress.at(++done[0] + second.done));
+                second.appendTo(channel, stream, () -> progress.at(done[0] + second.done));
+            }
+        }
+        out.end();
+        String text = out.finish();
+        progress.end();
+        return text;
+    }
+
+    /** The document element's start tag, with its namespaces and attributes. */
+    private void root(String location) {
         out.start("", "replica", NS);
         out.namespace("", NS);
         out.namespace("xsi", XSI);
@@ -89,29 +137,140 @@ final class XmlWriter {
         if (!location.isEmpty()) {
             out.attr("xsi", XSI, "schemaLocation", NS + " " + SchemaLocations.encodeLocation(location));
         }
-        if (withSchema) {
-            XsdWriter.writeSchema(out, replica);
-        }
-        Progress.Tracker progress = Progress.start(next - 1);
-        long done = 0;
+    }
+
+    /**
+     * Writes the instances from the {@code from}th to before the {@code to}th, in document order:
+     * each model's instances, then (with states) its deleted ones; runs {@code each} after each.
+     */
+    private void instances(long from, long to, Runnable each) {
+        long at = 0;
         for (Model m : replica.models.items) {
             InstanceSet s = m.instances;
-            for (int k = 0; k < s.count; k++) {
-                Instance x = s.items[k];
-                instance(x, firstKey.get(m) + k);
-                progress.at(++done);
+            int first = firstKey.get(m);
+            for (int k = 0; k < s.count && at < to; k++, at++) {
+                if (at >= from) {
+                    instance(s.items[k], first + k);
+                    each.run();
+                }
             }
             if (withState && m.deleted != null) {
-                for (Instance x : m.deleted) {
-                    instance(x, deletedKeys.get(x));
-                    progress.at(++done);
+                for (int k = 0; k < m.deleted.size() && at < to; k++, at++) {
+                    if (at >= from) {
+                        Instance x = m.deleted.get(k);
+                        instance(x, deletedKeys.get(x));
+                        each.run();
+                    }
                 }
             }
         }
-        out.end();
-        String text = out.finish();
-        progress.end();
-        return text;
+    }
+
+    /**
+     * The second half of a file's instances, written at once on a thread of its own into a
+     * temporary file beside it (after the same document element's start tag, which is left out
+     * when they are appended to the file): the same text, byte for byte, as one writer would write.
+     */
+    private final class SecondPart implements AutoCloseable {
+        private final Path temp;
+        private final Thread thread;
+        private volatile boolean cancelled;
+        /** Instances written so far. */
+        volatile long done;
+        /** Where the instances start in the temporary file. */
+        private long start;
+        private Throwable failure;
+
+        SecondPart(Path file, String location, long from, long to) {
+            try {
+                temp = Files.createTempFile(file.getParent(), "." + file.getFileName() + ".", ".part2");
+            } catch (IOException e) {
+                throw new UncheckedIOException(e);
+            }
+            boolean indent = out.indent;
+            thread = new Thread(() -> {
+                try (FileChannel ch = FileChannel.open(temp, StandardOpenOption.WRITE);
+                        OutputStream os = new BufferedOutputStream(Channels.newOutputStream(ch), 1 << 16)) {
+                    XmlWriter w = new XmlWriter(replica, withState, indent, os);
+                    w.firstKey.putAll(firstKey);
+                    w.deletedKeys.putAll(deletedKeys);
+                    w.out.startDocument();
+                    w.root(location);
+                    w.out.flush(); // its start tag ended: what follows are the instances
+
+                    os.flush();
+                    start = ch.position();
+                    w.instances(from, to, () -> {
+                        done++;
+                        if (cancelled) {
+                            throw new IllegalStateException("the write was stopped");
+                        }
+                    });
+                    w.out.flush();
+                } catch (Throwable e) {
+                    failure = e;
+                }
+            }, "corvexa-write-part " + file);
+            thread.setDaemon(true);
+            thread.start();
+        }
+
+        /** Waits for the second part (running {@code waiting} now and then) and appends it to the file. */
+        void appendTo(FileChannel channel, OutputStream stream, Runnable waiting) {
+            try {
+                while (thread.isAlive()) {
+                    thread.join(50);
+                    waiting.run();
+                }
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+                throw new IllegalStateException("the write was interrupted", e);
+            }
+            if (failure instanceof RuntimeException) {
+                throw (RuntimeException) failure;
+            } else if (failure instanceof Error) {
+                throw (Error) failure;
+            } else if (failure != null) {
+                throw new UncheckedIOException(failure instanceof IOException ? (IOException) failure
+                        : new IOException(failure));
+            }
+            try (FileChannel part = FileChannel.open(temp, StandardOpenOption.READ)) {
+                out.flush();
+                stream.flush();
+                long at = channel.position();
+                for (long n = part.size(), from = start; from < n;) {
+                    long moved = channel.transferFrom(part.position(from), at, n - from);
+                    from += moved;
+                    at += moved;
+                }
+                channel.position(at);
+            } catch (IOException e) {
+                throw new UncheckedIOException(e);
+            }
+            joined.incrementAndGet();
+        }
+
+        /** Stops the thread, waits for it to end and removes the temporary file. */
+        @Override
+        public void close() {
+            cancelled = true;
+            boolean interrupted = false;
+            while (thread.isAlive()) {
+                try {
+                    thread.join();
+                } catch (InterruptedException e) {
+                    interrupted = true;
+                }
+            }
+            if (interrupted) {
+                Thread.currentThread().interrupt();
+            }
+            try {
+                Files.deleteIfExists(temp);
+            } catch (IOException e) {
+                // the write's outcome stands; a leftover temporary file is hidden and named as one
+            }
+        }
     }
 
     private static String key(int n) {

@@ -343,12 +343,14 @@ final class Fx {
     }
 
     /**
-     * No thread that reads a file beside its parser (ahead of it, or a second part of it)
-     * outlives the read it served, whatever ended it.
+     * No thread that reads or writes a file beside the caller's (ahead of its parser, or a second
+     * part of it) outlives the operation it served, whatever ended it.
      */
-    static void noReaderThreadLeft(String what) {
+    static void noFileThreadLeft(String what) {
         for (Thread t : Thread.getAllStackTraces().keySet()) {
-            assertFalse(t.isAlive() && t.getName().startsWith("corvexa-read-"), what + " left " + t.getName());
+            String n = t.getName();
+            assertFalse(t.isAlive() && (n.startsWith("corvexa-read-") || n.startsWith("corvexa-write-")), what
+                    + " left " + n);
         }
     }
 

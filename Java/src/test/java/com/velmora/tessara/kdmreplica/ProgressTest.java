@@ -49,6 +49,16 @@ class ProgressTest {
 
     private static final Object[][] OPS = {
         {"writeXmlFile", (Op) (r, d) -> r.writeXmlFile(d.resolve("out").toString(), true, true)},
+        {"writeXmlFile in two parts", (Op) (r, d) -> {
+            XmlWriter.splitMinimum = 0;
+            int joined = XmlWriter.joined.get();
+            try {
+                r.writeXmlFile(d.resolve("out").toString(), true, true);
+                assertEquals(joined + 1, XmlWriter.joined.get(), "written in two parts");
+            } finally {
+                XmlWriter.splitMinimum = XmlWriter.SPLIT_MINIMUM;
+            }
+        }},
         {"writeXsdFile", (Op) (r, d) -> r.writeXsdFile(d.resolve("out").toString())},
         {"writeBinaryFile", (Op) (r, d) -> r.writeBinaryFile(d.resolve("out").toString(), false)},
         {"writeBinaryFile compressed", (Op) (r, d) -> r.writeBinaryFile(d.resolve("out").toString(), true)},
@@ -104,7 +114,7 @@ class ProgressTest {
             String before = dump(r);
             Progress.setListener((done, total) -> false);
             throwsWith(Progress.Stopped.class, () -> op.run(r, dir), "stopped by the progress handler at");
-            noReaderThreadLeft(name); // stopped at its first report, a read in two parts has both under way
+            noFileThreadLeft(name); // stopped at its first report, a read in two parts has both under way
             assertEquals(before, dump(r), name + " changed the replica");
             assertEquals("old", Files.readString(dir.resolve("out")), name + " replaced the file");
             assertEquals(3, dir.toFile().list().length, name + " left a file behind");

@@ -67,7 +67,7 @@ class XmlHostileTest {
         Replica.setSchemaFolder(null);
         assertEquals(0, net.connections(), "nothing may be fetched from the network");
         assertEquals(before, dump(target), "the replica is unchanged");
-        noReaderThreadLeft("a refused document");
+        noFileThreadLeft("a refused document");
         ReadAhead.minimumSize = ReadAhead.MINIMUM_SIZE;
     }
 

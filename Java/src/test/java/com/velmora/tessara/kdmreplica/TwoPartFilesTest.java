@@ -13,11 +13,12 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 
 /**
- * Files read in two parts at once: wherever the second part is looked for (in the schema, inside
- * an instance, in a comment or CDATA section that looks like tags), the replica read is the one
- * read whole; a document that fails fails as it does read whole, with the same message and place.
+ * Files read and written in two parts at once. Wherever a read looks for its second part (in the
+ * schema, inside an instance, in a comment or CDATA section that looks like tags), the replica read
+ * is the one read whole, and a document that fails fails as it does read whole, with the same
+ * message and place. A file written in two parts is, byte for byte, the file written whole.
  */
-class SplitReadTest {
+class TwoPartFilesTest {
     @TempDir
     Path dir;
     private Path file;
@@ -54,7 +55,8 @@ class SplitReadTest {
     void reset() {
         SplitRead.minimumSize = SplitRead.MINIMUM_SIZE;
         SplitRead.middle = 0.5;
-        noReaderThreadLeft("a read in two parts");
+        XmlWriter.splitMinimum = XmlWriter.SPLIT_MINIMUM;
+        noFileThreadLeft("a read or write in two parts");
     }
 
     private static final String SCHEMA = "Item: n Integer, s String, t String*, d Date, f Double*, b Boolean, peer"
@@ -116,5 +118,46 @@ class SplitReadTest {
                     () -> Replica.readFromXmlFile(p.toString()), (String) f[0]);
             assertEquals(expected, e.getMessage(), (String) f[0]);
         }
+    }
+
+    /** The file written, or the failure's message. */
+    private static String written(Replica r, Path p, boolean states, long splitMinimum) throws Exception {
+        XmlWriter.splitMinimum = splitMinimum;
+        try {
+            r.writeXmlFile(p.toString(), true, states);
+            return Files.readString(p);
+        } catch (IllegalArgumentException e) {
+            return "fails: " + e.getMessage();
+        }
+    }
+
+    @Test
+    void aFileWrittenInTwoPartsIsTheFileWrittenWhole() throws Exception {
+        Replica r = Fx.replica("w", SCHEMA);
+        Model items = r.getModels().getItem("Item");
+        int joined = XmlWriter.joined.get();
+        int written = 0;
+        // every size, so that the halves meet after every kind of instance: without values (an
+        // empty element), with values, deleted, created; then a replica of every type and state,
+        // which fails without states (a reference to a deleted instance) as it fails written whole
+        for (int i = 0; i < 14; i++) {
+            Instance x = items.createInstance();
+            if (i % 3 != 0) {
+                x.setValue("s", "v" + i);
+            }
+            if (i == 5) {
+                r.commit();
+                items.getInstances().remove(x);
+            }
+            for (Replica w : i < 13 ? new Replica[] {r} : new Replica[] {r, Fx.sample(false)}) {
+                for (boolean states : new boolean[] {false, true}) {
+                    String whole = written(w, dir.resolve("one.xml"), states, Long.MAX_VALUE);
+                    assertEquals(whole, written(w, dir.resolve("two.xml"), states, 0), i + " instances, " + states);
+                    written += whole.startsWith("fails: ") ? 0 : 1;
+                }
+            }
+        }
+        assertEquals(29, written);
+        assertEquals(joined + written - 2, XmlWriter.joined.get(), "writes joined (but of a single instance)");
     }
 }
