@@ -237,13 +237,9 @@ final class XmlWriter {
             try (FileChannel part = FileChannel.open(temp, StandardOpenOption.READ)) {
                 out.flush();
                 stream.flush();
-                long at = channel.position();
                 for (long n = part.size(), from = start; from < n;) {
-                    long moved = channel.transferFrom(part.position(from), at, n - from);
-                    from += moved;
-                    at += moved;
+                    from += part.transferTo(from, n - from, channel); // in the kernel, where it can
                 }
-                channel.position(at);
             } catch (IOException e) {
                 throw new UncheckedIOException(e);
             }
