@@ -13,6 +13,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
 import java.util.IdentityHashMap;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.locks.Lock;
 
 /**
@@ -52,11 +53,12 @@ final class XmlWriter {
         this.out = new XmlOutput(indent, stream);
     }
 
-    /** The fewest instances a file is written with in two parts at once ({@link SecondPart}); tests lower it. */
+    /** The fewest instances a file is written with in two parts at once ({@link SecondPart}). */
     static final long SPLIT_MINIMUM = 1 << 15;
+    /** {@link #SPLIT_MINIMUM}, which tests lower. */
     static volatile long splitMinimum = SPLIT_MINIMUM;
     /** Writes whose two parts were joined; tests count them. */
-    static final java.util.concurrent.atomic.AtomicInteger joined = new java.util.concurrent.atomic.AtomicInteger();
+    static final AtomicInteger joined = new AtomicInteger();
 
     /** {@code Replica.getXml}: takes the replica's read lock for the whole pass. */
     static String write(Replica r, boolean withSchema, boolean withState) {
