@@ -89,7 +89,7 @@ final class XmlInput {
                     if (text.startsWith("\uFEFF")) {
                         rd.skip(1); // a byte order mark, as a file may start with
                     }
-                    in = new In(f.createXMLStreamReader(Limits.scanned(rd, scan)), this, null, scan, null);
+                    in = new In(f.createXMLStreamReader(Limits.scanned(rd, scan)), this, null, scan, null, null);
                 } else {
                     // checked before opening: opening a pipe blocks, a device may never end
                     if (!Files.isRegularFile(file) && Files.exists(file)) {
@@ -112,8 +112,7 @@ final class XmlInput {
                     String system = file.toUri().toString();
                     try {
                         in = new In(utf8 != null ? f.createXMLStreamReader(system, chars)
-                                : f.createXMLStreamReader(system, Limits.scanned(s, scan)), this, s, scan, ahead);
-                        in.split = parts;
+                                : f.createXMLStreamReader(system, Limits.scanned(s, scan)), this, s, scan, ahead, parts);
                     } catch (XMLStreamException | RuntimeException e) {
                         closeQuietly(ahead);
                         throw e;
@@ -298,22 +297,23 @@ final class XmlInput {
         /** The input's characters as they are decoded ahead of the parser, or null when it decodes them itself. */
         private final ReadAhead ahead;
         /** The second part of the input, read at once on a thread of its own; or null (the input is read whole). */
-        SplitRead split;
+        final SplitRead split;
 
-        In(XMLStreamReader r, Src src, InputStream stream, Limits.Scan scan, ReadAhead ahead) {
+        In(XMLStreamReader r, Src src, InputStream stream, Limits.Scan scan, ReadAhead ahead, SplitRead split) {
             this.r = r;
             this.src = src;
             this.source = src.name;
             this.stream = stream;
             this.scan = scan;
             this.ahead = ahead;
+            this.split = split;
         }
 
         /** A reader of a part of {@code src} ({@link SplitRead}) that owns {@code stream}. */
         static In over(Reader chars, Src src, InputStream stream, Limits.Scan scan) {
             try {
                 return new In(inputFactory().createXMLStreamReader(src.file.toUri().toString(), chars), src, stream,
-                        scan, null);
+                        scan, null, null);
             } catch (XMLStreamException | RuntimeException e) {
                 closeQuietly(stream);
                 throw e instanceof XMLStreamException ? wrap(src, (XMLStreamException) e) : (RuntimeException) e;
