@@ -17,14 +17,15 @@ import java.util.concurrent.atomic.AtomicInteger;
  * to a place in the instances near its middle, while a thread of its own reads the instances from
  * there to the end into instances of no model yet, which the caller then adds after its own.
  *
- * <p>Where the second part starts is only guessed from the bytes (the start of a tag that follows
- * the end of another); the parse proves it. The caller's parser reads the first part and then the
- * document element's end tag: only a place between two children of the document element, outside
- * any comment, CDATA section or processing instruction, lets that parse end well. The second part
- * is parsed after the document element's start tag with the same namespace declarations, which is
- * what the whole document's parser sees at that place. Whenever either part fails, or their union
- * does (a key used in both), the read gives way to {@link Failed}: the document is then read again
- * in one part, and that read's outcome, error and place included, is the document's.
+ * <p>Where the second part starts is only guessed from the bytes ({@link #placeIn}); the parse
+ * proves it. The caller's parser reads the first part and then the document element's end tag:
+ * only a place between two children of the document element, outside any comment, CDATA section
+ * or processing instruction, lets that parse end well. The second part is parsed after the
+ * document element's start tag with the same namespace declarations, which is what the whole
+ * document's parser sees at that place. Whenever either part fails, or their union does (a key
+ * used in both), the read gives way to {@link Failed}: the document is then read again in one
+ * part, and that read's outcome, error and place included, is the document's. (When the second
+ * part has failed before the caller's parser reaches the place, that parser just reads on.)
  */
 final class SplitRead implements Closeable {
     /** The smallest file read in two parts. */
@@ -104,7 +105,7 @@ final class SplitRead implements Closeable {
      * comments, CDATA sections and processing instructions and quoted attribute values. -1 when
      * the bytes hold no start tag.
      */
-    static int placeIn(byte[] b, int n) {
+    private static int placeIn(byte[] b, int n) {
         int depth = 0;
         int least = Integer.MAX_VALUE;
         int place = -1;
