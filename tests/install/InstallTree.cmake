@@ -32,8 +32,11 @@ file(COPY ${data}/inventory.xml ${data}/inventory.xsd DESTINATION ${work}/run)
 execute_process(COMMAND ${work}/build/inventory WORKING_DIRECTORY ${work}/run
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message(STATUS "${out}${err}")
+# The JVM's periodic signal check (on under -Xcheck:jni) has once printed a report of a changed
+# SIGSEGV handler after the program's last line, as the process exited (nothing of ours installs
+# one). That report is not a JNI complaint; those fail the test through its ctest properties.
 if(NOT rc EQUAL 0 OR NOT out MATCHES "Bolt: number quantity weight tags photo supplier diameter stainless lengths\n"
-   OR NOT out MATCHES "\n3 parts\n$" OR NOT EXISTS ${work}/run/inventory.bin)
+   OR NOT out MATCHES "\n3 parts\n" OR NOT EXISTS ${work}/run/inventory.bin)
   message(FATAL_ERROR "the installed program failed (${rc})")
 endif()
 # The same consumer built with pkg-config against the moved tree: corvexa.pc finds it from its own place.
