@@ -51,9 +51,7 @@ final class ReadAhead extends Reader {
         for (int i = 0; i < CHUNKS; i++) {
             free.add(new Chunk());
         }
-        thread = new Thread(this::decode, "corvexa-read-ahead " + name);
-        thread.setDaemon(true);
-        thread.start();
+        thread = Threads.start("corvexa-read-ahead " + name, this::decode);
     }
 
     /**
@@ -170,18 +168,7 @@ final class ReadAhead extends Reader {
         }
         closed = true;
         thread.interrupt(); // wakes it where it waits for a free chunk or for room to hand one over
-        boolean interrupted = false;
-        for (;;) {
-            try {
-                thread.join();
-                break;
-            } catch (InterruptedException e) {
-                interrupted = true;
-            }
-        }
-        if (interrupted) {
-            Thread.currentThread().interrupt();
-        }
+        Threads.awaitEnd(thread);
         source.close();
     }
 }

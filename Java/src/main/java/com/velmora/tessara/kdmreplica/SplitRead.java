@@ -235,9 +235,7 @@ final class SplitRead implements Closeable {
         if (startTag == null) {
             throw new Failed(null); // the first part never reached the document element
         }
-        thread = new Thread(() -> readSecond(target), "corvexa-read-part " + src.name);
-        thread.setDaemon(true);
-        thread.start();
+        thread = Threads.start("corvexa-read-part " + src.name, () -> readSecond(target));
     }
 
     private void readSecond(Replica target) {
@@ -298,12 +296,8 @@ final class SplitRead implements Closeable {
             return null; // the caller read it
         }
         try {
-            while (thread.isAlive()) {
-                thread.join(50);
-                progress.at(at + done);
-            }
+            Threads.awaitEnd(thread, () -> progress.at(at + done));
         } catch (InterruptedException e) {
-            Thread.currentThread().interrupt();
             throw new XmlDocumentException(src.name, -1, -1, "the read was interrupted", e);
         }
         if (failure instanceof Error) {
@@ -320,19 +314,8 @@ final class SplitRead implements Closeable {
     @Override
     public void close() {
         cancelled = true;
-        if (thread == null) {
-            return;
-        }
-        boolean interrupted = false;
-        while (thread.isAlive()) {
-            try {
-                thread.join();
-            } catch (InterruptedException e) {
-                interrupted = true;
-            }
-        }
-        if (interrupted) {
-            Thread.currentThread().interrupt();
+        if (thread != null) {
+            Threads.awaitEnd(thread);
         }
     }
 }

@@ -190,7 +190,7 @@ final class XmlWriter {
                 throw new UncheckedIOException(e);
             }
             boolean indent = out.indent;
-            thread = new Thread(() -> {
+            thread = Threads.start("corvexa-write-part " + file, () -> {
                 try (FileChannel ch = FileChannel.open(temp, StandardOpenOption.WRITE);
                         OutputStream os = new BufferedOutputStream(Channels.newOutputStream(ch), 1 << 16)) {
                     XmlWriter w = new XmlWriter(replica, withState, indent, os);
@@ -212,20 +212,14 @@ final class XmlWriter {
                 } catch (Throwable e) {
                     failure = e;
                 }
-            }, "corvexa-write-part " + file);
-            thread.setDaemon(true);
-            thread.start();
+            });
         }
 
         /** Waits for the second part (running {@code waiting} now and then) and appends it to the file. */
         void appendTo(FileChannel channel, OutputStream stream, Runnable waiting) {
             try {
-                while (thread.isAlive()) {
-                    thread.join(50);
-                    waiting.run();
-                }
+                Threads.awaitEnd(thread, waiting);
             } catch (InterruptedException e) {
-                Thread.currentThread().interrupt();
                 throw new IllegalStateException("the write was interrupted", e);
             }
             if (failure instanceof RuntimeException) {
@@ -252,17 +246,7 @@ final class XmlWriter {
         @Override
         public void close() {
             cancelled = true;
-            boolean interrupted = false;
-            while (thread.isAlive()) {
-                try {
-                    thread.join();
-                } catch (InterruptedException e) {
-                    interrupted = true;
-                }
-            }
-            if (interrupted) {
-                Thread.currentThread().interrupt();
-            }
+            Threads.awaitEnd(thread);
             try {
                 Files.deleteIfExists(temp);
             } catch (IOException e) {
