@@ -232,9 +232,6 @@ final class SplitRead implements Closeable {
 
     /** Starts reading the second part into instances of {@code target}'s models (its classes are all known). */
     void start(Replica target) {
-        if (startTag == null) {
-            throw new Failed(null); // the first part never reached the document element
-        }
         thread = Threads.start("corvexa-read-part " + src.name, () -> readSecond(target));
     }
 

@@ -204,11 +204,17 @@ final class XmlOutput {
         try {
             w.writeCharacters(""); // the writer ends an open tag only when more follows
             w.flush();
+        } catch (XMLStreamException e) {
+            throw failed(e);
+        }
+        flushEncoder();
+    }
+
+    private void flushEncoder() {
+        try {
             if (encoder != null) {
                 encoder.flush();
             }
-        } catch (XMLStreamException e) {
-            throw failed(e);
         } catch (IOException e) {
             throw new UncheckedIOException(e);
         }
@@ -222,14 +228,10 @@ final class XmlOutput {
             }
             w.writeEndDocument();
             w.close();
-            if (encoder != null) {
-                encoder.flush();
-            }
         } catch (XMLStreamException e) {
             throw failed(e);
-        } catch (IOException e) {
-            throw new UncheckedIOException(e);
         }
+        flushEncoder();
         return buffer == null ? null : buffer.toString();
     }
 }

@@ -123,25 +123,13 @@ final class XmlReader {
 
     /**
      * The instances of a document's second part ({@link SplitRead}), made apart in document
-     * order with what adding each needs: its identifier, state and key.
+     * order, each with its state read (in its state field) and the identifier and key adding it
+     * needs.
      */
     private static final class Drafts {
         final ArrayList<Instance> made = new ArrayList<>();
         final ArrayList<Object> ids = new ArrayList<>();
         final ArrayList<String> keys = new ArrayList<>();
-        byte[] states = new byte[1024];
-
-        void add(Instance x, Object id, String key, boolean created, boolean modified, boolean deleted) {
-            int n = made.size();
-            if (n == states.length) {
-                states = Arrays.copyOf(states, 2 * n);
-            }
-            states[n] = (byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)
-                    | (deleted ? Instance.DELETED : 0));
-            made.add(x);
-            ids.add(id);
-            keys.add(key);
-        }
     }
 
     /** The second part's instances, when this reader reads one; null when it adds to {@link #st}. */
@@ -229,7 +217,9 @@ final class XmlReader {
                 prefixes[i] = in.r.getNamespacePrefix(i);
                 namespaces[i] = in.r.getNamespaceURI(i);
             }
-            in.split.documentElement(in.qname().substring(1, in.qname().length() - 1), prefixes, namespaces);
+            String prefix = in.r.getPrefix();
+            in.split.documentElement(prefix == null || prefix.isEmpty() ? in.r.getLocalName()
+                    : prefix + ":" + in.r.getLocalName(), prefixes, namespaces);
         }
         String name = null;
         String location = null;
@@ -332,8 +322,9 @@ final class XmlReader {
     private void add(XmlReader second) {
         Drafts d = second.drafts;
         for (int i = 0, n = d.made.size(); i < n; i++) {
-            byte state = d.states[i];
-            Instance x = st.add(d.made.get(i), d.ids.get(i), (state & Instance.CREATED) != 0,
+            Instance x = d.made.get(i);
+            byte state = x.state;
+            st.add(x, d.ids.get(i), (state & Instance.CREATED) != 0,
                     (state & Instance.MODIFIED) != 0, (state & Instance.DELETED) != 0);
             String key = d.keys.get(i);
             if (key != null && !keys.add(key, x)) {
@@ -424,7 +415,11 @@ final class XmlReader {
         Instance x;
         if (drafts != null) {
             x = new Instance(m, m.alignedTo.length);
-            drafts.add(x, id, key, created, modified, deleted);
+            x.state = (byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)
+                    | (deleted ? Instance.DELETED : 0));
+            drafts.made.add(x);
+            drafts.ids.add(id);
+            drafts.keys.add(key);
             key = null; // added with the instance
         } else {
             try {
