@@ -96,8 +96,13 @@ public class AttributeDef {
 
     /**
      * Names of the classes that a relationship may point to (an instance of such a class or of one
-     * of its subclasses). Empty: any class of the replica.
+     * of its subclasses). Empty: any class of the replica. For an attribute of a class of a replica,
+     * each name must be a class of that replica; names given to an attribute outside a replica
+     * (before its classes exist) are checked by the replica's commit, which also refuses names of
+     * classes removed since.
      *
+     * @throws IllegalArgumentException inside a replica, for a name that is no class of it, naming
+     *         it; nothing changes then
      * @throws IllegalStateException when a stored value of the attribute (of a live instance or of
      *         a deleted one not yet committed) refers to an instance that the names leave out,
      *         naming both instances and the class; nothing changes then
@@ -107,6 +112,11 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             Replica r = replicaOf();
+            String unknown = r == null ? null : r.models.firstUnknown(copy);
+            if (unknown != null) {
+                throw new IllegalArgumentException("attribute '" + qualifiedName() + "' cannot take the target names "
+                        + Arrays.toString(copy) + ": replica '" + r.name + "' has no class '" + unknown + "'");
+            }
             String bad = r == null || type != AttributeType.Relationship ? null
                     : r.objection(this, null, v -> r.refusedTarget(copy, v));
             if (bad != null) {
@@ -241,12 +251,17 @@ public class AttributeDef {
 
     /**
      * Maximum length of a String value (characters, that is code points) or of a Binary value
-     * (bytes), checked by {@code setValue} on each value or element; 0 or less means no limit.
+     * (bytes), checked by {@code setValue} on each value or element; 0 means no limit.
      *
+     * @throws IllegalArgumentException for a negative length, naming it; nothing changes then
      * @throws IllegalStateException when a stored value (of a live instance or of a deleted one not
      *         yet committed) is longer, naming the instance and that length; nothing changes then
      */
     public void setLength(int length) {
+        if (length < 0) {
+            throw new IllegalArgumentException("attribute '" + qualifiedName() + "' cannot be limited to " + length
+                    + ": a length is 0 (no limit) or more");
+        }
         Lock l = Locks.write(this);
         try {
             Replica r = replicaOf();
@@ -263,7 +278,7 @@ public class AttributeDef {
         }
     }
 
-    /** The maximal length of a String (characters) or Binary (bytes) value; 0 or less: unlimited. */
+    /** The maximal length of a String (characters) or Binary (bytes) value; 0: unlimited. */
     public int getLength() {
         Lock l = Locks.read(this);
         try {

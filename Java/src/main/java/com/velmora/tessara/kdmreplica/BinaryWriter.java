@@ -1,7 +1,6 @@
 package com.velmora.tessara.kdmreplica;
 
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.IdentityHashMap;
 import java.util.List;
 import java.util.function.ToIntFunction;
@@ -140,75 +139,15 @@ final class BinaryWriter {
         return i == null ? -1 : i;
     }
 
-    /**
-     * Finds the deleted instances that values refer to but that the replica no longer tracks
-     * (removed before any commit, or forgotten by one), so they travel with the values.
-     */
+    /** Places in the table the deleted instances that values refer to but that the replica no longer tracks. */
     private void findOutside() {
-        for (Model m : models) {
-            AttributeDef[] layout = m.alignedTo;
-            if (!hasRelationship(layout)) {
-                continue;
+        for (Instance t : Outside.of(r, "in binary form")) {
+            if ((long) tableSize + outside.size() >= Integer.MAX_VALUE) {
+                throw new IllegalArgumentException("replica '" + r.name + "' refers to more instances than a binary"
+                        + " replica can index");
             }
-            InstanceSet s = m.instances;
-            for (int j = 0; j < s.count; j++) {
-                scanTargets(s.items[j], layout);
-            }
-            if (m.deleted != null) {
-                for (Instance x : m.deleted) {
-                    scanTargets(x, layout);
-                }
-            }
+            other.put(t, tableSize + outside.size());
+            outside.add(t);
         }
-        for (int i = 0; i < outside.size(); i++) {
-            Instance x = outside.get(i);
-            scanTargets(x, x.model.alignedTo);
-        }
-    }
-
-    private static boolean hasRelationship(AttributeDef[] layout) {
-        for (AttributeDef a : layout) {
-            if (a.type == AttributeType.Relationship) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    private void scanTargets(Instance x, AttributeDef[] layout) {
-        for (int p = 0; p < layout.length; p++) {
-            if (layout[p].type != AttributeType.Relationship || x.values[p] == null) {
-                continue;
-            }
-            for (Instance t : Values.targets(x.values[p])) {
-                if (indexOf(t) < 0) {
-                    addOutside(x, layout[p], t);
-                }
-            }
-        }
-    }
-
-    private void addOutside(Instance from, AttributeDef def, Instance t) {
-        Model m = t.model;
-        String why = null;
-        if (m == null || m.replica != r) {
-            why = "whose class '" + (m == null ? "(none)" : m.classDef.name) + "' is not in the replica";
-        } else if ((t.state & Instance.DELETED) == 0) {
-            why = "which is not in its class's instance set";
-        } else if (t.frozen != null && !Arrays.equals(t.frozen, m.alignedTo)
-                || t.values.length != m.alignedTo.length) {
-            why = "whose class's attributes have changed since it left the replica";
-        }
-        if (why != null) {
-            throw new IllegalArgumentException("replica '" + r.name + "' cannot be written in binary form: "
-                    + from.describe() + " attribute '" + def.qualifiedName() + "' refers to " + t.describe()
-                    + ", " + why + "; clear that reference first");
-        }
-        if ((long) tableSize + outside.size() >= Integer.MAX_VALUE) {
-            throw new IllegalArgumentException("replica '" + r.name + "' refers to more instances than a binary"
-                    + " replica can index");
-        }
-        other.put(t, tableSize + outside.size());
-        outside.add(t);
     }
 }

@@ -20,7 +20,7 @@ import java.util.concurrent.locks.ReentrantReadWriteLock;
  * and checks under {@code FREE} that the object is still free.
  */
 final class Locks {
-    static final ReentrantReadWriteLock FREE = new ReentrantReadWriteLock();
+    static final ReentrantReadWriteLock FREE = new DomainLock(() -> "the objects of no replica");
 
     private Locks() {
     }

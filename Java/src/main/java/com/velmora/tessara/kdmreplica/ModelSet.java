@@ -284,6 +284,16 @@ public class ModelSet {
         }
     }
 
+    /** The first of the names that is no class of the replica, or null (caller holds a lock). */
+    String firstUnknown(String[] classNames) {
+        for (String n : classNames) {
+            if (!byName.containsKey(n)) {
+                return n;
+            }
+        }
+        return null;
+    }
+
     /** For example {@code ModelSet of replica 'plant' [Part, Bolt]}. */
     @Override
     public String toString() {

@@ -1,5 +1,7 @@
 package com.velmora.tessara.kdmreplica;
 
+import java.util.concurrent.atomic.AtomicInteger;
+
 /**
  * Progress of the calling thread's long operations, and their stop. A listener set on a thread
  * hears the work done and the total (bytes or characters read, instances or classes written) of
@@ -8,6 +10,12 @@ package com.velmora.tessara.kdmreplica;
  * answering false stops the operation, which then fails with {@link Stopped}: a stopped read or
  * populate leaves the replica as it was, a stopped file write leaves no file (and the file that
  * was there before, if any, as it was).
+ *
+ * <p>A listener runs while its operation holds the lock of the replica it reads or writes: a call
+ * from the listener into that replica, reading or writing, fails at once with an
+ * {@link IllegalStateException} saying the replica is busy ({@link DomainLock}); only the few
+ * getters that read one field without the lock (the replica's name, schema location and model
+ * set) still answer. Other replicas, and other threads, are not affected.
  */
 public final class Progress {
     /** Hears an operation's progress; answers false to stop it. */
@@ -28,6 +36,11 @@ public final class Progress {
     static volatile long interval = 100_000_000L;
 
     private static final ThreadLocal<Listener> LISTENER = new ThreadLocal<>();
+
+    /** Listener calls running now, in all threads: when 0, no thread needs to look at its own. */
+    private static final AtomicInteger HANDLING = new AtomicInteger();
+    /** Whether the calling thread is inside its listener. */
+    private static final ThreadLocal<Boolean> IN_LISTENER = new ThreadLocal<>();
 
     /** Reports nothing: the tracker of a thread without a listener. */
     private static final Tracker NONE = new Tracker(null, 0);
@@ -59,6 +72,11 @@ public final class Progress {
 
     /** Calls the native function; registered by the native bridge when it starts. */
     private static native boolean callNative(long function, long context, long done, long total);
+
+    /** Whether the calling thread is running its listener now (a document operation called it). */
+    static boolean inHandler() {
+        return HANDLING.get() > 0 && IN_LISTENER.get() != null;
+    }
 
     /** A tracker for an operation of the calling thread whose work totals {@code total}. */
     static Tracker start(long total) {
@@ -95,7 +113,19 @@ public final class Progress {
         private void report(long done) {
             last = System.nanoTime();
             reported = done;
-            if (!listener.progress(done, total)) {
+            boolean go;
+            boolean outer = IN_LISTENER.get() == null;
+            HANDLING.incrementAndGet();
+            IN_LISTENER.set(Boolean.TRUE);
+            try {
+                go = listener.progress(done, total);
+            } finally {
+                if (outer) {
+                    IN_LISTENER.remove();
+                }
+                HANDLING.decrementAndGet();
+            }
+            if (!go) {
                 throw new Stopped(done, total);
             }
         }

@@ -1,5 +1,7 @@
 package com.velmora.tessara.kdmreplica;
 
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -49,7 +51,7 @@ public class Replica {
         FEATURES.putAll(d);
     }
 
-    final ReentrantReadWriteLock rw = new ReentrantReadWriteLock();
+    final ReentrantReadWriteLock rw = new DomainLock(() -> "replica '" + this.name + "'");
     volatile String name;
     final ModelSet models;
     volatile String schemaLocation;
@@ -132,9 +134,21 @@ public class Replica {
      * a document given as a string reads its schema file only from there (relative locations are
      * taken from it), a document file from its own folder or there. Null or "" (the default): a
      * string document reads no schema file, a document file only from its own folder.
+     *
+     * @throws IllegalArgumentException when the folder does not exist or is not a folder, naming
+     *         it; the folder in force stays
      */
     public static void setSchemaFolder(String folder) {
-        schemaFolder = Names.orEmpty(folder).isEmpty() ? "" : XmlInput.callerPath(folder).toString();
+        if (Names.orEmpty(folder).isEmpty()) {
+            schemaFolder = "";
+            return;
+        }
+        Path path = XmlInput.callerPath(folder);
+        if (!Files.isDirectory(path)) {
+            throw new IllegalArgumentException("Replica.setSchemaFolder: '" + path + "' "
+                    + (Files.exists(path) ? "is not a folder" : "does not exist"));
+        }
+        schemaFolder = path.toString();
     }
 
     /** The folder set by {@link #setSchemaFolder} (absolute), or "". */
@@ -414,7 +428,8 @@ public class Replica {
     /**
      * Checks the whole replica: mandatory attributes valuated, unique attributes unique within
      * their class (and its subclasses), no reference to a deleted instance, to one outside the
-     * replica or to one not of a target class, no value longer than its attribute's length (a
+     * replica or to one not of a target class, no target name naming a class the replica does not
+     * hold, no value longer than its attribute's length (a
      * document or binary replica may have loaded one), no live instance of an abstract class. On success forgets the deleted instances and
      * clears every created and modified flag.
      *
@@ -434,6 +449,13 @@ public class Replica {
                 if (c.abstractClass && s.count > 0) {
                     violation(listed, total, "class '" + c.name + "' is abstract but has " + s.count
                             + " live instance(s)");
+                }
+                for (AttributeDef a : c.attributes.items) {
+                    String unknown = models.firstUnknown(a.targetNames);
+                    if (unknown != null) {
+                        violation(listed, total, "attribute '" + a.qualifiedName() + "' names the target class '"
+                                + unknown + "', which the replica does not hold");
+                    }
                 }
                 AttributeDef[] layout = m.alignedTo;
                 for (int k = 0; k < s.count; k++) {

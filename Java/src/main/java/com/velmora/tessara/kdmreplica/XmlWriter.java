@@ -12,7 +12,9 @@ import java.nio.channels.FileChannel;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
+import java.util.ArrayList;
 import java.util.IdentityHashMap;
+import java.util.List;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.locks.Lock;
 
@@ -31,10 +33,11 @@ import java.util.concurrent.locks.Lock;
  * &lt;/replica&gt;
  * </pre>
  *
- * Models in order; in each, the live instances in set order, then (withState) the deleted ones.
- * Every instance has a document-local {@code key}; relationships refer to keys. A relationship to
- * an instance the document does not hold (a deleted one without withState, or one forgotten)
- * makes the write fail: it is never dropped silently.
+ * Models in order; in each, the live instances in set order, then (withState) the deleted ones,
+ * followed by the deleted ones the replica no longer tracks that values still refer to
+ * ({@link Outside}, as the binary form carries them). Every instance has a document-local
+ * {@code key}; relationships refer to keys. A relationship to an instance the document does not
+ * hold (a deleted one without withState) makes the write fail: it is never dropped silently.
  */
 final class XmlWriter {
     private final Replica replica;
@@ -42,6 +45,8 @@ final class XmlWriter {
     private final XmlOutput out;
     private final IdentityHashMap<Model, Integer> firstKey = new IdentityHashMap<>();
     private final IdentityHashMap<Instance, Integer> deletedKeys = new IdentityHashMap<>();
+    /** With states: each model's deleted instances written after its live ones. */
+    private final IdentityHashMap<Model, List<Instance>> deletedOf = new IdentityHashMap<>();
 
     private XmlWriter(Replica replica, boolean withState, OutputStream stream) {
         this(replica, withState, Replica.getFeature("indent"), stream);
@@ -93,6 +98,14 @@ final class XmlWriter {
      */
     private String run(boolean withSchema, Path file, FileChannel channel, OutputStream stream) {
         int next = 1;
+        if (withState) {
+            for (Model m : replica.models.items) {
+                deletedOf.put(m, m.deleted == null ? new ArrayList<>() : new ArrayList<>(m.deleted));
+            }
+            for (Instance x : Outside.of(replica, "as XML")) {
+                deletedOf.get(x.model).add(x);
+            }
+        }
         for (Model m : replica.models.items) {
             XmlNames.checkXmlName("class", m.classDef.name);
             for (AttributeDef a : m.alignedTo) {
@@ -100,10 +113,8 @@ final class XmlWriter {
             }
             firstKey.put(m, next);
             next += m.instances.count;
-            if (withState && m.deleted != null) {
-                for (Instance x : m.deleted) {
-                    deletedKeys.put(x, next++);
-                }
+            for (Instance x : deletedOf.getOrDefault(m, List.of())) {
+                deletedKeys.put(x, next++);
             }
         }
         String location = Replica.processSchemaLocation;
@@ -156,10 +167,11 @@ final class XmlWriter {
                     each.run();
                 }
             }
-            if (withState && m.deleted != null) {
-                for (int k = 0; k < m.deleted.size() && at < to; k++, at++) {
+            List<Instance> deleted = deletedOf.getOrDefault(m, List.of());
+            if (!deleted.isEmpty()) {
+                for (int k = 0; k < deleted.size() && at < to; k++, at++) {
                     if (at >= from) {
-                        Instance x = m.deleted.get(k);
+                        Instance x = deleted.get(k);
                         instance(x, deletedKeys.get(x));
                         each.run();
                     }
@@ -196,6 +208,7 @@ final class XmlWriter {
                     XmlWriter w = new XmlWriter(replica, withState, indent, os);
                     w.firstKey.putAll(firstKey);
                     w.deletedKeys.putAll(deletedKeys);
+                    w.deletedOf.putAll(deletedOf);
                     w.out.startDocument();
                     w.root(location);
                     w.out.flush(); // its start tag ended: what follows are the instances

@@ -236,12 +236,12 @@ final class Fx {
         n.setUuid("u\u001f");
         n.setQKAComment(" spaced ");
         AttributeDef s = addAttr(part, "supplier", AttributeType.Relationship, false);
-        s.setTargetNames(new String[] {"Supplier_2", "weird\tname"});
+        s.setTargetNames(new String[] {"Supplier_2", "Bolt"});
         s.setTargetRefs(new String[] {"ref1", "\uffff"});
         s.setAggregationType(AggregationType.Composition);
         s.setAccessMode(AccessMode.Write);
         addAttr(part, "blob", AttributeType.Binary, true).setLength(4);
-        addAttr(bolt, "thread", AttributeType.Integer, false).setLength(-3);
+        addAttr(bolt, "thread", AttributeType.Integer, false).setLength(3);
         addAttr(bolt, "grade", AttributeType.Double, true).setLength(7);
         addAttr(sup, "name", AttributeType.String, false);
         addAttr(sup, "since", AttributeType.Date, false);

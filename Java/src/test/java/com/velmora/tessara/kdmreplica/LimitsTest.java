@@ -1,5 +1,6 @@
 package com.velmora.tessara.kdmreplica;
 
+import static com.velmora.tessara.kdmreplica.Fx.throwsWith;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
@@ -124,6 +125,9 @@ class LimitsTest {
         assertTrue(assertThrows(IllegalArgumentException.class, () -> Replica.readFromXmlString(stringDoc))
                 .getMessage().contains("reads no schema file unless a schema folder is set"));
         Replica.setSchemaFolder(other.toString());
+        for (Path bad : new Path[] {other.resolve("missing"), other.resolve("s.xsd")}) { // refused, naming it
+            throwsWith(IllegalArgumentException.class, () -> Replica.setSchemaFolder(bad.toString()), "'" + bad + "'");
+        }
         assertEquals(other.toString(), Replica.getSchemaFolder());
         assertEquals(2, Replica.readFromXmlString(stringDoc).getModels().getCount());
         Path f = docs.resolve("d.xml");

@@ -118,6 +118,26 @@ class ProgressTest {
             assertEquals(before, dump(r), name + " changed the replica");
             assertEquals("old", Files.readString(dir.resolve("out")), name + " replaced the file");
             assertEquals(3, dir.toFile().list().length, name + " left a file behind");
+
+            // A listener calling into the replica being read or written is refused at once, reading
+            // or writing (no wait for itself); a read into a new replica leaves r free.
+            List<String> refused = new ArrayList<>();
+            Progress.setListener((done, total) -> {
+                for (Runnable call : new Runnable[] {() -> r.getClassDef("Item"), () -> r.setName("renamed")}) {
+                    try {
+                        call.run();
+                    } catch (IllegalStateException e) {
+                        refused.add(e.getMessage());
+                    }
+                }
+                return true;
+            });
+            op.run(r, dir);
+            assertEquals(name.startsWith("read"), refused.isEmpty(), name + ": " + refused);
+            for (String why : refused) {
+                assertEquals("replica 'p' is busy reading or writing a document and cannot be used from its progress"
+                        + " handler", why, name);
+            }
             Progress.setListener(null);
         }
     }

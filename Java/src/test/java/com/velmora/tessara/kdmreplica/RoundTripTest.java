@@ -131,6 +131,27 @@ class RoundTripTest {
         assertEquals(dump(r), dump(trip(r, f)), f.name());
     }
 
+    /**
+     * A reference to an instance removed before any commit travels, with that instance as deleted,
+     * in every form that carries states; the forms without states refuse it alike, saying why.
+     */
+    @ParameterizedTest
+    @EnumSource(Form.class)
+    void aReferenceToARemovedUncommittedInstanceIsKeptByEveryFormWithStates(Form f) throws Exception {
+        Replica r = replica("r", "Node: next Relationship, s String");
+        Model node = r.getModels().getItem("Node");
+        Instance gone = inst(node, "s", "gone");
+        inst(node, "next", gone);
+        node.getInstances().remove(gone);
+        if (f == Form.XML || f == Form.XSD_POPULATE) {
+            throwsWith(IllegalArgumentException.class, () -> f.write(r), "it is deleted; write with states");
+            return;
+        }
+        Instance next = (Instance) trip(r, f).getModels().getItem("Node").getInstances().getItem(0).getValue("next");
+        assertTrue(next.isDeleted(), f.name());
+        assertEquals("gone", next.getValue("s"), f.name());
+    }
+
     @ParameterizedTest
     @EnumSource(Form.class)
     void referencesIdentifiersAndTextsXmlCannotCarry(Form f) throws Exception {

@@ -60,6 +60,7 @@ class SchemaTest {
 
     @Test
     void aClassNameIsTakenOnceAndRenamesCarrySubclassesAndTargets() throws Exception {
+        addClass(r, "Nut", null);
         AttributeDef link = addAttr(part, "link", AttributeType.Relationship, false);
         link.setTargetNames(new String[] {"Nut", "Part"});
         Instance b = bolt.createInstance();
@@ -78,9 +79,16 @@ class SchemaTest {
             {ARG, (Executable) () -> r.getModels().add(new Model(new ClassDef("Item"))), "already has a class 'Item'"},
             {ARG, (Executable) () -> part.getClassDef().setClassName("Bolt"), "taken"},
             {ARG, (Executable) () -> r.getModels().remove("Item"), "'Bolt' extends it"},
+            {ARG, (Executable) () -> link.setTargetNames(new String[] {"Nope"}), "'Item.link'", "no class 'Nope'"},
             {ARG, (Executable) () -> new ClassDef("a.b"), "'a.b'"},
             {ARG, (Executable) () -> new AttributeDef("", AttributeType.Integer), "empty"},
             {ARG, (Executable) () -> new AttributeDef("x", null), "type is null"}});
+        AttributeDef later = new AttributeDef("later", AttributeType.Relationship);
+        later.setTargetNames(new String[] {"Washer"}); // of no class yet: the commit checks it
+        part.getClassDef().getAttributes().add(later);
+        throwsWith(ReplicaCommitException.class, r::commit, "'Item.later'", "'Washer'");
+        addClass(r, "Washer", null);
+        r.commit();
     }
 
     @Test
@@ -108,6 +116,7 @@ class SchemaTest {
 
     @Test
     void editsThatStoredValuesWouldBreakAreRefusedAndChangeNothing() {
+        addClass(r, "Nut", null);
         AttributeDef link = addAttr(part, "link", AttributeType.Relationship, false);
         link.setTargetNames(new String[] {"Part"});
         AttributeDef blobs = addAttr(bolt, "blobs", AttributeType.Binary, true);
@@ -124,6 +133,7 @@ class SchemaTest {
                 "class 'Bolt'"},
             {STATE, (Executable) () -> bolt.getClassDef().setSuperName(null), "class 'Bolt'", "'Part.link'", "Part[#0]"},
             {STATE, (Executable) () -> name.setLength(6), "'Part.name'", "Part[deleted]", "7 characters", " 6 "},
+            {ARG, (Executable) () -> name.setLength(-7), "'Part.name'", "-7"},
             {STATE, (Executable) () -> blobs.setLength(2), "'Bolt.blobs'", "Bolt[#0]", "3 bytes", " 2 "},
             {STATE, (Executable) () -> r.getAttributeDef("Part.weight").setMultiValuation(true), "'Part.weight'",
                 "1 instance"}});
