@@ -282,7 +282,8 @@ TEST(Columns, RefusalsNameTheCauseAndChangeNothing)
       {"row 0 of column 0 ('integer') has no value", [&] { return b.GetInteger(0, 0, value); }},
       {"the list holds 1 instances for the batch's 3 rows",
        [&] { return b.SetValues(ListOf<VLXListValVLXKDMInstance>({live})); }},
-      {"a batch has 0 to 2147483647 rows, not -1", [&] { return empty.Reset(-1); }},
+      {"a batch has 0 to 2147483638 rows (as many as a Java array can carry), not -1", [&] { return empty.Reset(-1); }},
+      {"rows (as many as a Java array can carry), not 2147483647", [&] { return empty.Reset(INT_MAX); }},
       {"the batch has no column to read", [&] { return empty.GetValues(s.model); }},
       {"Columns.create: model is null", [&] { return b.CreateInstances(noModel, out); }},
       {"row 2, attribute 'Sample.instance'",
@@ -306,6 +307,23 @@ TEST(Columns, RefusalsNameTheCauseAndChangeNothing)
   ASSERT_EQ(VLX_S_OK, s.replica.GetXml(0, 1, after));
   EXPECT_EQ(Text(before), Text(after));
   EXPECT_EQ(0, out.Size());
+}
+
+// A batch of two billion rows holds what it is given without a buffer for every row: a row past
+// the last one given a value has none.
+TEST(Columns, AHugeBatchCostsOnlyTheRowsGivenValues)
+{
+  VLXKDMColumns b;
+  long column = -1;
+  int value = 0;
+  VLXBoolean has = 1;
+  ASSERT_EQ(VLX_S_OK, b.Reset(2000000000));
+  ASSERT_EQ(VLX_S_OK, b.AddColumn(U("n"), VLXKDMAttributeType::Integer, 0, column));
+  ASSERT_EQ(VLX_S_OK, b.SetInteger(column, 7, 42));
+  ASSERT_EQ(VLX_S_OK, b.GetInteger(column, 7, value));
+  ASSERT_EQ(VLX_S_OK, b.HasValue(column, 1999999999, has));
+  EXPECT_EQ(42, value);
+  EXPECT_EQ(0, has);
 }
 
 // Readers of a model's columns see whole batches only while another thread writes them.

@@ -117,4 +117,38 @@ TEST(Files, ProgressStopsOnlyTheCallingThreadAndWritesAreWholeOrAbsent)
   std::system(("rm -rf " + root).c_str());
 }
 
+// A handler calling into the replica being written gets an error from each call at once, a read
+// as a write (no wait for itself); the write goes on.
+struct Reentry {
+  VLXKDMReplica& replica;
+  std::vector<long> codes;
+  std::string why;
+};
+VLXBoolean Reenter(long long, long long, void* context)
+{
+  Reentry& r = *static_cast<Reentry*>(context);
+  VLXKDMClassDef found;
+  r.codes.push_back(r.replica.GetClassDef(U("Item"), found));
+  r.codes.push_back(r.replica.SetName(U("renamed")));
+  r.why = PeekLastError().text;
+  return 1;
+}
+
+TEST(Files, AHandlerCallingIntoItsReplicaIsRefusedAtOnce)
+{
+  VLXKDMReplica sample;
+  ASSERT_EQ(VLX_S_OK, VLXKDMReplica::ReadFromXmlFile(U(std::string(CORVEXA_EXAMPLES_DIR) + "/inventory.xml"), sample));
+  Reentry heard{sample, {}, ""};
+  VLXUnicodeString xml;
+  ASSERT_EQ(VLX_S_OK, VLXKDMReplica::SetProgressHandler(&Reenter, &heard));
+  const long written = sample.GetXml(1, 1, xml);
+  ASSERT_EQ(VLX_S_OK, VLXKDMReplica::SetProgressHandler(nullptr, nullptr));
+  EXPECT_EQ(VLX_S_OK, written);
+  ASSERT_FALSE(heard.codes.empty());
+  for (long rc : heard.codes) EXPECT_LT(rc, 0);
+  EXPECT_TRUE(Has(heard.why, "replica 'inventory' is busy reading or writing a document and cannot be used from its "
+                             "progress handler"))
+      << heard.why;
+}
+
 }  // namespace

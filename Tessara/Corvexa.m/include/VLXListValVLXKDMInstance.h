@@ -146,6 +146,8 @@ class CORVEXA_API VLXListValVLXKDMInstance : public VLXCollecRoot {
   void DestroyRange(int from, int to);
   void AppendCopies(const VLXListValVLXKDMInstance& other);
   ///@}
+  /// Appends copy (owned by the list from then on, or deleted when it cannot be stored).
+  void AppendCopy(VLXKDMInstance* copy);
 
   VLXRawCollPV _storage;
 };

@@ -15,6 +15,10 @@
 //      (a landing after step 8 found none, or a forwarded operation's) returns VLX_S_OK at once, so
 //      that the success path checks for an exception once per Java call
 //
+// No C++ exception leaves the frame: one thrown in any step (a conversion that cannot allocate its
+// native or Java form) releases the arguments' local references, clears a Java exception it left
+// pending, and fails the operation with a last error saying what happened (Guard below).
+//
 // An operation declares its slot, method name text, arguments and out-parameter:
 //
 //   return Call(*this, "VLXKDMReplica::GetName(VLXUnicodeString&)", Replica_getName).returning(name);
@@ -200,28 +204,43 @@ class Bound {
   template <class Out>
   long returning(Out&& out)
   {
-    return Execute<ResultOf<std::decay_t<Out>>>(out);
+    return Guard<ResultOf<std::decay_t<Out>>>(out);
   }
   // The method returns nothing.
   long run()
   {
     NoResult none;
-    return Execute<ResultOf<NoResult>>(none);
+    return Guard<ResultOf<NoResult>>(none);
   }
   // The constructor's new object is attached to the proxy given to Call::Construct.
-  long construct() { return Execute<ResultOf<VLXKDMJavaObject>>(*_call._created); }
+  long construct() { return Guard<ResultOf<VLXKDMJavaObject>>(*_call._created); }
   // In place of step 6, the environment and the converted arguments go to next, which makes the
   // Java call through an operation of the library (usually started on that environment); its result
   // is the status that step 9 translates under this operation's name.
   template <class Next>
   long forwardTo(Next&& next)
   {
-    return Execute<Forwarded>(next);
+    return Guard<Forwarded>(next);
   }
 
  private:
   using JArgs = std::tuple<typename ArgOf<A>::J...>;
   static constexpr std::size_t kArity = sizeof...(A);
+
+  // The frame, with its one catch (free on the success path: no allocation, no lock).
+  template <class Result, class Out>
+  long Guard(Out& out)
+  {
+    try {
+      return Execute<Result>(out);
+    } catch (...) {
+      if (_env) {
+        ReleaseAll(_env, _jargs, std::index_sequence_for<A...>{});
+        if (VLXJBXJNIHelper::ExceptionCheck(_env)) VLXJBXJNIHelper::ExceptionClear(_env);
+      }
+      return ReportThrown(_call._name);
+    }
+  }
 
   template <class Result, class Out>
   long Execute(Out& out)
@@ -237,11 +256,12 @@ class Bound {
       status = FrameAccess::Start(_call._self, env, name);                             // 2
       if (status < 0) return VLXKDMJavaObject::HandleReplicaError(env, status, name);  // 3
     }
+    _env = env;
     ReplicaStubs* st = FrameAccess::Table();  // 4
     if (!st) return VLX_E_FAIL;
     if (!st->IsBound()) return st->ReportUnbound(name);
 
-    JArgs jargs{};  // 5
+    JArgs& jargs = _jargs;  // 5
     const long converted = ConvertAll(env, jargs, std::index_sequence_for<A...>{});
     if (converted < 0) {
       ReleaseAll(env, jargs, std::index_sequence_for<A...>{});
@@ -339,6 +359,8 @@ class Bound {
 
   const Call<S>& _call;
   std::tuple<const A&...> _args;
+  JNIEnv* _env = nullptr;  // for the catch of Guard
+  JArgs _jargs{};
 };
 
 template <Slot S>

@@ -3,6 +3,7 @@
 // native values (VLXKDMColumns.cpp) and the transfers to and from Java (VLXKDMColumnTransfers.cpp).
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +25,15 @@ struct Span {
   jint count = 0;
 };
 
+// The most rows a batch may have: each row crosses to Java as an element of arrays of up to one
+// more element (offsets), and the largest Java array the JDK promises is 2^31 - 9 elements long.
+constexpr jint kMaxRows = INT_MAX - 9;
+
 // One column. Single-valued scalars (and instances) have one item per row, at the row's index;
 // texts, binaries and lists have a span per row (empty for a row without a value) over their
 // items: units, bytes, list elements, or for lists of texts and binaries the pieces, each a span
-// of units or bytes.
+// of units or bytes. The per-row buffers are sized lazily, up to the last row given a value: a
+// batch of many rows costs memory only for the rows it is given; a row past them has no value.
 struct Column {
   VLXUnicodeString name;
   int type = kUnknownType;
@@ -46,12 +52,12 @@ struct Column {
   VLXJBXJavaObject instances;
   jint instanceCount = 0;
 
-  void Start(const VLXUnicodeString& attribute, int valueType, bool multiValued, jint rows)
+  void Start(const VLXUnicodeString& attribute, int valueType, bool multiValued)
   {
     name = attribute;
     type = valueType;
     multi = multiValued;
-    has.assign(rows, JNI_FALSE);
+    has.clear();
     ints.clear();
     doubles.clear();
     booleans.clear();
@@ -62,18 +68,32 @@ struct Column {
     bytes.clear();
     instances.SetGlobalRef(nullptr, nullptr);
     instanceCount = 0;
-    if (type == kUnknownType) return;
-    if (multi || type == AT::String || type == AT::Binary) {
-      spans.assign(rows, Span{});
+  }
+
+  // Whether the per-row buffers reach row.
+  bool Holds(long row) const { return row >= 0 && static_cast<std::size_t>(row) < has.size(); }
+  // Whether row has (or gets) a value.
+  bool Has(long row) const { return Holds(row) && has[row]; }
+
+  // Grows the per-row buffers to reach row (the vectors grow geometrically, so a batch filled row
+  // by row costs linear time). Throws std::bad_alloc when the memory cannot be had; the column
+  // stays as it was for every row it held.
+  void Reach(jint row)
+  {
+    if (Holds(row)) return;
+    const std::size_t n = static_cast<std::size_t>(row) + 1;
+    if (multi || type == AT::String || type == AT::Binary || type == AT::Relationship) {
+      if (multi || type != AT::Relationship) spans.resize(n);
     } else if (type == AT::Integer) {
-      ints.assign(rows, 0);
+      ints.resize(n);
     } else if (type == AT::Double) {
-      doubles.assign(rows, 0);
+      doubles.resize(n);
     } else if (type == AT::Boolean) {
-      booleans.assign(rows, JNI_FALSE);
-    } else if (type == AT::Date) {
-      millis.assign(rows, 0);
+      booleans.resize(n);
+    } else {
+      millis.resize(n);
     }
+    has.resize(n, JNI_FALSE);  // last: the row is reached only when every buffer reaches it
   }
 };
 
@@ -86,6 +106,24 @@ inline const char* TypeName(int type)
 inline std::string Kind(int type, bool multi)
 {
   return type == kUnknownType ? TypeName(type) : std::string(multi ? "lists of " : "") + TypeName(type) + " values";
+}
+
+}  // namespace corvexa
+
+namespace corvexa {
+
+// Runs an operation of the batch: refused when the batch could not be allocated when it was made,
+// and no C++ exception leaves it.
+template <class Body>
+long RunOnBatch(const VLXKDMColumns::Store* store, const char* op, Body&& body) noexcept
+{
+  return Guarded(op, [&]() -> long {
+    if (!store)
+      return VLXJBXException::Raise(VLX_E_OUTOFMEMORY, VLXJBXMessages::OperationFailed,
+                                    {op, "the batch's memory could not be allocated when it was made"}, __FILE__,
+                                    __LINE__);
+    return body();
+  });
 }
 
 }  // namespace corvexa
@@ -122,11 +160,27 @@ class VLXKDMColumns::Store {
     return c;
   }
 
+  // As At, for a row about to be given a value: the column's buffers reach it, or null with the
+  // failure in status when their memory cannot be had.
+  Column* Write(const char* op, long column, long row, int type, bool multi, long& status)
+  {
+    Column* c = At(op, column, row, type, multi, status);
+    if (!c) return nullptr;
+    try {
+      c->Reach(static_cast<jint>(row));
+      return c;
+    } catch (...) {
+      status = corvexa::ReportThrown(
+          op, ("room for " + std::to_string(row + 1) + " rows of column '" + c->name.c_str() + "'").c_str());
+      return nullptr;
+    }
+  }
+
   // As At, for a row that must have a value.
   const Column* Read(const char* op, long column, long row, int type, bool multi, long& status) const
   {
     const Column* c = At(op, column, row, type, multi, status);
-    if (c && !c->has[row]) {
+    if (c && !c->Has(row)) {
       status = corvexa::RejectValue(op, "row " + std::to_string(row) + " of column " + std::to_string(column) + " ('" +
                                             c->name.c_str() + "') has no value");
       return nullptr;
@@ -138,7 +192,7 @@ class VLXKDMColumns::Store {
   {
     if (used == columns.size()) columns.push_back(std::make_unique<Column>());
     Column& c = *columns[used++];
-    c.Start(attribute, type, multi, rows);
+    c.Start(attribute, type, multi);
     return c;
   }
 

@@ -4,6 +4,8 @@
 // enumerations cross in EnumCrossings.h, attribute values in ValueCrossings.h.
 #pragma once
 
+#include <exception>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -271,6 +273,45 @@ inline long RejectValue(const char* operation, const std::string& why)
 {
   return VLXJBXException::Raise(VLX_E_INVALIDARG, VLXJBXMessages::InvalidArgument, {operation, why}, __FILE__,
                                 __LINE__);
+}
+
+// Records that operation could not be completed because a C++ exception was thrown inside it (to
+// be called in a catch handler): std::bad_alloc says that what could not be allocated, any other
+// exception its text. Returns VLX_E_OUTOFMEMORY for a failed allocation, else VLX_E_FAIL. Throws
+// nothing: when even the error cannot be recorded, the last error is cleared rather than left
+// describing an older call.
+inline long ReportThrown(const char* operation, const char* what = "the memory it needed") noexcept
+{
+  long code = VLX_E_FAIL;
+  try {
+    std::string why;
+    try {
+      throw;
+    } catch (const std::bad_alloc&) {
+      code = VLX_E_OUTOFMEMORY;
+      why = std::string(what) + " could not be allocated";
+    } catch (const std::exception& e) {
+      why = std::string("an internal error occurred (") + e.what() + ")";
+    } catch (...) {
+      why = "an internal error of unknown kind occurred";
+    }
+    return VLXJBXException::Raise(code, VLXJBXMessages::OperationFailed, {operation, why}, __FILE__, __LINE__);
+  } catch (...) {
+    VLXError::VLXCleanLastError();
+    return code;
+  }
+}
+
+// Runs body (answering a result code) so that no C++ exception leaves operation: one thrown becomes
+// the failure ReportThrown records. For the operations that do not run in the call frame.
+template <class Body>
+long Guarded(const char* operation, Body&& body) noexcept
+{
+  try {
+    return body();
+  } catch (...) {
+    return ReportThrown(operation);
+  }
 }
 
 }  // namespace corvexa

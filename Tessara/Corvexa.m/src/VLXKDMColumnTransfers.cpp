@@ -51,6 +51,26 @@ LocalRef NewJava(JNIEnv* env, const T* values, jsize n)
   return array;
 }
 
+// A new Java array of length elements: the values first (those of the rows a lazily sized column
+// reaches), then `rest` up to the end, filled from a small buffer (a native copy of the whole
+// length is never made).
+template <class T>
+LocalRef NewJava(JNIEnv* env, const std::vector<T>& values, jsize length, T rest = T())
+{
+  LocalRef array(env, (env->*JavaArray<T>::make)(length));
+  if (!array.get()) return array;
+  const auto into = static_cast<typename JavaArray<T>::A>(array.get());
+  const jsize n = static_cast<jsize>(std::min<std::size_t>(values.size(), static_cast<std::size_t>(length)));
+  if (n > 0) (env->*JavaArray<T>::fill)(into, 0, n, values.data());
+  if (rest != T()) {  // a new Java array is zero-filled already
+    T chunk[1024];
+    std::fill(chunk, chunk + 1024, rest);
+    for (jsize at = n; at < length; at += 1024)
+      (env->*JavaArray<T>::fill)(into, at, std::min<jsize>(1024, length - at), chunk);
+  }
+  return array;
+}
+
 // The items of the spans in span order, with spans.size() + 1 offsets into them: the pool itself
 // when its spans already follow each other from 0, else a packed copy.
 template <class T>
@@ -90,21 +110,27 @@ long PutParts(JNIEnv* env, jobjectArray outer, jsize index, std::initializer_lis
   return VLX_S_OK;
 }
 
+// The rows + 1 offsets of a column's rows into their items, from those of the rows it reaches.
+LocalRef RowOffsets(JNIEnv* env, const std::vector<jint>& offsets, jint rows)
+{
+  return NewJava(env, offsets, rows + 1, offsets.back());
+}
+
 // The Java form of a variable column (texts, binaries, lists of scalars) from its pool.
 template <class T>
-long PutVariable(JNIEnv* env, jobjectArray outer, jsize index, const Column& c, const std::vector<T>& pool)
+long PutVariable(JNIEnv* env, jobjectArray outer, jsize index, const Column& c, const std::vector<T>& pool, jint rows)
 {
   std::vector<T> packed;
   std::vector<jint> offsets;
   const T* items = Packed(c.spans, pool, packed, offsets);
   LocalRef values = NewJava(env, items, offsets.back());
-  LocalRef rows = NewJava(env, offsets.data(), static_cast<jsize>(offsets.size()));
-  return PutParts(env, outer, index, {values.get(), rows.get()});
+  LocalRef byRow = RowOffsets(env, offsets, rows);
+  return PutParts(env, outer, index, {values.get(), byRow.get()});
 }
 
 // The Java form of a list of texts or binaries: {units or bytes, piece offsets, row offsets}.
 template <class T>
-long PutPieces(JNIEnv* env, jobjectArray outer, jsize index, const Column& c, const std::vector<T>& pool)
+long PutPieces(JNIEnv* env, jobjectArray outer, jsize index, const Column& c, const std::vector<T>& pool, jint rows)
 {
   std::vector<Span> pieces;
   std::vector<jint> rowOffsets;
@@ -115,7 +141,7 @@ long PutPieces(JNIEnv* env, jobjectArray outer, jsize index, const Column& c, co
   const T* items = Packed(ordered, pool, packed, pieceOffsets);
   LocalRef values = NewJava(env, items, pieceOffsets.back());
   LocalRef byPiece = NewJava(env, pieceOffsets.data(), static_cast<jsize>(pieceOffsets.size()));
-  LocalRef byRow = NewJava(env, rowOffsets.data(), static_cast<jsize>(rowOffsets.size()));
+  LocalRef byRow = RowOffsets(env, rowOffsets, rows);
   return PutParts(env, outer, index, {values.get(), byPiece.get(), byRow.get()});
 }
 
@@ -150,42 +176,42 @@ long PutInstances(JNIEnv* env, jobjectArray outer, jsize index, const Column& c,
       H::SetObjectArrayElement(env, static_cast<jobjectArray>(values.get()), i, item.get());
     }
   }
-  LocalRef rowOffsets = NewJava(env, offsets.data(), static_cast<jsize>(offsets.size()));
+  LocalRef rowOffsets = RowOffsets(env, offsets, rows);
   return PutParts(env, outer, index, {values.get(), rowOffsets.get()});
 }
 
 long PutColumn(JNIEnv* env, jobjectArray outer, jsize k, const Column& c, jint rows)
 {
   if (c.type == AT::Relationship) return PutInstances(env, outer, k, c, rows);
-  if (c.multi && c.type == AT::String) return PutPieces(env, outer, k, c, c.units);
-  if (c.multi && c.type == AT::Binary) return PutPieces(env, outer, k, c, c.bytes);
-  if (c.type == AT::String) return PutVariable(env, outer, k, c, c.units);
-  if (c.type == AT::Binary) return PutVariable(env, outer, k, c, c.bytes);
+  if (c.multi && c.type == AT::String) return PutPieces(env, outer, k, c, c.units, rows);
+  if (c.multi && c.type == AT::Binary) return PutPieces(env, outer, k, c, c.bytes, rows);
+  if (c.type == AT::String) return PutVariable(env, outer, k, c, c.units, rows);
+  if (c.type == AT::Binary) return PutVariable(env, outer, k, c, c.bytes, rows);
   if (c.multi) {
     switch (c.type) {
       case AT::Integer:
-        return PutVariable(env, outer, k, c, c.ints);
+        return PutVariable(env, outer, k, c, c.ints, rows);
       case AT::Double:
-        return PutVariable(env, outer, k, c, c.doubles);
+        return PutVariable(env, outer, k, c, c.doubles, rows);
       case AT::Boolean:
-        return PutVariable(env, outer, k, c, c.booleans);
+        return PutVariable(env, outer, k, c, c.booleans, rows);
       default:
-        return PutVariable(env, outer, k, c, c.millis);
+        return PutVariable(env, outer, k, c, c.millis, rows);
     }
   }
   LocalRef values;
   switch (c.type) {
     case AT::Integer:
-      values = NewJava(env, c.ints.data(), rows);
+      values = NewJava(env, c.ints, rows);
       break;
     case AT::Double:
-      values = NewJava(env, c.doubles.data(), rows);
+      values = NewJava(env, c.doubles, rows);
       break;
     case AT::Boolean:
-      values = NewJava(env, c.booleans.data(), rows);
+      values = NewJava(env, c.booleans, rows);
       break;
     default:
-      values = NewJava(env, c.millis.data(), rows);
+      values = NewJava(env, c.millis, rows);
       break;
   }
   if (!values.get()) return VLX_E_OUTOFMEMORY;
@@ -266,7 +292,7 @@ struct ArgOf<MasksOf> : BatchArg<MasksOf> {
   {
     const jint rows = arg.store.rows;
     return NewColumnArray(env, arg.store, BooleanArray, out, [env, rows](jobjectArray array, jsize k, const Column& c) {
-      LocalRef mask = NewJava(env, c.has.data(), rows);
+      LocalRef mask = NewJava(env, c.has, rows);
       if (!mask.get()) return VLX_E_OUTOFMEMORY;
       H::SetObjectArrayElement(env, array, k, mask.get());
       return VLX_S_OK;
@@ -330,17 +356,31 @@ struct ResultOf<ColumnsRead> {
       Column& c = *s.columns[static_cast<std::size_t>(k)];
       LocalRef form(env, H::GetObjectArrayElement(env, all, k));
       LocalRef mask(env, H::GetObjectArrayElement(env, all, n + k));
-      if (!Into(env, s, c, form.get(), mask.get())) return Malformed(s, std::string("column '") + c.name.c_str() + "'");
+      bool landed = false;
+      try {
+        landed = Into(env, s, c, form.get(), mask.get());
+      } catch (...) {
+        Empty(s);
+        return ReportThrown("VLXKDMColumns::GetValues", ("room for the values of the " + std::to_string(out.rows) +
+                                                         " rows of column '" + c.name.c_str() + "'")
+                                                            .c_str());
+      }
+      if (!landed) return Malformed(s, std::string("column '") + c.name.c_str() + "'");
     }
     return VLX_S_OK;
   }
 
  private:
+  static void Empty(Store& s)
+  {
+    s.rows = 0;
+    for (std::size_t k = 0; k < s.used; ++k) s.columns[k]->Start(s.columns[k]->name, kUnknownType, false);
+  }
+
   // A read that cannot be landed empties the batch's rows and fails.
   static long Malformed(Store& s, const std::string& what)
   {
-    s.rows = 0;
-    for (std::size_t k = 0; k < s.used; ++k) s.columns[k]->Start(s.columns[k]->name, kUnknownType, false, 0);
+    Empty(s);
     return RejectValue("VLXKDMColumns::GetValues", "the Java columns cannot be read: " + what);
   }
 
@@ -394,7 +434,7 @@ struct ResultOf<ColumnsRead> {
   static bool Into(JNIEnv* env, Store& s, Column& c, jobject form, jobject mask)
   {
     const jsize rows = s.rows;
-    c.Start(c.name, kUnknownType, false, rows);
+    c.Start(c.name, kUnknownType, false);
     if (!Is(env, mask, BooleanArray) || !Copy(env, mask, rows, c.has)) return false;
     jsize n = rows;
     if (!Is(env, form, ObjectArray) || Is(env, form, InstanceArray)) return Scalars(env, c, form, n, true);
@@ -421,52 +461,62 @@ struct ResultOf<ColumnsRead> {
 
 long VLXKDMColumns::CreateInstances(VLXKDMModel& model, VLXListValVLXKDMInstance& instances)
 {
-  return CallStatic("VLXKDMColumns::CreateInstances(VLXKDMModel&, VLXListValVLXKDMInstance&)", Columns,
-                    slot<Columns_create>)
-      .with(model, static_cast<int>(_store->rows), NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
-      .returning(instances);
+  static const char kOp[] = "VLXKDMColumns::CreateInstances(VLXKDMModel&, VLXListValVLXKDMInstance&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return CallStatic(kOp, Columns, slot<Columns_create>)
+        .with(model, static_cast<int>(_store->rows), NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
+        .returning(instances);
+  });
 }
 
 long VLXKDMColumns::CreateInstances(VLXKDMModel& model)
 {
-  Dropped none;
-  return CallStatic("VLXKDMColumns::CreateInstances(VLXKDMModel&)", Columns, slot<Columns_create>)
-      .with(model, static_cast<int>(_store->rows), NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
-      .returning(none);
+  static const char kOp[] = "VLXKDMColumns::CreateInstances(VLXKDMModel&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    Dropped none;
+    return CallStatic(kOp, Columns, slot<Columns_create>)
+        .with(model, static_cast<int>(_store->rows), NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
+        .returning(none);
+  });
 }
 
 long VLXKDMColumns::SetValues(const VLXListValVLXKDMInstance& instances)
 {
   static const char kOp[] = "VLXKDMColumns::SetValues(const VLXListValVLXKDMInstance&)";
-  if (instances.Size() != _store->rows)
-    return RejectValue(kOp, "the list holds " + std::to_string(instances.Size()) + " instances for the batch's " +
-                                std::to_string(_store->rows) + " rows");
-  return CallStatic(kOp, Columns, slot<Columns_set>)
-      .with(RowsOf{instances}, NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
-      .run();
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    if (instances.Size() != _store->rows)
+      return RejectValue(kOp, "the list holds " + std::to_string(instances.Size()) + " instances for the batch's " +
+                                  std::to_string(_store->rows) + " rows");
+    return CallStatic(kOp, Columns, slot<Columns_set>)
+        .with(RowsOf{instances}, NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
+        .run();
+  });
 }
 
 long VLXKDMColumns::GetValues(VLXKDMModel& model)
 {
   static const char kOp[] = "VLXKDMColumns::GetValues(VLXKDMModel&)";
-  if (_store->used == 0) return RejectValue(kOp, "the batch has no column to read");
-  // The rows are the model's instances: the first mask's length tells how many.
-  ColumnsRead read{*_store, -1};
-  return CallStatic(kOp, Columns, slot<Columns_getOfModel>).with(model, NamesOf{*_store}).returning(read);
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    if (_store->used == 0) return RejectValue(kOp, "the batch has no column to read");
+    // The rows are the model's instances: the first mask's length tells how many.
+    ColumnsRead read{*_store, -1};
+    return CallStatic(kOp, Columns, slot<Columns_getOfModel>).with(model, NamesOf{*_store}).returning(read);
+  });
 }
 
 long VLXKDMColumns::GetValues(const VLXListValVLXKDMInstance& instances)
 {
-  if (instances.Size() == 0) {
-    _store->rows = 0;
-    for (std::size_t k = 0; k < _store->used; ++k) {
-      Column& c = *_store->columns[k];
-      c.Start(c.name, kUnknownType, false, 0);
+  static const char kOp[] = "VLXKDMColumns::GetValues(const VLXListValVLXKDMInstance&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    if (instances.Size() == 0) {
+      _store->rows = 0;
+      for (std::size_t k = 0; k < _store->used; ++k) {
+        Column& c = *_store->columns[k];
+        c.Start(c.name, kUnknownType, false);
+      }
+      return VLX_S_OK;
     }
-    return VLX_S_OK;
-  }
-  ColumnsRead read{*_store, instances.Size()};
-  return CallStatic("VLXKDMColumns::GetValues(const VLXListValVLXKDMInstance&)", Columns, slot<Columns_getOfInstances>)
-      .with(RowsOf{instances}, NamesOf{*_store})
-      .returning(read);
+    ColumnsRead read{*_store, instances.Size()};
+    return CallStatic(kOp, Columns, slot<Columns_getOfInstances>).with(RowsOf{instances}, NamesOf{*_store}).returning(read);
+  });
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ template <class T, class V>
 long PutScalar(Store& s, const char* op, long column, long row, int type, std::vector<T> Column::*slots, V value)
 {
   long status = VLX_S_OK;
-  Column* c = s.At(op, column, row, type, false, status);
+  Column* c = s.Write(op, column, row, type, false, status);
   if (!c) return status;
   (c->*slots)[row] = static_cast<T>(value);
   c->has[row] = JNI_TRUE;
@@ -40,7 +41,7 @@ long PutItems(Store& s, const char* op, long column, long row, int type, bool mu
               Append append)
 {
   long status = VLX_S_OK;
-  Column* c = s.At(op, column, row, type, multi, status);
+  Column* c = s.Write(op, column, row, type, multi, status);
   if (!c) return status;
   std::vector<T>& items = c->*pool;
   const std::size_t before = items.size();
@@ -150,183 +151,238 @@ long InstanceRoom(JNIEnv* env, Column& c, jint more, jint fixed, const char* op)
 
 // ---- The operations ----------------------------------------------------------------------------
 
-VLXKDMColumns::VLXKDMColumns() : _store(new Store) {}
+VLXKDMColumns::VLXKDMColumns() : _store(new (std::nothrow) Store) {}
 
 VLXKDMColumns::~VLXKDMColumns() { delete _store; }
 
 long VLXKDMColumns::Reset(long rows)
 {
-  if (rows < 0 || rows > INT_MAX)
-    return RejectValue("VLXKDMColumns::Reset(long)",
-                       "a batch has 0 to " + std::to_string(INT_MAX) + " rows, not " + std::to_string(rows));
-  _store->Reset(static_cast<jint>(rows));
-  return VLX_S_OK;
+  static const char kOp[] = "VLXKDMColumns::Reset(long)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    if (rows < 0 || rows > kMaxRows)
+      return RejectValue(kOp, "a batch has 0 to " + std::to_string(kMaxRows) +
+                                                           " rows (as many as a Java array can carry), not " +
+                                                           std::to_string(rows));
+    _store->Reset(static_cast<jint>(rows));
+    return VLX_S_OK;
+  });
 }
 
 long VLXKDMColumns::GetRowCount(long& rows) const
 {
-  rows = _store->rows;
-  return VLX_S_OK;
+  static const char kOp[] = "VLXKDMColumns::GetRowCount(long&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    rows = _store->rows;
+    return VLX_S_OK;
+  });
 }
 
 long VLXKDMColumns::GetColumnCount(long& columns) const
 {
-  columns = static_cast<long>(_store->used);
-  return VLX_S_OK;
+  static const char kOp[] = "VLXKDMColumns::GetColumnCount(long&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    columns = static_cast<long>(_store->used);
+    return VLX_S_OK;
+  });
 }
 
 long VLXKDMColumns::AddColumn(const VLXUnicodeString& attribute, VLXKDMAttributeType::Type type, VLXBoolean multiValued,
                               long& column)
 {
-  if (type < AT::Integer || type > AT::Relationship)
-    return RejectValue(
-        "VLXKDMColumns::AddColumn(const VLXUnicodeString&, VLXKDMAttributeType::Type, VLXBoolean, long&)",
-        "the type " + std::to_string(static_cast<int>(type)) + " is not an attribute type");
-  _store->Add(attribute, type, multiValued != 0);
-  column = static_cast<long>(_store->used - 1);
-  return VLX_S_OK;
+  static const char kOp[] = "VLXKDMColumns::AddColumn(const VLXUnicodeString&, VLXKDMAttributeType::Type, VLXBoolean, long&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    if (type < AT::Integer || type > AT::Relationship)
+      return RejectValue(
+          kOp,
+          "the type " + std::to_string(static_cast<int>(type)) + " is not an attribute type");
+    _store->Add(attribute, type, multiValued != 0);
+    column = static_cast<long>(_store->used - 1);
+    return VLX_S_OK;
+  });
 }
 
 long VLXKDMColumns::AddColumn(const VLXUnicodeString& attribute, long& column)
 {
-  _store->Add(attribute, kUnknownType, false);
-  column = static_cast<long>(_store->used - 1);
-  return VLX_S_OK;
+  static const char kOp[] = "VLXKDMColumns::AddColumn(const VLXUnicodeString&, long&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    _store->Add(attribute, kUnknownType, false);
+    column = static_cast<long>(_store->used - 1);
+    return VLX_S_OK;
+  });
 }
 
 long VLXKDMColumns::GetColumn(long column, VLXUnicodeString& attribute, int& type, VLXBoolean& multiValued) const
 {
-  if (column < 0 || static_cast<std::size_t>(column) >= _store->used)
-    return RejectValue(
-        "VLXKDMColumns::GetColumn(long, VLXUnicodeString&, int&, VLXBoolean&)",
-        "the batch has no column " + std::to_string(column) + " (it has " + std::to_string(_store->used) + ")");
-  const Column& c = *_store->columns[static_cast<std::size_t>(column)];
-  attribute = c.name;
-  type = c.type;
-  multiValued = c.multi ? 1 : 0;
-  return VLX_S_OK;
+  static const char kOp[] = "VLXKDMColumns::GetColumn(long, VLXUnicodeString&, int&, VLXBoolean&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    if (column < 0 || static_cast<std::size_t>(column) >= _store->used)
+      return RejectValue(
+          kOp,
+          "the batch has no column " + std::to_string(column) + " (it has " + std::to_string(_store->used) + ")");
+    const Column& c = *_store->columns[static_cast<std::size_t>(column)];
+    attribute = c.name;
+    type = c.type;
+    multiValued = c.multi ? 1 : 0;
+    return VLX_S_OK;
+  });
 }
 
 // ---- Values to write ----
 
 long VLXKDMColumns::SetInteger(long column, long row, int value)
 {
-  return PutScalar(*_store, "VLXKDMColumns::SetInteger(long, long, int)", column, row, AT::Integer, &Column::ints,
-                   value);
+  static const char kOp[] = "VLXKDMColumns::SetInteger(long, long, int)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutScalar(*_store, kOp, column, row, AT::Integer, &Column::ints,
+                     value);
+  });
 }
 
 long VLXKDMColumns::SetDouble(long column, long row, double value)
 {
-  return PutScalar(*_store, "VLXKDMColumns::SetDouble(long, long, double)", column, row, AT::Double, &Column::doubles,
-                   value);
+  static const char kOp[] = "VLXKDMColumns::SetDouble(long, long, double)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutScalar(*_store, kOp, column, row, AT::Double, &Column::doubles,
+                     value);
+  });
 }
 
 long VLXKDMColumns::SetBoolean(long column, long row, VLXBoolean value)
 {
-  return PutScalar(*_store, "VLXKDMColumns::SetBoolean(long, long, VLXBoolean)", column, row, AT::Boolean,
-                   &Column::booleans, value != 0 ? JNI_TRUE : JNI_FALSE);
+  static const char kOp[] = "VLXKDMColumns::SetBoolean(long, long, VLXBoolean)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutScalar(*_store, kOp, column, row, AT::Boolean,
+                     &Column::booleans, value != 0 ? JNI_TRUE : JNI_FALSE);
+  });
 }
 
 long VLXKDMColumns::SetTime(long column, long row, const VLXTime& value)
 {
   static const char kOp[] = "VLXKDMColumns::SetTime(long, long, const VLXTime&)";
-  jlong ms = 0;
-  long status = VLX_S_OK;
-  if (!TimeToMillis(kOp, value, ms, status)) return status;
-  return PutScalar(*_store, kOp, column, row, AT::Date, &Column::millis, ms);
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    jlong ms = 0;
+    long status = VLX_S_OK;
+    if (!TimeToMillis(kOp, value, ms, status)) return status;
+    return PutScalar(*_store, kOp, column, row, AT::Date, &Column::millis, ms);
+  });
 }
 
 long VLXKDMColumns::SetMilliseconds(long column, long row, long long milliseconds)
 {
-  return PutScalar(*_store, "VLXKDMColumns::SetMilliseconds(long, long, long long)", column, row, AT::Date,
-                   &Column::millis, milliseconds);
+  static const char kOp[] = "VLXKDMColumns::SetMilliseconds(long, long, long long)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutScalar(*_store, kOp, column, row, AT::Date,
+                     &Column::millis, milliseconds);
+  });
 }
 
 long VLXKDMColumns::SetText(long column, long row, const VLXUnicodeString& value)
 {
   static const char kOp[] = "VLXKDMColumns::SetText(long, long, const VLXUnicodeString&)";
-  return PutItems(*_store, kOp, column, row, AT::String, false, &Column::units,
-                  [&](std::vector<jchar>& units, long& status) {
-                    return AppendText(kOp, value.c_str(), value.GetLengthInByte(), units, status, "the text");
-                  });
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutItems(*_store, kOp, column, row, AT::String, false, &Column::units,
+                    [&](std::vector<jchar>& units, long& status) {
+                      return AppendText(kOp, value.c_str(), value.GetLengthInByte(), units, status, "the text");
+                    });
+  });
 }
 
 long VLXKDMColumns::SetText(long column, long row, const char* utf8, int length)
 {
   static const char kOp[] = "VLXKDMColumns::SetText(long, long, const char*, int)";
-  return PutItems(*_store, kOp, column, row, AT::String, false, &Column::units,
-                  [&](std::vector<jchar>& units, long& status) {
-                    return AppendText(kOp, utf8, length, units, status, "the text");
-                  });
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutItems(*_store, kOp, column, row, AT::String, false, &Column::units,
+                    [&](std::vector<jchar>& units, long& status) {
+                      return AppendText(kOp, utf8, length, units, status, "the text");
+                    });
+  });
 }
 
 long VLXKDMColumns::SetBinary(long column, long row, const VLXBinary& value)
 {
-  return SetBinary(column, row, value.getData(), value.getLength());
+  static const char kOp[] = "VLXKDMColumns::SetBinary(long, long, const VLXBinary&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return SetBinary(column, row, value.getData(), value.getLength());
+  });
 }
 
 long VLXKDMColumns::SetBinary(long column, long row, const unsigned char* bytes, int length)
 {
   static const char kOp[] = "VLXKDMColumns::SetBinary(long, long, const unsigned char*, int)";
-  return PutItems(
-      *_store, kOp, column, row, AT::Binary, false, &Column::bytes,
-      [&](std::vector<jbyte>& pool, long& status) { return AppendBytes(kOp, bytes, length, pool, status); });
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutItems(
+        *_store, kOp, column, row, AT::Binary, false, &Column::bytes,
+        [&](std::vector<jbyte>& pool, long& status) { return AppendBytes(kOp, bytes, length, pool, status); });
+  });
 }
 
 long VLXKDMColumns::SetInstance(long column, long row, const VLXKDMInstance& value)
 {
   static const char kOp[] = "VLXKDMColumns::SetInstance(long, long, const VLXKDMInstance&)";
-  long status = VLX_S_OK;
-  Column* c = _store->At(kOp, column, row, AT::Relationship, false, status);
-  JNIEnv* env = c ? Env(kOp, status) : nullptr;
-  if (!env) return status;
-  status = InstanceRoom(env, *c, 0, _store->rows, kOp);
-  if (status < 0) return status;
-  H::SetObjectArrayElement(env, static_cast<jobjectArray>(c->instances.GetGlobalRef()), static_cast<jsize>(row),
-                           value.GetHandle());
-  c->has[row] = JNI_TRUE;
-  return VLX_S_OK;
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    Column* c = _store->Write(kOp, column, row, AT::Relationship, false, status);
+    JNIEnv* env = c ? Env(kOp, status) : nullptr;
+    if (!env) return status;
+    status = InstanceRoom(env, *c, 0, _store->rows, kOp);
+    if (status < 0) return status;
+    H::SetObjectArrayElement(env, static_cast<jobjectArray>(c->instances.GetGlobalRef()), static_cast<jsize>(row),
+                             value.GetHandle());
+    c->has[row] = JNI_TRUE;
+    return VLX_S_OK;
+  });
 }
 
 long VLXKDMColumns::SetIntegers(long column, long row, const VLXRawCollint& values)
 {
-  return PutItems(*_store, "VLXKDMColumns::SetIntegers(long, long, const VLXRawCollint&)", column, row, AT::Integer,
-                  true, &Column::ints, [&](std::vector<jint>& pool, long&) {
-                    pool.insert(pool.end(), values.Data(), values.Data() + values.Size());
-                    return true;
-                  });
+  static const char kOp[] = "VLXKDMColumns::SetIntegers(long, long, const VLXRawCollint&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutItems(*_store, kOp, column, row, AT::Integer,
+                    true, &Column::ints, [&](std::vector<jint>& pool, long&) {
+                      pool.insert(pool.end(), values.Data(), values.Data() + values.Size());
+                      return true;
+                    });
+  });
 }
 
 long VLXKDMColumns::SetDoubles(long column, long row, const VLXRawColldouble& values)
 {
-  return PutItems(*_store, "VLXKDMColumns::SetDoubles(long, long, const VLXRawColldouble&)", column, row, AT::Double,
-                  true, &Column::doubles, [&](std::vector<jdouble>& pool, long&) {
-                    pool.insert(pool.end(), values.Data(), values.Data() + values.Size());
-                    return true;
-                  });
+  static const char kOp[] = "VLXKDMColumns::SetDoubles(long, long, const VLXRawColldouble&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutItems(*_store, kOp, column, row, AT::Double,
+                    true, &Column::doubles, [&](std::vector<jdouble>& pool, long&) {
+                      pool.insert(pool.end(), values.Data(), values.Data() + values.Size());
+                      return true;
+                    });
+  });
 }
 
 long VLXKDMColumns::SetBooleans(long column, long row, const VLXListValVLXBoolean& values)
 {
-  return PutItems(*_store, "VLXKDMColumns::SetBooleans(long, long, const VLXListValVLXBoolean&)", column, row,
-                  AT::Boolean, true, &Column::booleans, [&](std::vector<jboolean>& pool, long&) {
-                    for (int i = 1; i <= values.Size(); ++i) pool.push_back(values[i] != 0 ? JNI_TRUE : JNI_FALSE);
-                    return true;
-                  });
+  static const char kOp[] = "VLXKDMColumns::SetBooleans(long, long, const VLXListValVLXBoolean&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutItems(*_store, kOp, column, row,
+                    AT::Boolean, true, &Column::booleans, [&](std::vector<jboolean>& pool, long&) {
+                      for (int i = 1; i <= values.Size(); ++i) pool.push_back(values[i] != 0 ? JNI_TRUE : JNI_FALSE);
+                      return true;
+                    });
+  });
 }
 
 long VLXKDMColumns::SetTimes(long column, long row, const VLXListValVLXTime& values)
 {
   static const char kOp[] = "VLXKDMColumns::SetTimes(long, long, const VLXListValVLXTime&)";
-  return PutItems(*_store, kOp, column, row, AT::Date, true, &Column::millis,
-                  [&](std::vector<jlong>& pool, long& status) {
-                    for (int i = 1; i <= values.Size(); ++i) {
-                      jlong ms = 0;
-                      if (!TimeToMillis(kOp, values[i], ms, status)) return false;
-                      pool.push_back(ms);
-                    }
-                    return true;
-                  });
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutItems(*_store, kOp, column, row, AT::Date, true, &Column::millis,
+                    [&](std::vector<jlong>& pool, long& status) {
+                      for (int i = 1; i <= values.Size(); ++i) {
+                        jlong ms = 0;
+                        if (!TimeToMillis(kOp, values[i], ms, status)) return false;
+                        pool.push_back(ms);
+                      }
+                      return true;
+                    });
+  });
 }
 
 namespace {
@@ -339,7 +395,7 @@ long PutPieceList(Store& s, const char* op, long column, long row, int type, int
                   std::size_t (*size)(const Column&), Add add)
 {
   long status = VLX_S_OK;
-  Column* c = s.At(op, column, row, type, true, status);
+  Column* c = s.Write(op, column, row, type, true, status);
   if (!c) return status;
   const std::size_t pieces = c->pieces.size(), units = c->units.size(), bytes = c->bytes.size();
   if (!AppendPieces(*c, count, size, [&](int i) { return add(*c, i, status); }) ||
@@ -360,50 +416,59 @@ long PutPieceList(Store& s, const char* op, long column, long row, int type, int
 long VLXKDMColumns::SetTexts(long column, long row, const VLXListValVLXUnicodeString& values)
 {
   static const char kOp[] = "VLXKDMColumns::SetTexts(long, long, const VLXListValVLXUnicodeString&)";
-  return PutPieceList(*_store, kOp, column, row, AT::String, values.Size(), UnitCount,
-                      [&](Column& c, int i, long& status) {
-                        return AppendText(kOp, values[i].c_str(), values[i].GetLengthInByte(), c.units, status,
-                                          "element " + std::to_string(i) + " of the list");
-                      });
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutPieceList(*_store, kOp, column, row, AT::String, values.Size(), UnitCount,
+                        [&](Column& c, int i, long& status) {
+                          return AppendText(kOp, values[i].c_str(), values[i].GetLengthInByte(), c.units, status,
+                                            "element " + std::to_string(i) + " of the list");
+                        });
+  });
 }
 
 long VLXKDMColumns::SetBinaries(long column, long row, const VLXListValVLXBinary& values)
 {
   static const char kOp[] = "VLXKDMColumns::SetBinaries(long, long, const VLXListValVLXBinary&)";
-  return PutPieceList(*_store, kOp, column, row, AT::Binary, values.Size(), ByteCount,
-                      [&](Column& c, int i, long& status) {
-                        return AppendBytes(kOp, values[i].getData(), values[i].getLength(), c.bytes, status);
-                      });
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutPieceList(*_store, kOp, column, row, AT::Binary, values.Size(), ByteCount,
+                        [&](Column& c, int i, long& status) {
+                          return AppendBytes(kOp, values[i].getData(), values[i].getLength(), c.bytes, status);
+                        });
+  });
 }
 
 long VLXKDMColumns::SetInstances(long column, long row, const VLXListValVLXKDMInstance& values)
 {
   static const char kOp[] = "VLXKDMColumns::SetInstances(long, long, const VLXListValVLXKDMInstance&)";
-  long status = VLX_S_OK;
-  Column* c = _store->At(kOp, column, row, AT::Relationship, true, status);
-  JNIEnv* env = c ? Env(kOp, status) : nullptr;
-  if (!env) return status;
-  status = InstanceRoom(env, *c, values.Size(), 0, kOp);
-  if (status < 0) return status;
-  const jobjectArray pool = static_cast<jobjectArray>(c->instances.GetGlobalRef());
-  for (int i = 1; i <= values.Size(); ++i)
-    H::SetObjectArrayElement(env, pool, c->instanceCount + i - 1, values[i].GetHandle());
-  c->spans[row] = Span{c->instanceCount, values.Size()};
-  c->instanceCount += values.Size();
-  c->has[row] = JNI_TRUE;
-  return VLX_S_OK;
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    Column* c = _store->Write(kOp, column, row, AT::Relationship, true, status);
+    JNIEnv* env = c ? Env(kOp, status) : nullptr;
+    if (!env) return status;
+    status = InstanceRoom(env, *c, values.Size(), 0, kOp);
+    if (status < 0) return status;
+    const jobjectArray pool = static_cast<jobjectArray>(c->instances.GetGlobalRef());
+    for (int i = 1; i <= values.Size(); ++i)
+      H::SetObjectArrayElement(env, pool, c->instanceCount + i - 1, values[i].GetHandle());
+    c->spans[row] = Span{c->instanceCount, values.Size()};
+    c->instanceCount += values.Size();
+    c->has[row] = JNI_TRUE;
+    return VLX_S_OK;
+  });
 }
 
 // ---- Values read ----
 
 long VLXKDMColumns::HasValue(long column, long row, VLXBoolean& hasValue) const
 {
-  long status = VLX_S_OK;
-  const Column* c =
-      _store->At("VLXKDMColumns::HasValue(long, long, VLXBoolean&)", column, row, kUnknownType, false, status);
-  if (!c) return status;
-  hasValue = c->has[row] ? 1 : 0;
-  return VLX_S_OK;
+  static const char kOp[] = "VLXKDMColumns::HasValue(long, long, VLXBoolean&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    const Column* c =
+        _store->At(kOp, column, row, kUnknownType, false, status);
+    if (!c) return status;
+    hasValue = c->Has(row) ? 1 : 0;
+    return VLX_S_OK;
+  });
 }
 
 namespace {
@@ -460,133 +525,174 @@ long InstanceAt(const char* op, const Column& c, jint index, VLXKDMInstance& val
 
 long VLXKDMColumns::GetInteger(long column, long row, int& value) const
 {
-  return GetScalar(*_store, "VLXKDMColumns::GetInteger(long, long, int&)", column, row, AT::Integer, &Column::ints,
-                   value);
+  static const char kOp[] = "VLXKDMColumns::GetInteger(long, long, int&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return GetScalar(*_store, kOp, column, row, AT::Integer, &Column::ints,
+                     value);
+  });
 }
 
 long VLXKDMColumns::GetDouble(long column, long row, double& value) const
 {
-  return GetScalar(*_store, "VLXKDMColumns::GetDouble(long, long, double&)", column, row, AT::Double, &Column::doubles,
-                   value);
+  static const char kOp[] = "VLXKDMColumns::GetDouble(long, long, double&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return GetScalar(*_store, kOp, column, row, AT::Double, &Column::doubles,
+                     value);
+  });
 }
 
 long VLXKDMColumns::GetBoolean(long column, long row, VLXBoolean& value) const
 {
-  return GetScalar(*_store, "VLXKDMColumns::GetBoolean(long, long, VLXBoolean&)", column, row, AT::Boolean,
-                   &Column::booleans, value);
+  static const char kOp[] = "VLXKDMColumns::GetBoolean(long, long, VLXBoolean&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return GetScalar(*_store, kOp, column, row, AT::Boolean,
+                     &Column::booleans, value);
+  });
 }
 
 long VLXKDMColumns::GetTime(long column, long row, VLXTime& value) const
 {
-  long long ms = 0;
-  const long status =
-      GetScalar(*_store, "VLXKDMColumns::GetTime(long, long, VLXTime&)", column, row, AT::Date, &Column::millis, ms);
-  if (status >= 0) value.Settime_t(Seconds(ms));
-  return status;
+  static const char kOp[] = "VLXKDMColumns::GetTime(long, long, VLXTime&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long long ms = 0;
+    const long status =
+        GetScalar(*_store, kOp, column, row, AT::Date, &Column::millis, ms);
+    if (status >= 0) value.Settime_t(Seconds(ms));
+    return status;
+  });
 }
 
 long VLXKDMColumns::GetMilliseconds(long column, long row, long long& milliseconds) const
 {
-  return GetScalar(*_store, "VLXKDMColumns::GetMilliseconds(long, long, long long&)", column, row, AT::Date,
-                   &Column::millis, milliseconds);
+  static const char kOp[] = "VLXKDMColumns::GetMilliseconds(long, long, long long&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return GetScalar(*_store, kOp, column, row, AT::Date,
+                     &Column::millis, milliseconds);
+  });
 }
 
 long VLXKDMColumns::GetText(long column, long row, VLXUnicodeString& value) const
 {
   static const char kOp[] = "VLXKDMColumns::GetText(long, long, VLXUnicodeString&)";
-  long status = VLX_S_OK;
-  const Column* c = _store->Read(kOp, column, row, AT::String, false, status);
-  return c ? TextOf(kOp, *c, c->spans[row], value) : status;
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    const Column* c = _store->Read(kOp, column, row, AT::String, false, status);
+    return c ? TextOf(kOp, *c, c->spans[row], value) : status;
+  });
 }
 
 long VLXKDMColumns::GetBinary(long column, long row, VLXBinary& value) const
 {
-  long status = VLX_S_OK;
-  const Column* c =
-      _store->Read("VLXKDMColumns::GetBinary(long, long, VLXBinary&)", column, row, AT::Binary, false, status);
-  if (!c) return status;
-  value = BinaryOf(*c, c->spans[row]);
-  return VLX_S_OK;
+  static const char kOp[] = "VLXKDMColumns::GetBinary(long, long, VLXBinary&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    const Column* c =
+        _store->Read(kOp, column, row, AT::Binary, false, status);
+    if (!c) return status;
+    value = BinaryOf(*c, c->spans[row]);
+    return VLX_S_OK;
+  });
 }
 
 long VLXKDMColumns::GetInstance(long column, long row, VLXKDMInstance& value) const
 {
   static const char kOp[] = "VLXKDMColumns::GetInstance(long, long, VLXKDMInstance&)";
-  long status = VLX_S_OK;
-  const Column* c = _store->Read(kOp, column, row, AT::Relationship, false, status);
-  return c ? InstanceAt(kOp, *c, static_cast<jint>(row), value) : status;
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    const Column* c = _store->Read(kOp, column, row, AT::Relationship, false, status);
+    return c ? InstanceAt(kOp, *c, static_cast<jint>(row), value) : status;
+  });
 }
 
 long VLXKDMColumns::GetIntegers(long column, long row, VLXRawCollint& values) const
 {
-  return GetList(*_store, "VLXKDMColumns::GetIntegers(long, long, VLXRawCollint&)", column, row, AT::Integer,
-                 &Column::ints, values, [](VLXRawCollint& list, jint v) { list.Append(v); });
+  static const char kOp[] = "VLXKDMColumns::GetIntegers(long, long, VLXRawCollint&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return GetList(*_store, kOp, column, row, AT::Integer,
+                   &Column::ints, values, [](VLXRawCollint& list, jint v) { list.Append(v); });
+  });
 }
 
 long VLXKDMColumns::GetDoubles(long column, long row, VLXRawColldouble& values) const
 {
-  return GetList(*_store, "VLXKDMColumns::GetDoubles(long, long, VLXRawColldouble&)", column, row, AT::Double,
-                 &Column::doubles, values, [](VLXRawColldouble& list, jdouble v) { list.Append(v); });
+  static const char kOp[] = "VLXKDMColumns::GetDoubles(long, long, VLXRawColldouble&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return GetList(*_store, kOp, column, row, AT::Double,
+                   &Column::doubles, values, [](VLXRawColldouble& list, jdouble v) { list.Append(v); });
+  });
 }
 
 long VLXKDMColumns::GetBooleans(long column, long row, VLXListValVLXBoolean& values) const
 {
-  return GetList(*_store, "VLXKDMColumns::GetBooleans(long, long, VLXListValVLXBoolean&)", column, row, AT::Boolean,
-                 &Column::booleans, values, [](VLXListValVLXBoolean& list, jboolean v) { list.Append(v ? 1 : 0); });
+  static const char kOp[] = "VLXKDMColumns::GetBooleans(long, long, VLXListValVLXBoolean&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return GetList(*_store, kOp, column, row, AT::Boolean,
+                   &Column::booleans, values, [](VLXListValVLXBoolean& list, jboolean v) { list.Append(v ? 1 : 0); });
+  });
 }
 
 long VLXKDMColumns::GetTimes(long column, long row, VLXListValVLXTime& values) const
 {
-  return GetList(*_store, "VLXKDMColumns::GetTimes(long, long, VLXListValVLXTime&)", column, row, AT::Date,
-                 &Column::millis, values, [](VLXListValVLXTime& list, jlong ms) {
-                   VLXTime time;
-                   time.Settime_t(Seconds(ms));
-                   list.Append(time);
-                 });
+  static const char kOp[] = "VLXKDMColumns::GetTimes(long, long, VLXListValVLXTime&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return GetList(*_store, kOp, column, row, AT::Date,
+                   &Column::millis, values, [](VLXListValVLXTime& list, jlong ms) {
+                     VLXTime time;
+                     time.Settime_t(Seconds(ms));
+                     list.Append(time);
+                   });
+  });
 }
 
 long VLXKDMColumns::GetTexts(long column, long row, VLXListValVLXUnicodeString& values) const
 {
   static const char kOp[] = "VLXKDMColumns::GetTexts(long, long, VLXListValVLXUnicodeString&)";
-  long status = VLX_S_OK;
-  const Column* c = _store->Read(kOp, column, row, AT::String, true, status);
-  if (!c) return status;
-  VLXListValVLXUnicodeString list(c->spans[row].count);
-  for (jint i = 0; i < c->spans[row].count; ++i) {
-    VLXUnicodeString text;
-    status = TextOf(kOp, *c, c->pieces[c->spans[row].start + i], text);
-    if (status < 0) return status;
-    list.Append(text);
-  }
-  values = list;
-  return VLX_S_OK;
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    const Column* c = _store->Read(kOp, column, row, AT::String, true, status);
+    if (!c) return status;
+    VLXListValVLXUnicodeString list(c->spans[row].count);
+    for (jint i = 0; i < c->spans[row].count; ++i) {
+      VLXUnicodeString text;
+      status = TextOf(kOp, *c, c->pieces[c->spans[row].start + i], text);
+      if (status < 0) return status;
+      list.Append(text);
+    }
+    values = list;
+    return VLX_S_OK;
+  });
 }
 
 long VLXKDMColumns::GetBinaries(long column, long row, VLXListValVLXBinary& values) const
 {
-  long status = VLX_S_OK;
-  const Column* c = _store->Read("VLXKDMColumns::GetBinaries(long, long, VLXListValVLXBinary&)", column, row,
-                                 AT::Binary, true, status);
-  if (!c) return status;
-  VLXListValVLXBinary list(c->spans[row].count);
-  for (jint i = 0; i < c->spans[row].count; ++i) list.Append(BinaryOf(*c, c->pieces[c->spans[row].start + i]));
-  values = list;
-  return VLX_S_OK;
+  static const char kOp[] = "VLXKDMColumns::GetBinaries(long, long, VLXListValVLXBinary&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    const Column* c = _store->Read(kOp, column, row,
+                                   AT::Binary, true, status);
+    if (!c) return status;
+    VLXListValVLXBinary list(c->spans[row].count);
+    for (jint i = 0; i < c->spans[row].count; ++i) list.Append(BinaryOf(*c, c->pieces[c->spans[row].start + i]));
+    values = list;
+    return VLX_S_OK;
+  });
 }
 
 long VLXKDMColumns::GetInstances(long column, long row, VLXListValVLXKDMInstance& values) const
 {
   static const char kOp[] = "VLXKDMColumns::GetInstances(long, long, VLXListValVLXKDMInstance&)";
-  long status = VLX_S_OK;
-  const Column* c = _store->Read(kOp, column, row, AT::Relationship, true, status);
-  if (!c) return status;
-  VLXListValVLXKDMInstance list(c->spans[row].count);
-  for (jint i = 0; i < c->spans[row].count; ++i) {
-    VLXKDMInstance item;
-    status = InstanceAt(kOp, *c, c->spans[row].start + i, item);
-    if (status < 0) return status;
-    list.Append(item);
-  }
-  values = list;
-  return VLX_S_OK;
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    const Column* c = _store->Read(kOp, column, row, AT::Relationship, true, status);
+    if (!c) return status;
+    VLXListValVLXKDMInstance list(c->spans[row].count);
+    for (jint i = 0; i < c->spans[row].count; ++i) {
+      VLXKDMInstance item;
+      status = InstanceAt(kOp, *c, c->spans[row].start + i, item);
+      if (status < 0) return status;
+      list.Append(item);
+    }
+    values = list;
+    return VLX_S_OK;
+  });
 }

@@ -112,13 +112,20 @@ struct VLXKDMInstanceValue::Dispatch {
   }
 
   // The setter of a member: the value leaves its former type, then holds a copy of the argument.
+  // A copy that cannot be allocated is reported (the value stays as it was when the handler returns).
   template <class T>
   static void Set(V& value, T V::*member, Type type, bool isArray, const T& argument)
   {
-    value.Clean();
-    value._type = type;
-    value._isArray = isArray;
-    value.*member = argument;
+    try {
+      T copy(argument);
+      value.Clean();
+      value._type = type;
+      value._isArray = isArray;
+      value.*member = std::move(copy);
+    } catch (...) {
+      VLXFatalError("OutOfMemory: the copy of the value could not be allocated", nullptr, nullptr, nullptr, kSource,
+                    __LINE__);
+    }
   }
 };
 
@@ -170,13 +177,15 @@ VLXKDMInstanceValue::~VLXKDMInstanceValue() = default;
 
 long VLXKDMInstanceValue::BuildLocal()
 {
-  JNIEnv* env = nullptr;
-  const long started = InitJavaAndTestIsBuilt(env, kBuildLocal);
-  if (started < 0) return HandleReplicaError(env, started, kBuildLocal);
-  const ReplicaStubs* st = FrameAccess::Table();
-  if (!st) return VLX_E_FAIL;
-  if (!st->IsBound()) return st->ReportUnbound(kBuildLocal);
-  return Read(env, GetHandle(), false);
+  return Guarded(kBuildLocal, [&]() -> long {
+    JNIEnv* env = nullptr;
+    const long started = InitJavaAndTestIsBuilt(env, kBuildLocal);
+    if (started < 0) return HandleReplicaError(env, started, kBuildLocal);
+    const ReplicaStubs* st = FrameAccess::Table();
+    if (!st) return VLX_E_FAIL;
+    if (!st->IsBound()) return st->ReportUnbound(kBuildLocal);
+    return Read(env, GetHandle(), false);
+  });
 }
 
 long VLXKDMInstanceValue::Read(JNIEnv* env, jobject object, bool attach)
@@ -209,33 +218,37 @@ long VLXKDMInstanceValue::AcceptObject(JNIEnv* env, jobject object)
 
 long VLXKDMInstanceValue::BuildRemote()
 {
-  JNIEnv* env = nullptr;
-  long status = InitJava(env, kBuildRemote);
-  if (status < 0) return HandleReplicaError(env, status, kBuildRemote);
-  // A value whose Java object was released is made again: a value never goes to Java as null.
-  if (_isSynchronized && GetHandle()) return VLX_S_OK;
+  return Guarded(kBuildRemote, [&]() -> long {
+    JNIEnv* env = nullptr;
+    long status = InitJava(env, kBuildRemote);
+    if (status < 0) return HandleReplicaError(env, status, kBuildRemote);
+    // A value whose Java object was released is made again: a value never goes to Java as null.
+    if (_isSynchronized && GetHandle()) return VLX_S_OK;
 
-  jobject object = nullptr;
-  status = InternalBuild(object);
-  if (status < 0) return HandleReplicaError(env, status, kBuildRemote);
-  // A single instance's object is the instance proxy's own global reference: not ours to delete.
-  LocalRef made(env, _type == InstanceType && !_isArray ? nullptr : object);
-  status = SetHandle(env, object);
-  if (status >= 0) _isSynchronized = true;
-  return HandleReplicaError(env, status, kBuildRemote);
+    jobject object = nullptr;
+    status = InternalBuild(object);
+    if (status < 0) return HandleReplicaError(env, status, kBuildRemote);
+    // A single instance's object is the instance proxy's own global reference: not ours to delete.
+    LocalRef made(env, _type == InstanceType && !_isArray ? nullptr : object);
+    status = SetHandle(env, object);
+    if (status >= 0) _isSynchronized = true;
+    return HandleReplicaError(env, status, kBuildRemote);
+  });
 }
 
 long VLXKDMInstanceValue::InternalBuild(jobject& object)
 {
-  JNIEnv* env = nullptr;
-  const long status = InitJava(env, kInternalBuild);
-  if (status < 0) return HandleReplicaError(env, status, kInternalBuild);
-  const Dispatch::Row* row = Dispatch::Find(_type, _isArray != 0);
-  if (!row) {
-    VLXFatalError("AssertionFailed:_type != (Type) -1", nullptr, nullptr, nullptr, kSource, kLineNoType);
-    return HandleReplicaError(env, RejectValue(kInternalBuild, "the value has no type"), kInternalBuild);
-  }
-  return row->convert(env, *this, object);
+  return Guarded(kInternalBuild, [&]() -> long {
+    JNIEnv* env = nullptr;
+    const long status = InitJava(env, kInternalBuild);
+    if (status < 0) return HandleReplicaError(env, status, kInternalBuild);
+    const Dispatch::Row* row = Dispatch::Find(_type, _isArray != 0);
+    if (!row) {
+      VLXFatalError("AssertionFailed:_type != (Type) -1", nullptr, nullptr, nullptr, kSource, kLineNoType);
+      return HandleReplicaError(env, RejectValue(kInternalBuild, "the value has no type"), kInternalBuild);
+    }
+    return row->convert(env, *this, object);
+  });
 }
 
 void VLXKDMInstanceValue::Clean()

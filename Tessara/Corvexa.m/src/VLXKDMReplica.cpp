@@ -298,57 +298,63 @@ long VLXKDMReplica::BuildFromJavaType(JNIEnv* env, jobject replica)
 long VLXKDMReplica::ConvertToJavaType(JNIEnv* env, jobject& replica)
 {
   const char* const name = "VLXKDMReplica::ConvertToJavaType(JNIEnv*, jobject&)";
-  long status = VLX_S_OK;
-  if (!FrameAccess::StartJavaFacing(env, name, status)) return status;
-  exchangedWithJava = 1;
-  replica = VLXJBXJNIHelper::NewLocalRef(env, GetHandle());
-  return VLXJBXJNIUtilities::HandleJavaError(env, status, name, nullptr, 0);
+  return Guarded(name, [&]() -> long {
+    long status = VLX_S_OK;
+    if (!FrameAccess::StartJavaFacing(env, name, status)) return status;
+    exchangedWithJava = 1;
+    replica = VLXJBXJNIHelper::NewLocalRef(env, GetHandle());
+    return VLXJBXJNIUtilities::HandleJavaError(env, status, name, nullptr, 0);
+  });
 }
 
 long VLXKDMReplica::BuildFromJavaHolder(JNIEnv* env, jobject holder)
 {
   const char* const name = "VLXKDMReplica::BuildFromJavaHolder(JNIEnv*, jobject)";
-  long status = VLX_S_OK;
-  const ReplicaStubs* st = FrameAccess::StartJavaFacing(env, name, status);
-  if (!st) return status;
-  const long checked = CheckJavaClass(env, holder, ReplicaHolder, name);
-  if (checked < 0) return checked;
-  const LocalRef replica(env, VLXJBXJNIHelper::CallObjectMethod(env, holder, st->Method(ReplicaHolder_getValue)));
-  if (VLXJBXJNIHelper::ExceptionCheck(env)) {
-    status = VLX_E_FAIL;
-  } else {
-    exchangedWithJava = 1;
-    status = SetGlobalRef(env, replica.get());
-  }
-  return VLXJBXJNIUtilities::HandleJavaError(env, status, name, nullptr, 0);
+  return Guarded(name, [&]() -> long {
+    long status = VLX_S_OK;
+    const ReplicaStubs* st = FrameAccess::StartJavaFacing(env, name, status);
+    if (!st) return status;
+    const long checked = CheckJavaClass(env, holder, ReplicaHolder, name);
+    if (checked < 0) return checked;
+    const LocalRef replica(env, VLXJBXJNIHelper::CallObjectMethod(env, holder, st->Method(ReplicaHolder_getValue)));
+    if (VLXJBXJNIHelper::ExceptionCheck(env)) {
+      status = VLX_E_FAIL;
+    } else {
+      exchangedWithJava = 1;
+      status = SetGlobalRef(env, replica.get());
+    }
+    return VLXJBXJNIUtilities::HandleJavaError(env, status, name, nullptr, 0);
+  });
 }
 
 long VLXKDMReplica::ConvertToJavaHolder(JNIEnv* env, jobject& holder)
 {
   const char* const name = "VLXKDMReplica::ConvertToJavaHolder(JNIEnv*, jobject&)";
-  long status = VLX_S_OK;
-  const ReplicaStubs* st = FrameAccess::StartJavaFacing(env, name, status);
-  if (!st) return status;
-  if (holder) {
-    const long checked = CheckJavaClass(env, holder, ReplicaHolder, name);
-    if (checked < 0) return checked;
-  }
-
-  // A holder made here is handed out only when it holds the replica.
-  LocalRef created(
-      env, holder ? nullptr : VLXJBXJNIHelper::NewObject(env, st->Class(ReplicaHolder), st->Method(ReplicaHolder_new)));
-  const jobject target = holder ? holder : created.get();
-  if (!target) return VLXJBXJNIUtilities::HandleJavaError(env, VLX_E_FAIL, name, nullptr, 0);
-
-  status = VLX_E_FAIL;
-  jobject replica = nullptr;
-  if (ConvertToJavaType(env, replica) >= 0) {
-    const LocalRef owned(env, replica);
-    VLXJBXJNIHelper::CallVoidMethod(env, target, st->Method(ReplicaHolder_setValue), replica);
-    if (!VLXJBXJNIHelper::ExceptionCheck(env)) {
-      if (!holder) holder = created.release();
-      status = VLX_S_OK;
+  return Guarded(name, [&]() -> long {
+    long status = VLX_S_OK;
+    const ReplicaStubs* st = FrameAccess::StartJavaFacing(env, name, status);
+    if (!st) return status;
+    if (holder) {
+      const long checked = CheckJavaClass(env, holder, ReplicaHolder, name);
+      if (checked < 0) return checked;
     }
-  }
-  return VLXJBXJNIUtilities::HandleJavaError(env, status, name, nullptr, 0);
+
+    // A holder made here is handed out only when it holds the replica.
+    LocalRef created(
+        env, holder ? nullptr : VLXJBXJNIHelper::NewObject(env, st->Class(ReplicaHolder), st->Method(ReplicaHolder_new)));
+    const jobject target = holder ? holder : created.get();
+    if (!target) return VLXJBXJNIUtilities::HandleJavaError(env, VLX_E_FAIL, name, nullptr, 0);
+
+    status = VLX_E_FAIL;
+    jobject replica = nullptr;
+    if (ConvertToJavaType(env, replica) >= 0) {
+      const LocalRef owned(env, replica);
+      VLXJBXJNIHelper::CallVoidMethod(env, target, st->Method(ReplicaHolder_setValue), replica);
+      if (!VLXJBXJNIHelper::ExceptionCheck(env)) {
+        if (!holder) holder = created.release();
+        status = VLX_S_OK;
+      }
+    }
+    return VLXJBXJNIUtilities::HandleJavaError(env, status, name, nullptr, 0);
+  });
 }

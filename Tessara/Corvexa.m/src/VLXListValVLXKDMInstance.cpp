@@ -17,29 +17,45 @@ VLXKDMInstance& Blank()
   return blank;
 }
 
+// Runs change, a change of the list's storage; a failure to allocate is reported, not thrown
+// (positions already filled stay).
+template <class Change>
+void Stored(int line, Change change)
+{
+  try {
+    change();
+  } catch (...) {
+    VLXFatalError("OutOfMemory: the list's storage could not be allocated", nullptr, nullptr, nullptr, kSource, line);
+  }
+}
+
+// A size hint as room reserved up front: bounded, so that a constructor (which cannot report) does
+// not fail on a hint; the storage grows past it as elements are appended.
+int Hint(int sizeHint) { return sizeHint < (1 << 16) ? sizeHint : (1 << 16); }
+
 }  // namespace
 
 VLXListValVLXKDMInstance::VLXListValVLXKDMInstance() : _storage(0) {}
 
-VLXListValVLXKDMInstance::VLXListValVLXKDMInstance(int sizeHint) : _storage(sizeHint) {}
+VLXListValVLXKDMInstance::VLXListValVLXKDMInstance(int sizeHint) : _storage(Hint(sizeHint)) {}
 
-VLXListValVLXKDMInstance::VLXListValVLXKDMInstance(int sizeHint, int) : _storage(sizeHint) {}
+VLXListValVLXKDMInstance::VLXListValVLXKDMInstance(int sizeHint, int) : VLXListValVLXKDMInstance(sizeHint) {}
 
 VLXListValVLXKDMInstance::VLXListValVLXKDMInstance(VLXKDMInstance** instances, int count)
-    : _storage(count > 0 ? count : 0)
+    : VLXListValVLXKDMInstance(count)
 {
   for (int k = 0; instances && k < count; ++k)
-    if (instances[k]) _storage.Append(NewCopy(instances[k]));
+    if (instances[k]) Append(*instances[k]);
 }
 
 VLXListValVLXKDMInstance::VLXListValVLXKDMInstance(VLXKDMInstance* instances, int count)
-    : _storage(count > 0 ? count : 0)
+    : VLXListValVLXKDMInstance(count)
 {
-  for (int k = 0; instances && k < count; ++k) _storage.Append(NewCopy(&instances[k]));
+  for (int k = 0; instances && k < count; ++k) Append(instances[k]);
 }
 
 VLXListValVLXKDMInstance::VLXListValVLXKDMInstance(const VLXListValVLXKDMInstance& other)
-    : VLXCollecRoot(other), _storage(other.Size())
+    : VLXCollecRoot(other), _storage(Hint(other.Size()))
 {
   AppendCopies(other);
 }
@@ -80,7 +96,7 @@ const VLXKDMInstance& VLXListValVLXKDMInstance::operator[](int position) const
 
 int VLXListValVLXKDMInstance::Size() const { return _storage.Size(); }
 
-void VLXListValVLXKDMInstance::Append(const VLXKDMInstance& instance) { _storage.Append(NewCopy(&instance)); }
+void VLXListValVLXKDMInstance::Append(const VLXKDMInstance& instance) { AppendCopy(NewCopy(&instance)); }
 
 void VLXListValVLXKDMInstance::Array(VLXKDMInstance** pointers) const
 {
@@ -151,7 +167,9 @@ void VLXListValVLXKDMInstance::Size(int size, const VLXKDMInstance* filler)
     return;
   }
   if (size > n) {
-    _storage.Size(size);
+    bool grown = false;
+    Stored(__LINE__, [&] { _storage.Size(size), grown = true; });
+    if (!grown) return;
     for (int p = n + 1; p <= size; ++p) _storage[p] = NewCopy(filler);
   } else if (size < n) {
     for (int p = size + 1; p <= n; ++p) {
@@ -181,6 +199,13 @@ void VLXListValVLXKDMInstance::AppendCopies(const VLXListValVLXKDMInstance& othe
   for (int p = 1; p <= other.Size(); ++p) {
     const VLXKDMInstance* element = static_cast<const VLXKDMInstance*>(other._storage[p]);
     // An element whose copy failed stays a null entry in the copy as well.
-    _storage.Append(element ? NewCopy(element) : nullptr);
+    AppendCopy(element ? NewCopy(element) : nullptr);
   }
+}
+
+void VLXListValVLXKDMInstance::AppendCopy(VLXKDMInstance* copy)
+{
+  bool stored = false;
+  Stored(__LINE__, [&] { _storage.Append(copy), stored = true; });
+  if (!stored) delete copy;
 }
