@@ -146,8 +146,9 @@ TEST(Files, AHandlerCallingIntoItsReplicaIsRefusedAtOnce)
   EXPECT_EQ(VLX_S_OK, written);
   ASSERT_FALSE(heard.codes.empty());
   for (long rc : heard.codes) EXPECT_LT(rc, 0);
-  EXPECT_TRUE(Has(heard.why, "replica 'inventory' is busy reading or writing a document and cannot be used from its "
-                             "progress handler"))
+  EXPECT_TRUE(Has(heard.why,
+                  "replica 'inventory' is busy reading or writing a document and cannot be used from its "
+                  "progress handler"))
       << heard.why;
 }
 

@@ -517,6 +517,8 @@ long VLXKDMColumns::GetValues(const VLXListValVLXKDMInstance& instances)
       return VLX_S_OK;
     }
     ColumnsRead read{*_store, instances.Size()};
-    return CallStatic(kOp, Columns, slot<Columns_getOfInstances>).with(RowsOf{instances}, NamesOf{*_store}).returning(read);
+    return CallStatic(kOp, Columns, slot<Columns_getOfInstances>)
+        .with(RowsOf{instances}, NamesOf{*_store})
+        .returning(read);
   });
 }

@@ -161,8 +161,7 @@ long VLXKDMColumns::Reset(long rows)
   return RunOnBatch(_store, kOp, [&]() -> long {
     if (rows < 0 || rows > kMaxRows)
       return RejectValue(kOp, "a batch has 0 to " + std::to_string(kMaxRows) +
-                                                           " rows (as many as a Java array can carry), not " +
-                                                           std::to_string(rows));
+                                  " rows (as many as a Java array can carry), not " + std::to_string(rows));
     _store->Reset(static_cast<jint>(rows));
     return VLX_S_OK;
   });
@@ -189,12 +188,11 @@ long VLXKDMColumns::GetColumnCount(long& columns) const
 long VLXKDMColumns::AddColumn(const VLXUnicodeString& attribute, VLXKDMAttributeType::Type type, VLXBoolean multiValued,
                               long& column)
 {
-  static const char kOp[] = "VLXKDMColumns::AddColumn(const VLXUnicodeString&, VLXKDMAttributeType::Type, VLXBoolean, long&)";
+  static const char kOp[] =
+      "VLXKDMColumns::AddColumn(const VLXUnicodeString&, VLXKDMAttributeType::Type, VLXBoolean, long&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
     if (type < AT::Integer || type > AT::Relationship)
-      return RejectValue(
-          kOp,
-          "the type " + std::to_string(static_cast<int>(type)) + " is not an attribute type");
+      return RejectValue(kOp, "the type " + std::to_string(static_cast<int>(type)) + " is not an attribute type");
     _store->Add(attribute, type, multiValued != 0);
     column = static_cast<long>(_store->used - 1);
     return VLX_S_OK;
@@ -217,8 +215,7 @@ long VLXKDMColumns::GetColumn(long column, VLXUnicodeString& attribute, int& typ
   return RunOnBatch(_store, kOp, [&]() -> long {
     if (column < 0 || static_cast<std::size_t>(column) >= _store->used)
       return RejectValue(
-          kOp,
-          "the batch has no column " + std::to_string(column) + " (it has " + std::to_string(_store->used) + ")");
+          kOp, "the batch has no column " + std::to_string(column) + " (it has " + std::to_string(_store->used) + ")");
     const Column& c = *_store->columns[static_cast<std::size_t>(column)];
     attribute = c.name;
     type = c.type;
@@ -232,27 +229,22 @@ long VLXKDMColumns::GetColumn(long column, VLXUnicodeString& attribute, int& typ
 long VLXKDMColumns::SetInteger(long column, long row, int value)
 {
   static const char kOp[] = "VLXKDMColumns::SetInteger(long, long, int)";
-  return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutScalar(*_store, kOp, column, row, AT::Integer, &Column::ints,
-                     value);
-  });
+  return RunOnBatch(_store, kOp,
+                    [&]() -> long { return PutScalar(*_store, kOp, column, row, AT::Integer, &Column::ints, value); });
 }
 
 long VLXKDMColumns::SetDouble(long column, long row, double value)
 {
   static const char kOp[] = "VLXKDMColumns::SetDouble(long, long, double)";
-  return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutScalar(*_store, kOp, column, row, AT::Double, &Column::doubles,
-                     value);
-  });
+  return RunOnBatch(
+      _store, kOp, [&]() -> long { return PutScalar(*_store, kOp, column, row, AT::Double, &Column::doubles, value); });
 }
 
 long VLXKDMColumns::SetBoolean(long column, long row, VLXBoolean value)
 {
   static const char kOp[] = "VLXKDMColumns::SetBoolean(long, long, VLXBoolean)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutScalar(*_store, kOp, column, row, AT::Boolean,
-                     &Column::booleans, value != 0 ? JNI_TRUE : JNI_FALSE);
+    return PutScalar(*_store, kOp, column, row, AT::Boolean, &Column::booleans, value != 0 ? JNI_TRUE : JNI_FALSE);
   });
 }
 
@@ -271,8 +263,7 @@ long VLXKDMColumns::SetMilliseconds(long column, long row, long long millisecond
 {
   static const char kOp[] = "VLXKDMColumns::SetMilliseconds(long, long, long long)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutScalar(*_store, kOp, column, row, AT::Date,
-                     &Column::millis, milliseconds);
+    return PutScalar(*_store, kOp, column, row, AT::Date, &Column::millis, milliseconds);
   });
 }
 
@@ -301,9 +292,7 @@ long VLXKDMColumns::SetText(long column, long row, const char* utf8, int length)
 long VLXKDMColumns::SetBinary(long column, long row, const VLXBinary& value)
 {
   static const char kOp[] = "VLXKDMColumns::SetBinary(long, long, const VLXBinary&)";
-  return RunOnBatch(_store, kOp, [&]() -> long {
-    return SetBinary(column, row, value.getData(), value.getLength());
-  });
+  return RunOnBatch(_store, kOp, [&]() -> long { return SetBinary(column, row, value.getData(), value.getLength()); });
 }
 
 long VLXKDMColumns::SetBinary(long column, long row, const unsigned char* bytes, int length)
@@ -337,11 +326,10 @@ long VLXKDMColumns::SetIntegers(long column, long row, const VLXRawCollint& valu
 {
   static const char kOp[] = "VLXKDMColumns::SetIntegers(long, long, const VLXRawCollint&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutItems(*_store, kOp, column, row, AT::Integer,
-                    true, &Column::ints, [&](std::vector<jint>& pool, long&) {
-                      pool.insert(pool.end(), values.Data(), values.Data() + values.Size());
-                      return true;
-                    });
+    return PutItems(*_store, kOp, column, row, AT::Integer, true, &Column::ints, [&](std::vector<jint>& pool, long&) {
+      pool.insert(pool.end(), values.Data(), values.Data() + values.Size());
+      return true;
+    });
   });
 }
 
@@ -349,8 +337,8 @@ long VLXKDMColumns::SetDoubles(long column, long row, const VLXRawColldouble& va
 {
   static const char kOp[] = "VLXKDMColumns::SetDoubles(long, long, const VLXRawColldouble&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutItems(*_store, kOp, column, row, AT::Double,
-                    true, &Column::doubles, [&](std::vector<jdouble>& pool, long&) {
+    return PutItems(*_store, kOp, column, row, AT::Double, true, &Column::doubles,
+                    [&](std::vector<jdouble>& pool, long&) {
                       pool.insert(pool.end(), values.Data(), values.Data() + values.Size());
                       return true;
                     });
@@ -361,8 +349,8 @@ long VLXKDMColumns::SetBooleans(long column, long row, const VLXListValVLXBoolea
 {
   static const char kOp[] = "VLXKDMColumns::SetBooleans(long, long, const VLXListValVLXBoolean&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutItems(*_store, kOp, column, row,
-                    AT::Boolean, true, &Column::booleans, [&](std::vector<jboolean>& pool, long&) {
+    return PutItems(*_store, kOp, column, row, AT::Boolean, true, &Column::booleans,
+                    [&](std::vector<jboolean>& pool, long&) {
                       for (int i = 1; i <= values.Size(); ++i) pool.push_back(values[i] != 0 ? JNI_TRUE : JNI_FALSE);
                       return true;
                     });
@@ -463,8 +451,7 @@ long VLXKDMColumns::HasValue(long column, long row, VLXBoolean& hasValue) const
   static const char kOp[] = "VLXKDMColumns::HasValue(long, long, VLXBoolean&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
     long status = VLX_S_OK;
-    const Column* c =
-        _store->At(kOp, column, row, kUnknownType, false, status);
+    const Column* c = _store->At(kOp, column, row, kUnknownType, false, status);
     if (!c) return status;
     hasValue = c->Has(row) ? 1 : 0;
     return VLX_S_OK;
@@ -526,27 +513,22 @@ long InstanceAt(const char* op, const Column& c, jint index, VLXKDMInstance& val
 long VLXKDMColumns::GetInteger(long column, long row, int& value) const
 {
   static const char kOp[] = "VLXKDMColumns::GetInteger(long, long, int&)";
-  return RunOnBatch(_store, kOp, [&]() -> long {
-    return GetScalar(*_store, kOp, column, row, AT::Integer, &Column::ints,
-                     value);
-  });
+  return RunOnBatch(_store, kOp,
+                    [&]() -> long { return GetScalar(*_store, kOp, column, row, AT::Integer, &Column::ints, value); });
 }
 
 long VLXKDMColumns::GetDouble(long column, long row, double& value) const
 {
   static const char kOp[] = "VLXKDMColumns::GetDouble(long, long, double&)";
-  return RunOnBatch(_store, kOp, [&]() -> long {
-    return GetScalar(*_store, kOp, column, row, AT::Double, &Column::doubles,
-                     value);
-  });
+  return RunOnBatch(
+      _store, kOp, [&]() -> long { return GetScalar(*_store, kOp, column, row, AT::Double, &Column::doubles, value); });
 }
 
 long VLXKDMColumns::GetBoolean(long column, long row, VLXBoolean& value) const
 {
   static const char kOp[] = "VLXKDMColumns::GetBoolean(long, long, VLXBoolean&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return GetScalar(*_store, kOp, column, row, AT::Boolean,
-                     &Column::booleans, value);
+    return GetScalar(*_store, kOp, column, row, AT::Boolean, &Column::booleans, value);
   });
 }
 
@@ -555,8 +537,7 @@ long VLXKDMColumns::GetTime(long column, long row, VLXTime& value) const
   static const char kOp[] = "VLXKDMColumns::GetTime(long, long, VLXTime&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
     long long ms = 0;
-    const long status =
-        GetScalar(*_store, kOp, column, row, AT::Date, &Column::millis, ms);
+    const long status = GetScalar(*_store, kOp, column, row, AT::Date, &Column::millis, ms);
     if (status >= 0) value.Settime_t(Seconds(ms));
     return status;
   });
@@ -566,8 +547,7 @@ long VLXKDMColumns::GetMilliseconds(long column, long row, long long& millisecon
 {
   static const char kOp[] = "VLXKDMColumns::GetMilliseconds(long, long, long long&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return GetScalar(*_store, kOp, column, row, AT::Date,
-                     &Column::millis, milliseconds);
+    return GetScalar(*_store, kOp, column, row, AT::Date, &Column::millis, milliseconds);
   });
 }
 
@@ -586,8 +566,7 @@ long VLXKDMColumns::GetBinary(long column, long row, VLXBinary& value) const
   static const char kOp[] = "VLXKDMColumns::GetBinary(long, long, VLXBinary&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
     long status = VLX_S_OK;
-    const Column* c =
-        _store->Read(kOp, column, row, AT::Binary, false, status);
+    const Column* c = _store->Read(kOp, column, row, AT::Binary, false, status);
     if (!c) return status;
     value = BinaryOf(*c, c->spans[row]);
     return VLX_S_OK;
@@ -608,8 +587,8 @@ long VLXKDMColumns::GetIntegers(long column, long row, VLXRawCollint& values) co
 {
   static const char kOp[] = "VLXKDMColumns::GetIntegers(long, long, VLXRawCollint&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return GetList(*_store, kOp, column, row, AT::Integer,
-                   &Column::ints, values, [](VLXRawCollint& list, jint v) { list.Append(v); });
+    return GetList(*_store, kOp, column, row, AT::Integer, &Column::ints, values,
+                   [](VLXRawCollint& list, jint v) { list.Append(v); });
   });
 }
 
@@ -617,8 +596,8 @@ long VLXKDMColumns::GetDoubles(long column, long row, VLXRawColldouble& values) 
 {
   static const char kOp[] = "VLXKDMColumns::GetDoubles(long, long, VLXRawColldouble&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return GetList(*_store, kOp, column, row, AT::Double,
-                   &Column::doubles, values, [](VLXRawColldouble& list, jdouble v) { list.Append(v); });
+    return GetList(*_store, kOp, column, row, AT::Double, &Column::doubles, values,
+                   [](VLXRawColldouble& list, jdouble v) { list.Append(v); });
   });
 }
 
@@ -626,8 +605,8 @@ long VLXKDMColumns::GetBooleans(long column, long row, VLXListValVLXBoolean& val
 {
   static const char kOp[] = "VLXKDMColumns::GetBooleans(long, long, VLXListValVLXBoolean&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return GetList(*_store, kOp, column, row, AT::Boolean,
-                   &Column::booleans, values, [](VLXListValVLXBoolean& list, jboolean v) { list.Append(v ? 1 : 0); });
+    return GetList(*_store, kOp, column, row, AT::Boolean, &Column::booleans, values,
+                   [](VLXListValVLXBoolean& list, jboolean v) { list.Append(v ? 1 : 0); });
   });
 }
 
@@ -635,12 +614,11 @@ long VLXKDMColumns::GetTimes(long column, long row, VLXListValVLXTime& values) c
 {
   static const char kOp[] = "VLXKDMColumns::GetTimes(long, long, VLXListValVLXTime&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return GetList(*_store, kOp, column, row, AT::Date,
-                   &Column::millis, values, [](VLXListValVLXTime& list, jlong ms) {
-                     VLXTime time;
-                     time.Settime_t(Seconds(ms));
-                     list.Append(time);
-                   });
+    return GetList(*_store, kOp, column, row, AT::Date, &Column::millis, values, [](VLXListValVLXTime& list, jlong ms) {
+      VLXTime time;
+      time.Settime_t(Seconds(ms));
+      list.Append(time);
+    });
   });
 }
 
@@ -668,8 +646,7 @@ long VLXKDMColumns::GetBinaries(long column, long row, VLXListValVLXBinary& valu
   static const char kOp[] = "VLXKDMColumns::GetBinaries(long, long, VLXListValVLXBinary&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
     long status = VLX_S_OK;
-    const Column* c = _store->Read(kOp, column, row,
-                                   AT::Binary, true, status);
+    const Column* c = _store->Read(kOp, column, row, AT::Binary, true, status);
     if (!c) return status;
     VLXListValVLXBinary list(c->spans[row].count);
     for (jint i = 0; i < c->spans[row].count; ++i) list.Append(BinaryOf(*c, c->pieces[c->spans[row].start + i]));

@@ -341,7 +341,8 @@ long VLXKDMReplica::ConvertToJavaHolder(JNIEnv* env, jobject& holder)
 
     // A holder made here is handed out only when it holds the replica.
     LocalRef created(
-        env, holder ? nullptr : VLXJBXJNIHelper::NewObject(env, st->Class(ReplicaHolder), st->Method(ReplicaHolder_new)));
+        env,
+        holder ? nullptr : VLXJBXJNIHelper::NewObject(env, st->Class(ReplicaHolder), st->Method(ReplicaHolder_new)));
     const jobject target = holder ? holder : created.get();
     if (!target) return VLXJBXJNIUtilities::HandleJavaError(env, VLX_E_FAIL, name, nullptr, 0);
 

@@ -42,12 +42,12 @@ inline long GatherTexts(const char* operation, int count, va_list args, VLXListV
 
 // The body of a variadic setter: gathers its count values with gather (a list that cannot be
 // allocated fails the operation, as any exception does), then runs set on the list.
-#define VLXKDM_GATHER_THEN(List, gather, operation, set)                                                  \
-  List values;                                                                                            \
-  va_list args;                                                                                           \
-  va_start(args, count);                                                                                  \
+#define VLXKDM_GATHER_THEN(List, gather, operation, set)                                                      \
+  List values;                                                                                                \
+  va_list args;                                                                                               \
+  va_start(args, count);                                                                                      \
   const long gathered = Guarded(operation, [&]() -> long { return gather(operation, count, args, values); }); \
-  va_end(args);                                                                                           \
+  va_end(args);                                                                                               \
   return gathered < 0 ? gathered : set(values)
 
 }  // namespace corvexa
