@@ -1,6 +1,8 @@
 // The call frame as a caller sees it: results, out-parameters, last errors and Java exceptions.
 #include <functional>
+#include <new>
 
+#include "CallFrame.h"
 #include "TestSupport.h"
 
 using namespace corvexa_test;
@@ -104,6 +106,35 @@ TEST(Frame, AJavaExceptionIsReportedClearedAndLeavesOutParametersAlone)
 
   ASSERT_EQ(VLX_S_OK, other.Build(U("other")));
   EXPECT_EQ("other", NameOf(other));
+}
+
+}  // namespace
+
+// An argument whose crossing cannot allocate.
+struct Unallocatable {};
+template <>
+struct corvexa::ArgOf<Unallocatable> {
+  using J = jboolean;
+  static constexpr bool kOwnsRef = false;
+  static constexpr bool kEarly = false;
+  static long To(JNIEnv*, const Unallocatable&, J&) { throw std::bad_alloc(); }
+};
+
+namespace {
+
+// A failed allocation inside the frame fails the operation with VLX_E_OUTOFMEMORY and a last error
+// saying so, the arguments already converted released: no exception leaves it.
+TEST(Frame, AFailedAllocationIsAFailureCodeNotAnException)
+{
+  VLXKDMReplica replica;
+  ASSERT_EQ(VLX_S_OK, replica.Build(U("r")));
+  const long refs = LocalRefCount();
+  EXPECT_EQ(VLX_E_OUTOFMEMORY, corvexa::Call(replica, "Test::Write", corvexa::slot<corvexa::Replica_writeBinaryFile>)
+                                   .with(U("unwritten.bin"), Unallocatable{})
+                                   .run());
+  EXPECT_TRUE(Has(PeekLastError().text, "Test::Write failed: the memory it needed could not be allocated"))
+      << PeekLastError().text;
+  EXPECT_EQ(refs, LocalRefCount());
 }
 
 // Build attaches the proxy to a new Java object; a copy keeps the old one. An unbuilt proxy given as

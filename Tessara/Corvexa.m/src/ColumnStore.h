@@ -82,17 +82,17 @@ struct Column {
   {
     if (Holds(row)) return;
     const std::size_t n = static_cast<std::size_t>(row) + 1;
-    if (multi || type == AT::String || type == AT::Binary || type == AT::Relationship) {
-      if (multi || type != AT::Relationship) spans.resize(n);
+    if (multi || type == AT::String || type == AT::Binary) {
+      spans.resize(n);
     } else if (type == AT::Integer) {
       ints.resize(n);
     } else if (type == AT::Double) {
       doubles.resize(n);
     } else if (type == AT::Boolean) {
       booleans.resize(n);
-    } else {
+    } else if (type == AT::Date) {
       millis.resize(n);
-    }
+    }                          // a single-valued instance column keeps its rows in its Java array
     has.resize(n, JNI_FALSE);  // last: the row is reached only when every buffer reaches it
   }
 };
@@ -107,10 +107,6 @@ inline std::string Kind(int type, bool multi)
 {
   return type == kUnknownType ? TypeName(type) : std::string(multi ? "lists of " : "") + TypeName(type) + " values";
 }
-
-}  // namespace corvexa
-
-namespace corvexa {
 
 // Runs an operation of the batch: refused when the batch could not be allocated when it was made,
 // and no C++ exception leaves it.
