@@ -33,7 +33,10 @@ class VLXListValVLXKDMInstance;
 /// to one buffer, instances are referenced. Setting a row again replaces its value. Nothing crosses
 /// to Java before the transfer, whose arguments are a few primitive arrays per column; a transfer
 /// is all or nothing: when Java refuses a value, nothing of the batch is applied and the last error
-/// names the row (from 0) and the attribute. The buffers keep their memory from batch to batch.
+/// names the row (from 0) and the attribute. The buffers keep their memory from batch to batch,
+/// and grow with the rows given values: a batch of many rows costs nothing for rows left unset. A
+/// buffer that cannot be allocated fails its operation with VLX_E_OUTOFMEMORY and a last error
+/// naming the rows and the column; no C++ exception leaves any operation.
 ///
 /// Rows and columns count from 0. Every operation returns a result code; a failing one leaves its
 /// out-parameters and the batch as they were, with the thread's last error saying why (a column or
@@ -52,7 +55,10 @@ class CORVEXA_API VLXKDMColumns {
   ///@}
 
   // ---- Shape
-  /// Starts a new batch of rows rows (0 to INT_MAX) without columns; the buffers keep their memory.
+  /// Starts a new batch of rows rows without columns; the buffers keep their memory. rows goes from
+  /// 0 to 2,147,483,638 (INT_MAX - 9: each row crosses to Java as an element of arrays of up to one
+  /// more element, and a Java array holds at most INT_MAX - 8); any other count fails with
+  /// VLX_E_INVALIDARG and leaves the batch as it was.
   long Reset(long rows);
   /// The number of rows.
   long GetRowCount(long& rows) const;
