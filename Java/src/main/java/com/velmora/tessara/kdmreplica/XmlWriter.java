@@ -168,13 +168,11 @@ final class XmlWriter {
                 }
             }
             List<Instance> deleted = deletedOf.getOrDefault(m, List.of());
-            if (!deleted.isEmpty()) {
-                for (int k = 0; k < deleted.size() && at < to; k++, at++) {
-                    if (at >= from) {
-                        Instance x = deleted.get(k);
-                        instance(x, deletedKeys.get(x));
-                        each.run();
-                    }
+            for (int k = 0; k < deleted.size() && at < to; k++, at++) {
+                if (at >= from) {
+                    Instance x = deleted.get(k);
+                    instance(x, deletedKeys.get(x));
+                    each.run();
                 }
             }
         }
