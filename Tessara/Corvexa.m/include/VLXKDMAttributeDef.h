@@ -40,7 +40,9 @@ class CORVEXA_API VLXKDMAttributeDef : public VLXKDMJavaObject {
   /// The classes a relationship may point to.
   long GetTargetNames(VLXListOfVLXUnicodeString& names) const;
   /// Sets the target class names. Names that are not well-formed UTF-8 return the converter's own
-  /// code.
+  /// code. For an attribute of a class of a replica, each name must be a class of that replica (else
+  /// it fails, naming it, and changes nothing); names set before their classes exist are checked by
+  /// the replica's Commit.
   long SetTargetNames(const VLXListOfVLXUnicodeString& names);
   /// As the list form: exactly count NUL-terminated texts (const char*) must follow (a null one is
   /// the empty text); 0 sets none; a negative count fails with VLX_E_INVALIDARG, changing nothing.
@@ -71,7 +73,8 @@ class CORVEXA_API VLXKDMAttributeDef : public VLXKDMJavaObject {
   /// Sets the visibility; a value that is not an enumerator is reported through VLXFatalError.
   long SetSoftwareVisibility(VLXKDMVisibility::Mode visibility);
 
-  /// The maximal length of a String (characters) or Binary (bytes) value; 0 or less: unlimited.
+  /// The maximal length of a String (characters) or Binary (bytes) value; 0: unlimited. A negative
+  /// length fails, changing nothing.
   ///@{
   long GetLength(int& length) const;
   long SetLength(int length);

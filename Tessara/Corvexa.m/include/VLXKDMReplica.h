@@ -87,7 +87,8 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   ///@}
   /// Sets the folder from which a document's schema location may also be read, for the whole
   /// process: a document given as a string reads its schema file only from there, a document file
-  /// from its own folder or there. Empty (the default): a string reads no schema file.
+  /// from its own folder or there. Empty (the default): a string reads no schema file. A folder that
+  /// does not exist or is not a folder fails, naming it, and the folder in force stays.
   static long SetSchemaFolder(const VLXUnicodeString& folder);
   /// The folder set (absolute), or empty.
   static long GetSchemaFolder(VLXUnicodeString& folder);
