@@ -45,7 +45,7 @@ VLXListValVLXKDMInstance Proxies(const std::vector<InstanceHandle>& instances, c
 {
   VLXListValVLXKDMInstance out(static_cast<int>(instances.size()));
   for (const InstanceHandle& in : instances) {
-    if (!in) Refuse(operation, {}, "an empty Instance handle");
+    if (!in) Refuse(operation, {}, "an empty Instance handle cannot be a value in a batch");
     out.Append(in.proxy());
   }
   return out;
@@ -117,7 +117,7 @@ CORVEXA_SET(const std::vector<InstanceHandle>&, SetInstances(c, r, Proxies(value
 
 void Columns::set(std::size_t column, std::size_t row, const InstanceHandle& value)
 {
-  if (!value) Refuse("corvexa::Columns::set", {}, "an empty Instance handle");
+  if (!value) Refuse("corvexa::Columns::set", {}, "an empty Instance handle cannot be a value in a batch");
   CheckCell(_batch->SetInstance(At(column), At(row), value._proxy), "corvexa::Columns::set", column, row);
 }
 
@@ -155,7 +155,8 @@ bool Columns::has_value(std::size_t column, std::size_t row) const
 
 void Columns::no_value(std::size_t column, std::size_t row) const
 {
-  Refuse(Cell("corvexa::Columns::get", column, row).c_str(), {}, "the row has no value");
+  Refuse(Cell("corvexa::Columns::get", column, row).c_str(), {},
+         "row " + std::to_string(row) + " has no value in column " + std::to_string(column), ErrorKind::not_found);
 }
 
 #define CORVEXA_FETCH(Native, Platform, Getter, assign)                                         \

@@ -297,7 +297,7 @@ class XmlHostileTest {
             0x28});
         assertThrows(XmlDocumentException.class, () -> target.populatesFromXmlFile(bin.toString()));
         throwsWith(IllegalArgumentException.class, () -> target.populatesFromXmlFile(dir.resolve("none.xml").toString()),
-                "none.xml", "NoSuchFile");
+                "none.xml", "it does not exist");
         assertThrows(IllegalArgumentException.class, () -> target.populatesFromXmlString(null));
         assertThrows(IllegalArgumentException.class, () -> Replica.readFromXmlFile(null));
         assertThrows(IllegalArgumentException.class, () -> target.insertSchemaString(null));
