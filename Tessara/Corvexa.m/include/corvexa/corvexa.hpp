@@ -110,7 +110,7 @@ class CORVEXA_API ClassDef {
   [[nodiscard]] std::vector<AttributeDef> attributes() const;
   /// The class's own attributes.
   [[nodiscard]] std::vector<AttributeDef> own_attributes() const;
-  /// The attribute of the layout named name; throws when there is none.
+  /// The attribute of the layout named name; throws ErrorKind::not_found when there is none.
   [[nodiscard]] AttributeDef attribute(std::string_view name) const;
 
   /// The proxy this handle holds (the lower layer).
@@ -127,7 +127,8 @@ class CORVEXA_API ClassDef {
 /// get<T> and try_get<T> read a value of type T: int, double, bool, std::string, time_point, bytes,
 /// Instance, or a std::vector of one of them for a multi-valued attribute. get<T> throws when the
 /// attribute has no value; try_get<T> then answers std::nullopt. Both throw for an attribute that
-/// does not exist or holds another type. set writes one, clear removes it.
+/// does not exist (ErrorKind::not_found) or holds another type (ErrorKind::type_mismatch). set writes
+/// one, clear removes it.
 class CORVEXA_API Instance {
  public:
   /// Refers to nothing.
@@ -155,7 +156,9 @@ class CORVEXA_API Instance {
   [[nodiscard]] bool has_value(std::string_view attribute) const;
 
   /// Sets the attribute's value; the Java side checks it against the attribute's type, kind and
-  /// length, and a refused value throws, leaving the attribute as it was. Texts are UTF-8; a bool
+  /// length, and a refused value throws, leaving the attribute as it was: ErrorKind::not_found for
+  /// an unknown attribute, invalid_argument for a value of the wrong type or form, constraint for
+  /// one the schema refuses (too long, outside the targets, read-only), state on a deleted instance. Texts are UTF-8; a bool
   /// sets a Boolean; an empty vector sets an empty list (not the same as no value).
   ///@{
   void set(std::string_view attribute, int value);
@@ -186,7 +189,7 @@ class CORVEXA_API Instance {
   [[nodiscard]] std::optional<bytes> bytes_id() const;
   ///@}
   /// Sets the identifier, a text or bytes; identifiers are unique among the live instances of a
-  /// model (a duplicate throws).
+  /// model (a duplicate throws ErrorKind::constraint).
   ///@{
   void set_id(std::string_view id);
   void set_id(const bytes& id);
@@ -311,7 +314,7 @@ class CORVEXA_API Instances {
   [[nodiscard]] iterator begin() const { return iterator(this, 0); }
   [[nodiscard]] iterator end() const { return iterator(this, _size); }
   ///@}
-  /// The instance at position; throws when it is out of range.
+  /// The instance at position; throws ErrorKind::not_found when it is out of range.
   [[nodiscard]] Instance at(std::size_t position) const;
   /// As at.
   [[nodiscard]] Instance operator[](std::size_t position) const { return at(position); }
@@ -409,7 +412,9 @@ class CORVEXA_API Replica {
   [[nodiscard]] static Replica create(std::string_view name = {});
 
   // ---- Documents in
-  // Each makes a new replica, schema and data; a malformed document throws, naming the fault.
+  // Each makes a new replica, schema and data; a malformed document throws ErrorKind::document
+  // naming the fault, a file that cannot be read ErrorKind::io, an input past a limit
+  // ErrorKind::limit, a read the progress handler stopped ErrorKind::cancelled.
   /// A replica read from an XML file or text, with the schema embedded in the document or found at
   /// its schema location.
   ///@{
@@ -459,13 +464,13 @@ class CORVEXA_API Replica {
   ///@}
   /// Every class, in the order of their models.
   [[nodiscard]] std::vector<ClassDef> classes() const;
-  /// The class named name; throws when there is none.
+  /// The class named name; throws ErrorKind::not_found when there is none.
   [[nodiscard]] ClassDef class_def(std::string_view name) const;
   /// Adds a class (with an empty model) as declared; answers it.
   ClassDef define(const ClassDeclaration& declaration);
   /// Every model (one per class).
   [[nodiscard]] std::vector<Model> models() const;
-  /// The model of the class named class_name; throws when there is none.
+  /// The model of the class named class_name; throws ErrorKind::not_found when there is none.
   [[nodiscard]] Model model(std::string_view class_name) const;
   /// The live instance with this identifier (a text or bytes), models in order; empty when none
   /// has it. Identifiers compare exactly, byte for byte, as in Model::find (NaN and -0.0 play no role).
@@ -474,8 +479,8 @@ class CORVEXA_API Replica {
   [[nodiscard]] std::optional<Instance> find(const bytes& id) const;
   ///@}
 
-  /// Checks the whole replica and makes its pending changes permanent; throws, changing nothing,
-  /// with every violation in the message.
+  /// Checks the whole replica and makes its pending changes permanent; throws
+  /// ErrorKind::constraint, changing nothing, with every violation in the message.
   void commit();
 
   // ---- Exchange with Java code that calls into native code
