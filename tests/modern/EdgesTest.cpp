@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace corvexa;
 
@@ -38,4 +39,20 @@ TEST(ModernEdges, RangesByReferenceBracedTextsAndDoubleSelection)
   batch.add_column("d");
   batch.read(m);
   EXPECT_EQ(4u, batch.rows());
+  EXPECT_TRUE(std::signbit(batch.get<double>(0, 1)));
+  // A batch's get<T> of another type is a type mismatch; a row past the end is not.
+  const struct {
+    ErrorKind kind;
+    std::function<void()> misuse;
+  } misuses[] = {{ErrorKind::type_mismatch, [&] { (void)batch.get<int>(0, 0); }},
+                 {ErrorKind::type_mismatch, [&] { (void)batch.get<std::vector<double>>(0, 0); }},
+                 {ErrorKind::invalid_argument, [&] { (void)batch.get<double>(0, 4); }}};
+  for (const auto& row : misuses) {
+    try {
+      row.misuse();
+      ADD_FAILURE() << "no exception";
+    } catch (const Error& e) {
+      EXPECT_EQ(row.kind, e.kind()) << e.detail();
+    }
+  }
 }
