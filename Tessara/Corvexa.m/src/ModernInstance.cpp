@@ -55,7 +55,7 @@ const char* Held(JNIEnv* env, jobject object)
                                                             {InstanceArray, "std::vector<Instance>"}};
   for (const auto& [cls, type] : kTypes)
     if (Is(env, object, cls)) return type;
-  return "a value of no type of get";
+  return "a value that get<T> cannot read";
 }
 
 template <class T>

@@ -158,8 +158,9 @@ class CORVEXA_API Instance {
   /// Sets the attribute's value; the Java side checks it against the attribute's type, kind and
   /// length, and a refused value throws, leaving the attribute as it was: ErrorKind::not_found for
   /// an unknown attribute, invalid_argument for a value of the wrong type or form, constraint for
-  /// one the schema refuses (too long, outside the targets, read-only), state on a deleted instance. Texts are UTF-8; a bool
-  /// sets a Boolean; an empty vector sets an empty list (not the same as no value).
+  /// one the schema refuses (too long, outside the targets, read-only), state on a deleted instance.
+  /// Texts are UTF-8; a bool sets a Boolean; an empty vector sets an empty list (not the same as no
+  /// value).
   ///@{
   void set(std::string_view attribute, int value);
   void set(std::string_view attribute, double value);

@@ -28,7 +28,8 @@ public class ReplicaBinaryException extends IllegalArgumentException {
 
     /** The message about {@code what} at {@code offset}, as this exception words it. */
     static String text(String what, long offset, boolean inPayload) {
-        return "binary replica: " + what + " (at offset " + offset + (inPayload ? " of the payload)" : " of the buffer)");
+        return "binary replica: " + what + " (at offset " + offset
+                + (inPayload ? " of the payload)" : " of the buffer)");
     }
 
     /** The offset where the problem was found. */

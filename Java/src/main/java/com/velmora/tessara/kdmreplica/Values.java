@@ -88,7 +88,8 @@ final class Values {
         String n = v.getClass().getCanonicalName();
         n = n == null ? v.getClass().getName() : n;
         // the value types' own packages go without saying: "Integer", "Date", "String[]"
-        return (n.startsWith("java.lang.") || n.startsWith("java.util.")) && n.indexOf('.', 10) < 0 ? n.substring(10) : n;
+        boolean plain = (n.startsWith("java.lang.") || n.startsWith("java.util.")) && n.indexOf('.', 10) < 0;
+        return plain ? n.substring(10) : n;
     }
 
     /**

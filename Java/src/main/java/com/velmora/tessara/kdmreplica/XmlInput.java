@@ -281,7 +281,8 @@ final class XmlInput {
      */
     static IllegalArgumentException refused(String source, int line, int column, Refused refusal) {
         return refusal instanceof Limits.Exceeded
-                ? new LimitExceededException(XmlDocumentException.at(source, line, column) + refusal.getMessage(), refusal)
+                ? new LimitExceededException(XmlDocumentException.at(source, line, column) + refusal.getMessage(),
+                        refusal)
                 : new XmlDocumentException(source, line, column, refusal.getMessage(), refusal);
     }
 
@@ -360,7 +361,8 @@ final class XmlInput {
             Location l = e.getLocation();
             Refused over = refusal(e);
             if (over != null) {
-                return refused(src.name, l == null ? -1 : l.getLineNumber(), l == null ? -1 : l.getColumnNumber(), over);
+                return refused(src.name, l == null ? -1 : l.getLineNumber(), l == null ? -1 : l.getColumnNumber(),
+                        over);
             }
             int line = l == null ? -1 : l.getLineNumber();
             int column = l == null ? -1 : l.getColumnNumber();

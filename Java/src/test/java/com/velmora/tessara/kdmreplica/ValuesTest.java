@@ -225,7 +225,8 @@ class ValuesTest {
         assertArrayEquals(new Instance[] {a}, p.selectInstances("tags", new Object[] {"a", "b"}, true));
         assertArrayEquals(new Instance[] {b}, p.selectInstances("when", new Date(5000), true));
         assertArrayEquals(new Instance[] {c}, p.selectInstances("n", null, true), "null: without a value");
-        throwsWith(IllegalArgumentException.class, () -> p.selectInstances("n", "7", false), "looked for with Integer, not String");
+        throwsWith(IllegalArgumentException.class, () -> p.selectInstances("n", "7", false),
+                "looked for with Integer, not String");
         throwsWith(IllegalArgumentException.class, () -> p.selectInstances("x", 1, false), "no attribute 'x'");
     }
 }
