@@ -23,7 +23,8 @@ if(SANITIZE)
   set(consumer_flags "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
   set(consumer_flags_pkg "-fsanitize=address,undefined")
 endif()
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work}/build -DCMAKE_PREFIX_PATH=${work}/moved ${consumer_flags})
+run(${CMAKE_COMMAND} -E env --unset=JAVA_HOME
+    ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work}/build -DCMAKE_PREFIX_PATH=${work}/moved ${consumer_flags})
 run(${CMAKE_COMMAND} --build ${work}/build)
 run(${work}/build/consumer)
 # The modern interface's program, in a folder of its own with the installed sample data.

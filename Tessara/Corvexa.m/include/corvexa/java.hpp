@@ -28,7 +28,8 @@ namespace corvexa {
 /// Calls into the application's own Java code.
 namespace java {
 
-/// Implementation: how each C++ type crosses to Java. Not for direct use.
+/// \cond CORVEXA_DETAIL
+// Implementation: how each C++ type crosses to Java. Not for direct use.
 namespace detail {
 
 /// The Java form of a value.
@@ -166,6 +167,7 @@ R Take(Result& result)
 }
 
 }  // namespace detail
+/// \endcond
 
 /// Calls the static method `method` of the Java class `class_name` ("com/acme/Tool"; dots work as
 /// slashes) with `arguments`, and answers its result as R.
