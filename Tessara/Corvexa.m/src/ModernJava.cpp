@@ -64,13 +64,14 @@ void InvokeStatic(std::string_view class_name, std::string_view method, const ch
   // FindClass wants slashes; a NUL would end the names early and find another class or method.
   std::string path(class_name);
   std::replace(path.begin(), path.end(), '.', '/');
-  const std::string raw = path + "." + std::string(method) + signature;
-  std::string target;  // as the messages show it: a NUL as \0
-  for (char c : raw) target.append(c ? std::string(1, c) : std::string("\\0"));
-  const std::string operation = Named("corvexa::java::call_static", target);
+  const std::string target = path + "." + std::string(method) + signature;
   const char* const name = "corvexa::java::call_static";
-  if (path.empty() || method.empty() || raw.size() != target.size())
-    Refuse(name, target, "the class and method names must be non-empty and hold no NUL byte");
+  if (path.empty() || method.empty() || target.find('\0') != std::string::npos) {
+    std::string shown;  // a NUL as \0
+    for (char c : target) shown += c ? std::string(1, c) : std::string("\\0");
+    Refuse(name, shown, "the class and method names must be non-empty and hold no NUL byte");
+  }
+  const std::string operation = Named(name, target);
   for (std::size_t i = 0; i < count; ++i) {
     if (HandleName(arguments[i].kind) && !arguments[i].value.l)
       Refuse(name, target,

@@ -8,9 +8,9 @@
 ///     "com/acme/Tool", "process", inv, std::string("x"), 3);
 /// \endcode
 ///
-/// The JNI signature follows from the C++ types, at compile time: the call above looks up
-/// `process(Lcom/velmora/tessara/kdmreplica/Replica;Ljava/lang/String;I)Lcom/velmora/tessara/kdmreplica/Replica;`.
-/// A type without a Java form fails to compile.
+/// The JNI signature follows from the C++ types, at compile time: the call above looks up `process`
+/// with `(Lcom/velmora/tessara/kdmreplica/Replica;Ljava/lang/String;I)`
+/// `Lcom/velmora/tessara/kdmreplica/Replica;`. A type without a Java form fails to compile.
 #pragma once
 
 #include <array>
@@ -161,9 +161,9 @@ R Take(Result& result)
   else if constexpr (std::is_same_v<R, long> || std::is_same_v<R, long long>) return static_cast<R>(result.value.j);
   else if constexpr (std::is_same_v<R, double>) return result.value.d;
   else if constexpr (std::is_same_v<R, std::string>) return std::move(result.text);
-  else if constexpr (std::is_same_v<R, corvexa::Replica>) return result.replica;
-  else if constexpr (std::is_same_v<R, corvexa::Model>) return result.model;
-  else return result.instance;
+  else if constexpr (std::is_same_v<R, corvexa::Replica>) return std::move(result.replica);
+  else if constexpr (std::is_same_v<R, corvexa::Model>) return std::move(result.model);
+  else return std::move(result.instance);
 }
 
 }  // namespace detail
@@ -174,9 +174,8 @@ R Take(Result& result)
 ///
 /// Arguments and R: bool (Java boolean), int (int), long long or long (long), double (double),
 /// std::string, std::string_view or const char* (String, null for a null const char*; as R only
-/// std::string),
-/// corvexa::Replica, Model and Instance (their Java classes); R may also be void. The method must
-/// be declared with exactly these Java types.
+/// std::string), corvexa::Replica, Model and Instance (their Java classes); R may also be void. The
+/// method must be declared with exactly these Java types.
 ///
 /// The class is found as JNI's FindClass finds it: from a thread of the library (or any native
 /// thread), through the system class loader, which sees the JVM's class path (the entries of
