@@ -207,7 +207,7 @@ TEST(ModernErrors, EachFailureHasItsKindAndOneReadableSentence)
       {K::state, "Replica::name: the handle refers to nothing", [&] { (void)Replica().name(); }},
       {K::state, "Model::create: the handle refers to nothing", [&] { (void)Model().create(); }},
       {K::state, "is deleted: it cannot be changed", [&] { gone.set("i", 1); }},
-      {K::out_of_memory, "Replica::xsd: the Java side ran out of memory (Java heap space)",
+      {K::out_of_memory, "Replica::xsd: the Java side ran out of memory: Java heap space",
        [&] { (void)throwing.xsd(); }},
       {K::java, "Replica::xml failed: no documents here", [&] { (void)throwing.xml(); }},
   };

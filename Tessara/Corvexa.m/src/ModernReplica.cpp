@@ -66,22 +66,29 @@ std::string Error::detail() const
 
 namespace {
 
-// The Java exceptions whose class says what went wrong; any other is ErrorKind::java.
+// The Java exceptions whose class says what went wrong; any other is ErrorKind::java. The
+// replica's messages name the object and the value; a lead introduces the JDK's terse ones.
+struct JavaKind {
+  std::string_view name;
+  ErrorKind kind;
+  const char* lead;
+};
 #define CORVEXA_KDM "com.velmora.tessara.kdmreplica."
-constexpr std::pair<std::string_view, ErrorKind> kJavaKinds[] = {
-    {CORVEXA_KDM "UnknownNameException", ErrorKind::not_found},
-    {"java.lang.IndexOutOfBoundsException", ErrorKind::not_found},
-    {"java.lang.IllegalArgumentException", ErrorKind::invalid_argument},
-    {CORVEXA_KDM "ValueRefusedException", ErrorKind::constraint},
-    {CORVEXA_KDM "ReplicaCommitException", ErrorKind::constraint},
-    {CORVEXA_KDM "XmlDocumentException", ErrorKind::document},
-    {CORVEXA_KDM "ReplicaBinaryException", ErrorKind::document},
-    {CORVEXA_KDM "ReplicaFileException", ErrorKind::io},
-    {"java.io.UncheckedIOException", ErrorKind::io},
-    {CORVEXA_KDM "LimitExceededException", ErrorKind::limit},
-    {CORVEXA_KDM "Progress$Stopped", ErrorKind::cancelled},
-    {"java.lang.IllegalStateException", ErrorKind::state},
-    {"java.lang.OutOfMemoryError", ErrorKind::out_of_memory},
+constexpr JavaKind kJavaKinds[] = {
+    {CORVEXA_KDM "UnknownNameException", ErrorKind::not_found, nullptr},
+    {"java.lang.IndexOutOfBoundsException", ErrorKind::not_found, nullptr},
+    {"java.lang.NoClassDefFoundError", ErrorKind::not_found, "no Java class "},
+    {"java.lang.IllegalArgumentException", ErrorKind::invalid_argument, nullptr},
+    {CORVEXA_KDM "ValueRefusedException", ErrorKind::constraint, nullptr},
+    {CORVEXA_KDM "ReplicaCommitException", ErrorKind::constraint, nullptr},
+    {CORVEXA_KDM "XmlDocumentException", ErrorKind::document, nullptr},
+    {CORVEXA_KDM "ReplicaBinaryException", ErrorKind::document, nullptr},
+    {CORVEXA_KDM "ReplicaFileException", ErrorKind::io, nullptr},
+    {"java.io.UncheckedIOException", ErrorKind::io, nullptr},
+    {CORVEXA_KDM "LimitExceededException", ErrorKind::limit, nullptr},
+    {CORVEXA_KDM "Progress$Stopped", ErrorKind::cancelled, nullptr},
+    {"java.lang.IllegalStateException", ErrorKind::state, nullptr},
+    {"java.lang.OutOfMemoryError", ErrorKind::out_of_memory, "the Java side ran out of memory: "},
 };
 #undef CORVEXA_KDM
 
@@ -117,26 +124,27 @@ std::pair<ErrorKind, std::string> Account(long code, const std::string& operatio
   namespace M = VLXJBXMessages;
   const ErrorKind scarce = code == VLX_E_OUTOFMEMORY ? ErrorKind::out_of_memory : ErrorKind::java;
   if (id == M::JavaException) {
-    ErrorKind kind = ErrorKind::java;
-    for (const auto& [name, mapped] : kJavaKinds)
-      if (name == Parameter(p, 2)) kind = mapped;
+    const JavaKind* known = nullptr;
+    for (const JavaKind& k : kJavaKinds)
+      if (k.name == Parameter(p, 2)) known = &k;
+    const ErrorKind kind = known ? known->kind : ErrorKind::java;
     const std::string& message = Parameter(p, 3);
     if (message.empty() || message == "(no message)")
-      return {kind, Short(operation) + " failed: the Java replica gave no reason"};
-    // An unexpected exception's message may not say what was being done: the operation does.
-    if (kind == ErrorKind::out_of_memory)
-      return {kind, Short(operation) + ": the Java side ran out of memory (" + message + ")"};
-    return {kind, kind == ErrorKind::java ? Short(operation) + " failed: " + OneLine(message) : OneLine(message)};
+      return {kind, Short(operation) + " failed: the Java side gave no reason"};
+    // A message that may not say what was being done gets the operation.
+    if (known && known->lead) return {kind, Short(operation) + ": " + known->lead + message};
+    return {kind, known ? OneLine(message) : Short(operation) + " failed: " + OneLine(message)};
   }
   if (id == M::InvalidArgument || id == M::ConversionFailed) return {ErrorKind::invalid_argument, Parameter(p, 2)};
   if (id == M::OperationFailed && Parameter(p, 2) == kNotAttached)
     return {ErrorKind::state, Short(operation) + ": the handle refers to nothing (it was default-constructed)"};
   if (id == M::OperationFailed) return {scarce, Short(operation) + " failed: " + Parameter(p, 2)};
+  if (id == M::LookupFailed) return {ErrorKind::not_found, Parameter(p, 1) + " could not be found"};
   if (id == M::BindingMissing)
     return {ErrorKind::java, "the Java replica could not be bound: " + Parameter(p, 2) + " is missing"};
   if (id == M::NoEnvironment) return {ErrorKind::java, "the Java side is not available: " + Parameter(p, 2)};
   if (id.empty()) return {scarce, Short(operation) + " failed with result code " + std::to_string(code)};
-  // The other ids name the Java side's own faults (a JVM that cannot start, a missing member).
+  // The other ids name the Java side's own faults (a JVM that cannot start, a pending exception).
   return {scarce, text};
 }
 

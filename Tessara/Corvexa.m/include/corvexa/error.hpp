@@ -15,7 +15,7 @@ namespace corvexa {
 /// from the failure's source (the exception type the Java replica threw, the refusal the library
 /// made), never from its wording.
 enum class ErrorKind {
-  not_found,         ///< an unknown class or attribute, a position past the end, an attribute without a value
+  not_found,         ///< an unknown class or attribute (or Java method), a position past the end, no value
   invalid_argument,  ///< an argument the operation cannot take (an empty handle as a value, text that is not UTF-8)
   type_mismatch,     ///< get<T> of an attribute that holds another type
   constraint,        ///< a commit or a value refused by the schema: length, target, read-only, duplicate identifier
