@@ -239,6 +239,8 @@ void WriteStandard(VLXKDMReplica& replica, Form form, bool withSchema, bool with
 {
   Output out("-");
   if (form == Form::Binary || form == Form::Compressed) {
+    if (isatty(STDOUT_FILENO))
+      Fail(kUsage, "standard output: a binary replica is not written to a terminal: redirect it, or give a file");
     VLXBinary bytes;
     Check(VLXKDMReplica::GetBinaryFromReplica(replica, form == Form::Compressed, bytes), kOther, out.Name());
     out.Write(reinterpret_cast<const char*>(bytes.getData()), static_cast<std::size_t>(bytes.getLength()));
