@@ -173,15 +173,19 @@ std::string PictureFormat(const std::string& out, const std::string& format)
   Fail(kUsage, out + ": the diagram's format is not known from its name: give --format dot, svg or png");
 }
 
-// Draws DOT text with Graphviz's dot, which reads it from a pipe and writes out ("-": standard output).
-void Draw(const std::string& text, const std::string& out, const std::string& format)
+// Draws DOT text with Graphviz's dot into out. dot reads the text from one pipe and writes the
+// picture into another, read here and written through out, whose writes are checked (dot does not
+// check its own). dot reads its whole input before it draws, so feeding it first cannot block.
+void Draw(const std::string& text, Output& out, const std::string& format)
 {
-  int feed[2];
-  if (pipe2(feed, O_CLOEXEC) != 0) Fail(kOther, out + ": cannot start Graphviz's dot: " + std::strerror(errno));
+  int feed[2], result[2];
+  if (pipe2(feed, O_CLOEXEC) != 0 || pipe2(result, O_CLOEXEC) != 0)
+    Fail(kOther, out.Name() + ": cannot start Graphviz's dot: " + std::strerror(errno));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, feed[0], STDIN_FILENO);
-  posix_spawnattr_t attributes;  // dot dies of a closed output as Unix tools do, whatever the tool ignores
+  posix_spawn_file_actions_adddup2(&actions, result[1], STDOUT_FILENO);
+  posix_spawnattr_t attributes;  // the tool's ignored SIGPIPE is not dot's
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -189,46 +193,52 @@ void Draw(const std::string& text, const std::string& out, const std::string& fo
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   const std::string type = "-T" + format;
-  std::vector<const char*> argv{"dot", type.c_str()};
-  if (out != "-") argv.insert(argv.end(), {"-o", out.c_str()});
-  argv.push_back(nullptr);
-  std::fflush(stdout);
+  const char* argv[] = {"dot", type.c_str(), nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "dot", &actions, &attributes, const_cast<char* const*>(argv.data()), environ);
+  const int spawned = posix_spawnp(&pid, "dot", &actions, &attributes, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(feed[0]);
+  close(result[1]);
   for (std::size_t at = 0; spawned == 0 && at < text.size();) {  // dot's own failure says more than ours
     const ssize_t n = write(feed[1], text.data() + at, text.size() - at);
     if (n < 0 && errno != EINTR) break;
     at += n > 0 ? static_cast<std::size_t>(n) : 0;
   }
   close(feed[1]);
+  try {
+    char picture[64 * 1024];
+    for (ssize_t n; spawned == 0 && (n = read(result[0], picture, sizeof picture)) != 0;)
+      if (n > 0) out.Write(picture, static_cast<std::size_t>(n));
+      else if (errno != EINTR) break;
+  } catch (...) {
+    close(result[0]);  // dot, writing, then ends by SIGPIPE
+    waitpid(pid, nullptr, 0);
+    throw;
+  }
+  close(result[0]);
   int status = 0;
   while (spawned == 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (spawned != 0)
-    Fail(kOther, out +
+    Fail(kOther, out.Name() +
                      ": Graphviz's dot is not installed (Debian package graphviz); --format dot writes the DOT "
                      "text without it");
   CheckStop();
-  if (out == "-" && WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) throw Stopped{SIGPIPE};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(kOther, out + ": dot failed to draw the diagram");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(kOther, out.Name() + ": dot failed to draw the diagram");
 }
 
 void Diagram(const std::string& file, const std::string& schema, std::string out, const std::string& formatOption)
 {
   const std::string format = PictureFormat(out, formatOption);
-  if (format == "dot") {
-    Output output(out);
-    VLXKDMReplica replica = Read(file, schema);
-    output.Write(Dot(replica));
-    output.Finish();
-    return;
-  }
-  if (out.empty()) out = file.substr(0, file.rfind('.')) + "." + format;
+  if (out.empty() && format != "dot") out = file.substr(0, file.rfind('.')) + "." + format;
+  Output output(out);
   VLXKDMReplica replica = Read(file, schema);
-  Draw(Dot(replica), out, format);
+  if (format == "dot")
+    output.Write(Dot(replica));
+  else
+    Draw(Dot(replica), output, format);
+  output.Finish();
 }
 
 // ---- dump --------------------------------------------------------------------------------------
