@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 
@@ -143,10 +146,6 @@ std::string AsciiMarkup(const std::string& head)
   return narrow;
 }
 
-}  // namespace
-
-namespace {
-
 // The first bytes of a file.
 std::string Head(const std::string& path)
 {
@@ -234,23 +233,20 @@ VLXKDMReplica Read(const std::string& path, Form form)
 
 namespace {
 
-// The replica in a form, as text or bytes, for standard output.
-void WriteStandard(VLXKDMReplica& replica, Form form, bool withSchema, bool withState)
-{
-  Output out("-");
-  if (form == Form::Binary || form == Form::Compressed) {
-    if (isatty(STDOUT_FILENO))
-      Fail(kUsage, "standard output: a binary replica is not written to a terminal: redirect it, or give a file");
-    VLXBinary bytes;
-    Check(VLXKDMReplica::GetBinaryFromReplica(replica, form == Form::Compressed, bytes), kOther, out.Name());
-    out.Write(reinterpret_cast<const char*>(bytes.getData()), static_cast<std::size_t>(bytes.getLength()));
-  } else {
-    VLXUnicodeString text;
-    Check(form == Form::Xsd ? replica.GetXsd(text) : replica.GetXml(withSchema, withState, text), kOther, out.Name());
-    out.Write(Text(text));
+// The library writes files: standard output gets the replica through a temporary file, streamed
+// both ways (the document is never whole in memory), and removed on every path.
+struct Temporary {
+  std::string path;
+  Temporary()
+  {
+    const char* folder = std::getenv("TMPDIR");
+    path = std::string(folder && *folder ? folder : "/tmp") + "/corvexa-XXXXXX";
+    const int fd = mkstemp(&path[0]);
+    if (fd < 0) Fail(kOther, path + ": cannot make a temporary file: " + std::strerror(errno));
+    close(fd);
   }
-  out.Finish();
-}
+  ~Temporary() { unlink(path.c_str()); }
+};
 
 long WriteFile(VLXKDMReplica& replica, const VLXUnicodeString& file, Form form, bool withSchema, bool withState)
 {
@@ -273,8 +269,20 @@ long WriteFile(VLXKDMReplica& replica, const VLXUnicodeString& file, Form form, 
 void Write(VLXKDMReplica& replica, const std::string& path, Form form, bool withSchema, bool withState)
 {
   withSchema = withSchema || form == Form::XmlWithSchema;
-  if (path == "-") return WriteStandard(replica, form, withSchema, withState);
-  Check(WriteFile(replica, VLXUnicodeString(path.c_str()), form, withSchema, withState), kOther, path);
+  if (path != "-") {
+    Check(WriteFile(replica, VLXUnicodeString(path.c_str()), form, withSchema, withState), kOther, path);
+    return;
+  }
+  if ((form == Form::Binary || form == Form::Compressed) && isatty(STDOUT_FILENO))
+    Fail(kUsage, "standard output: a binary replica is not written to a terminal: redirect it, or give a file");
+  Output out("-");
+  const Temporary temporary;
+  Check(WriteFile(replica, VLXUnicodeString(temporary.path.c_str()), form, withSchema, withState), kOther, out.Name());
+  std::ifstream in(temporary.path, std::ios::binary);
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) out.Write(chunk, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) Fail(kOther, temporary.path + ": the temporary file cannot be read back");
+  out.Finish();
 }
 
 const char* TypeName(int type)
