@@ -391,7 +391,7 @@ void StartProgress()
 {
   static Bar bar;
   bar.tty = isatty(STDERR_FILENO) != 0;
-  Check(VLXKDMReplica::SetProgressHandler(&ShowProgress, &bar), kOther, "setting the progress bar");
+  Check(VLXKDMReplica::SetProgressHandler(&ShowProgress, &bar), kOther, "starting the replica jar");
   // The JVM has started: the handler set now is the one in force, whatever the JVM's options.
   CatchInterrupt();
 }

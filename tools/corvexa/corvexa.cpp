@@ -394,13 +394,14 @@ std::size_t Columns(const std::string& s)
 
 // One class's instances as rows (f: 't' table, 'j' JSON lines, 'c' CSV), read a page at a time so
 // that the first rows go out early and a stop comes soon.
-void DumpClass(Output& out, VLXKDMModelSet& models, const ClassInfo& c, long limit, char f)
+void DumpClass(Output& out, const std::string& file, VLXKDMModelSet& models, const ClassInfo& c, long limit, char f)
 {
   const long kPage = 4096;
+  const std::string where = file + ": class " + c.name;
   VLXKDMModel model;
   VLXKDMInstanceSet set;
-  Check(models.GetItem(VLXUnicodeString(c.name.c_str()), model), kOther, "class " + c.name);
-  Check(model.GetInstances(set), kOther, "class " + c.name);
+  Check(models.GetItem(VLXUnicodeString(c.name.c_str()), model), kOther, where);
+  Check(model.GetInstances(set), kOther, where);
   VLXKDMColumns batch;
   long column = 0;
   for (const Attribute& a : c.all) batch.AddColumn(VLXUnicodeString(a.name.c_str()), column);
@@ -419,10 +420,10 @@ void DumpClass(Output& out, VLXKDMModelSet& models, const ClassInfo& c, long lim
     VLXListValVLXKDMInstance page;
     for (long r = first; r < count && r < first + kPage; ++r) {
       VLXKDMInstance x;
-      Check(set.GetItem(static_cast<int>(r), x), kOther, "class " + c.name);
+      Check(set.GetItem(static_cast<int>(r), x), kOther, where);
       page.Append(x);
     }
-    if (!c.all.empty()) Check(batch.GetValues(page), kOther, "class " + c.name);
+    if (!c.all.empty()) Check(batch.GetValues(page), kOther, where);
     for (int r = 0; r < page.Size(); ++r) {
       std::vector<std::string> row{c.name, IdOf(page[r + 1])};
       for (std::size_t k = 0; k < c.all.size(); ++k) row.push_back(ValueText(batch, static_cast<long>(k), r, c.all[k], f));
@@ -483,11 +484,11 @@ void Dump(const std::string& file, const std::string& schema, const std::string&
   const std::string extension = format == "table" ? ".txt" : "." + format;
   for (const ClassInfo& c : classes) {
     if (shared) {
-      DumpClass(*shared, models, c, limit, format[0]);
+      DumpClass(*shared, file, models, c, limit, format[0]);
       continue;
     }
     Output own(output + (output.back() == '/' ? "" : "/") + c.name + extension);
-    DumpClass(own, models, c, limit, format[0]);
+    DumpClass(own, file, models, c, limit, format[0]);
     own.Finish();
   }
   if (shared) shared->Finish();
@@ -576,8 +577,8 @@ int main(int argc, char** argv)
     return kUsage;
   }
   try {
+    if (version) return Versions(), kOk;
     StartProgress();
-    if (version) Versions();
     if (info->parsed()) Info(files, schema);
     if (convert->parsed()) Convert(in, schema, out, to, withSchema, withState);
     if (validate->parsed()) return Validate(in, schema);
