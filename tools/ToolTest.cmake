@@ -7,12 +7,14 @@ file(COPY ${EXAMPLES}/inventory.xml ${EXAMPLES}/inventory.xsd DESTINATION ${WORK
 set(failures 0)
 
 # run(EXIT PATTERN args...): the tool exits with EXIT and its output matches PATTERN ("" for any);
-# a failure other than a usage error is one line on standard error.
+# a failure other than a usage error is one line on standard error; the JVM runs with its JNI checks.
 function(run expected pattern)
   execute_process(COMMAND ${TOOL} ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(why "")
-  if(NOT rc EQUAL expected)
+  if("${out}${err}" MATCHES "WARNING in native method|FATAL ERROR in native method|JNI local refs: [0-9]+, exceeds")
+    set(why "the JVM's JNI checks complained")
+  elseif(NOT rc EQUAL expected)
     set(why "exit ${rc}, expected ${expected}")
   elseif(NOT "${pattern}" STREQUAL "" AND NOT "${out}${err}" MATCHES "${pattern}")
     set(why "output does not match '${pattern}'")
@@ -41,6 +43,7 @@ run(2 "CSV holds one class per output and the file has 3 \\(Supplier, Part, Bolt
     dump inventory.xml --format csv)
 run(2 "x.txt: the diagram's format is not known from its name" diagram inventory.xml -o x.txt)
 run(2 "--schema names the schema of an XML document" info inventory.xsd --schema inventory.xsd)
+run(2 "^corvexa: /dev/null: not a regular file" info /dev/null)
 run(0 "^corvexa [0-9.]+\nlibrary [0-9.]+\nreplica jar [0-9.]+\n$" --version)
 
 # info and the forms it recognises by content.

@@ -146,9 +146,12 @@ std::string AsciiMarkup(const std::string& head)
   return narrow;
 }
 
-// The first bytes of a file.
+// The first bytes of a file, which the replica's readers then read whole: a regular file.
 std::string Head(const std::string& path)
 {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    Fail(kUsage, path + ": not a regular file (the tool reads replica files, not pipes or devices)");
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail(kOther, path + ": " + (Exists(path) ? "the file cannot be read" : "no such file"));
   std::string head(64 * 1024, '\0');
