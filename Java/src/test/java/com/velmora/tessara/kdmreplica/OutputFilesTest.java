@@ -5,15 +5,14 @@ import static org.junit.jupiter.api.Assertions.*;
 import java.io.BufferedReader;
 import java.io.IOException;
 import java.io.InputStreamReader;
+import java.nio.ByteBuffer;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.attribute.PosixFilePermissions;
-import java.util.List;
 import java.util.Map;
-import java.util.stream.Collectors;
-import java.util.stream.Stream;
+import java.util.concurrent.locks.LockSupport;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
@@ -29,39 +28,39 @@ class OutputFilesTest {
 
     /** A writer in a process of its own: {@code write <file>}, or {@code hang <file>} (killed by the test). */
     static final class Child {
-        public static void main(String[] a) throws Exception {
-            try {
-                write(Path.of(a[1]), a[0].equals("hang"));
-            } catch (IllegalArgumentException e) {
-                System.out.println(e.getMessage());
-                System.exit(1);
-            }
+        public static void main(String[] a) {
+            System.out.print(String.valueOf(write(Path.of(a[1]), a[0].equals("hang"))));
         }
     }
 
-    /** Writes "new" to target; with {@code hang}, also a second temporary, then waits to be killed. */
-    static void write(Path target, boolean hang) {
-        OutputFiles.write(target, "test file", (file, channel, stream) -> {
-            stream.write("new".getBytes(StandardCharsets.US_ASCII));
-            if (hang) {
-                stream.write(new byte[1 << 20]);
-                stream.flush();
-                OutputFiles.temporary(file).channel.write(java.nio.ByteBuffer.allocate(1 << 20));
-                System.out.println("ready");
-                try {
-                    Thread.sleep(600_000);
-                } catch (InterruptedException e) {
-                    Thread.currentThread().interrupt();
+    /**
+     * Writes "new" to target, and answers the failure's message or null; with {@code hang}, also
+     * a second temporary, then waits to be killed.
+     */
+    static String write(Path target, boolean hang) {
+        try {
+            OutputFiles.write(target, "test file", (file, channel, stream) -> {
+                stream.write("new".getBytes(StandardCharsets.US_ASCII));
+                if (hang) {
+                    stream.write(new byte[1 << 20]);
+                    stream.flush();
+                    OutputFiles.temporary(file).channel.write(ByteBuffer.allocate(1 << 20));
+                    System.out.println("ready");
+                    for (;;) {
+                        LockSupport.park();
+                    }
                 }
-            }
-        });
+            });
+            return null;
+        } catch (IllegalArgumentException e) {
+            return e.getMessage();
+        }
     }
 
-    private Process child(String how, Path target, String umask) throws IOException {
-        String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
-        return new ProcessBuilder("sh", "-c", "umask " + umask + "; exec \"$@\"", "sh", java, "-cp",
-                System.getProperty("corvexa.classpath"), Child.class.getName(), how, target.toString())
-                .redirectErrorStream(true).start();
+    private static Process child(String how, Path target, String umask) throws IOException {
+        return new ProcessBuilder("sh", "-c", "umask " + umask + "; exec \"$@\"", "sh",
+                Path.of(System.getProperty("java.home"), "bin", "java").toString(), "-cp",
+                System.getProperty("corvexa.classpath"), Child.class.getName(), how, target.toString()).start();
     }
 
     /** The kind of p itself. */
@@ -71,11 +70,8 @@ class OutputFilesTest {
                 .get(type);
     }
 
-    private List<String> temporaries() throws IOException {
-        try (Stream<Path> s = Files.list(dir)) {
-            return s.map(p -> p.getFileName().toString()).filter(n -> n.endsWith(".corvexa-tmp"))
-                    .collect(Collectors.toList());
-        }
+    private int temporaries() {
+        return dir.toFile().list((d, n) -> n.endsWith(".corvexa-tmp")).length;
     }
 
     private static final boolean ROOT = "root".equals(System.getProperty("user.name"));
@@ -83,23 +79,23 @@ class OutputFilesTest {
     /**
      * Each target: how it is made (a file of mode 0640 "old", a link to a file that does or does
      * not exist, a FIFO, a directory, a folder that cannot be written), the umask of the writer
-     * ("-": this process), and the target's kind, the text and mode reached through it
-     * afterwards, or the refusal.
+     * ("-": this process), and the target's kind and the mode of the file reached through it
+     * (which holds "new") afterwards, or the refusal.
      */
     @ParameterizedTest(name = "{0}")
     @CsvSource(delimiter = '|', nullValues = "-", value = {
-        "new file, umask 022   | -         | 022 | regular | new | rw-r--r-- | -",
-        "new file, umask 077   | -         | 077 | regular | new | rw------- | -",
-        "existing 0640 file    | file      | 022 | regular | new | rw-r----- | -",
-        "symlink               | link      | -   | link    | new | rw-r----- | -",
-        "dangling symlink      | dangling  | 027 | link    | new | rw-r----- | -",
-        "FIFO                  | fifo      | -   | FIFO    | -   | -         | it is a FIFO; only a regular file is replaced",
-        "device                | /dev/null | -   | device  | -   | -         | it is a character device;",
-        "link to a device      | devlink   | -   | link    | -   | -         | it leads to a character device;",
-        "directory             | directory | -   | directory | - | -         | it is a directory;",
-        "read-only folder      | readonly  | -   | -       | -   | -         | cannot create a file in the directory",
+        "new file, umask 022   | -         | 022 | regular | rw-r--r-- | -",
+        "new file, umask 077   | -         | 077 | regular | rw------- | -",
+        "existing 0640 file    | file      | 022 | regular | rw-r----- | -",
+        "symlink               | link      | -   | link    | rw-r----- | -",
+        "dangling symlink      | dangling  | 027 | link    | rw-r----- | -",
+        "FIFO                  | fifo      | -   | FIFO    | -         | it is a FIFO; only a regular file is replaced",
+        "device                | /dev/null | -   | device  | -         | it is a character device;",
+        "link to a device      | devlink   | -   | link    | -         | it leads to a character device;",
+        "directory             | directory | -   | directory | -       | it is a directory;",
+        "read-only folder      | readonly  | -   | -       | -         | cannot create a file in the directory",
     })
-    void targets(String row, String make, String umask, String kind, String text, String mode, String refused)
+    void targets(String row, String make, String umask, String kind, String mode, String refused)
             throws Exception {
         Path target = dir.resolve("t.xml");
         Path old = dir.resolve("old.xml");
@@ -122,31 +118,26 @@ class OutputFilesTest {
                 break;
             default:
         }
-        String failure = null;
+        String failure;
         if (umask == null) {
-            try {
-                write(target, false);
-            } catch (IllegalArgumentException e) {
-                failure = e.getMessage();
-            }
+            failure = String.valueOf(write(target, false)); // "null": written
         } else {
             Process p = child("write", target, umask);
-            String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8).trim();
-            failure = p.waitFor() == 0 ? null : out;
+            failure = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+            assertEquals(0, p.waitFor());
         }
         if (refused != null) {
-            assertNotNull(failure, row);
             assertTrue(failure.startsWith("cannot write test file '" + target + "': ") && failure.contains(refused),
                     failure);
         } else {
-            assertNull(failure, row);
-            assertEquals(text, Files.readString(target));
+            assertEquals("null", failure, row);
+            assertEquals("new", Files.readString(target));
             assertEquals(mode, PosixFilePermissions.toString(Files.getPosixFilePermissions(target)));
         }
         if (kind != null) {
             assertEquals(kind, kind(target));
         }
-        assertEquals(List.of(), temporaries());
+        assertEquals(0, temporaries());
     }
 
     /**
@@ -160,17 +151,17 @@ class OutputFilesTest {
         Process p = child("hang", target, "022");
         try {
             assertEquals("ready", new BufferedReader(new InputStreamReader(p.getInputStream())).readLine());
-            write(target, false);
-            assertEquals(2, temporaries().size());
+            assertNull(write(target, false));
+            assertEquals(2, temporaries());
         } finally {
             p.destroyForcibly().waitFor();
         }
         OutputFiles.write(target, "test file", (file, channel, stream) -> {
-            write(target, false);
-            assertEquals(1, temporaries().size());
+            assertNull(write(target, false));
+            assertEquals(1, temporaries());
             stream.write("outer".getBytes(StandardCharsets.US_ASCII));
         });
         assertEquals("outer", Files.readString(target));
-        assertEquals(List.of(), temporaries());
+        assertEquals(0, temporaries());
     }
 }
