@@ -111,7 +111,7 @@ final class OutputFiles {
             OutputStream os = new BufferedOutputStream(Channels.newOutputStream(t.channel), 1 << 16);
             body.write(file, t.channel, os);
             os.flush();
-            t.channel.force(true);
+            t.channel.force(false); // its metadata is committed with the folder's after the rename
             fileOf(target, cannot); // refused if it became something else meanwhile
             Files.move(t.path, file, StandardCopyOption.ATOMIC_MOVE);
             t.moved = true;
