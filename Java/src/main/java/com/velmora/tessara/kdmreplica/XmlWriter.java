@@ -190,7 +190,7 @@ final class XmlWriter {
             boolean indent = out.indent;
             thread = Threads.start("corvexa-write-part " + file, () -> {
                 try {
-                    // the stream is never closed: the channel holds the file's lock until close()
+                    // not closed: that would close the channel, whose lock marks a live write's file
                     FileChannel ch = temp.channel;
                     OutputStream os = new BufferedOutputStream(Channels.newOutputStream(ch), 1 << 16);
                     XmlWriter w = new XmlWriter(replica, withState, indent, os);
