@@ -44,6 +44,7 @@ public class Replica {
         LinkedHashMap<String, Boolean> d = new LinkedHashMap<>();
         d.put("validate", Boolean.FALSE);
         d.put("indent", Boolean.TRUE);
+        d.put("parallelFiles", Boolean.TRUE);
         FEATURE_DEFAULTS = Collections.unmodifiableMap(d);
         FEATURES.putAll(d);
     }
@@ -82,7 +83,9 @@ public class Replica {
 
     /**
      * Sets a process-wide feature. Known features: "validate" (validate XML input against the
-     * replica's schema; default off) and "indent" (indent XML output; default on).
+     * replica's schema; default off), "indent" (indent XML output; default on) and
+     * "parallelFiles" (large XML files are read ahead, and read and written in two parts at once,
+     * on threads of their own; default on; off, all file work stays on the calling thread).
      *
      * @throws IllegalArgumentException for an unknown name, listing the known ones
      */
