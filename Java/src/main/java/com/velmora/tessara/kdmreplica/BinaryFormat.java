@@ -67,7 +67,7 @@ final class BinaryFormat {
     }
 
     /** "the uuid of {class}": how a property of {@code owner} is named in messages. */
-    private static String the(SchemaProperties.Property<?> p, String owner) {
+    private static String the(SchemaProperties.Property<?, ?> p, String owner) {
         return "the " + p.noun + " of " + owner;
     }
 
@@ -110,7 +110,7 @@ final class BinaryFormat {
     /** A 32-bit number as a zigzag varint. */
     private static <T> Property<T> zigzag(SchemaProperties.Number<T> p, String owner) {
         String what = the(p, owner);
-        return new Property<>((out, t) -> out.zint(p.get.applyAsInt(t)), (in, t) -> p.set.accept(t, in.zint(what)));
+        return new Property<>((out, t) -> out.zint(p.get.apply(t)), (in, t) -> p.set.accept(t, in.zint(what)));
     }
 
     /** A field of a flags byte: one of {@code values} codes in {@code width} bits from bit {@code shift}. */
@@ -136,7 +136,7 @@ final class BinaryFormat {
 
     /** A yes or no in bit {@code shift}. */
     private static <T> Field<T> bit(int shift, SchemaProperties.Flag<T> p) {
-        return bit(shift, p.get::test, p.set::accept);
+        return bit(shift, p.get::apply, p.set::accept);
     }
 
     /** A yes or no in bit {@code shift}, of no property of its own. */

@@ -5,9 +5,6 @@ import com.velmora.tessara.kdmreplica.vrattributes.Visibility;
 import java.util.List;
 import java.util.function.BiConsumer;
 import java.util.function.Function;
-import java.util.function.ObjIntConsumer;
-import java.util.function.Predicate;
-import java.util.function.ToIntFunction;
 
 /**
  * The properties of a class and of an attribute, each described once: how it is read from and set
@@ -24,23 +21,35 @@ final class SchemaProperties {
     private SchemaProperties() {
     }
 
-    /** One property of a definition of type {@code T}. */
-    abstract static class Property<T> {
+    /** One property of a definition of type {@code T}, of values of type {@code V}. */
+    abstract static class Property<T, V> {
         /** What it is called in messages: "uuid", "scope name". */
         final String noun;
-        /** Its attribute (or, for a list, its child elements) in the appinfo. */
+        /** Its attribute (or, for a list, its child elements) in the appinfo; null when the structure carries it. */
         final String appinfo;
+        final Function<T, V> get;
+        final BiConsumer<T, V> set;
+        /** Its default, which the appinfo leaves out. */
+        final V absent;
 
-        Property(String noun, String appinfo) {
+        Property(String noun, String appinfo, V absent, Function<T, V> get, BiConsumer<T, V> set) {
             this.noun = noun;
             this.appinfo = appinfo;
+            this.absent = absent;
+            this.get = get;
+            this.set = set;
         }
 
         /** Copies the value from one definition to another. */
-        abstract void copy(T from, T to);
+        final void copy(T from, T to) {
+            set.accept(to, get.apply(from));
+        }
 
         /** The appinfo attribute's text, or null when the value is the default (then it is not written). */
-        abstract String written(T t);
+        String written(T t) {
+            V v = get.apply(t);
+            return v.equals(absent) ? null : v instanceof Enum ? ((Enum<?>) v).name() : v.toString();
+        }
 
         /** The names of its child elements in the appinfo: none but for a list. */
         String[] children(T t) {
@@ -52,33 +61,30 @@ final class SchemaProperties {
             return false;
         }
 
+        /** The value an appinfo attribute's text gives, or null when it gives none. */
+        abstract V parse(String text);
+
+        /** What the text of a value must be: "a boolean". */
+        abstract String expected();
+
         /**
          * Sets the value an appinfo attribute gives (unescaped already, for a text); returns why the
          * text is no value ("not a boolean"), or null when it was taken.
          */
-        abstract String read(T t, String text);
+        String read(T t, String text) {
+            V v = parse(text);
+            if (v == null) {
+                return "not " + expected();
+            }
+            set.accept(t, v);
+            return null;
+        }
     }
 
     /** A text, "" by default. */
-    static final class Text<T> extends Property<T> {
-        final Function<T, String> get;
-        final BiConsumer<T, String> set;
-
+    static final class Text<T> extends Property<T, String> {
         Text(String noun, String appinfo, Function<T, String> get, BiConsumer<T, String> set) {
-            super(noun, appinfo);
-            this.get = get;
-            this.set = set;
-        }
-
-        @Override
-        void copy(T from, T to) {
-            set.accept(to, get.apply(from));
-        }
-
-        @Override
-        String written(T t) {
-            String v = get.apply(t);
-            return v.isEmpty() ? null : v;
+            super(noun, appinfo, "", get, set);
         }
 
         @Override
@@ -87,31 +93,20 @@ final class SchemaProperties {
         }
 
         @Override
-        String read(T t, String text) {
-            set.accept(t, text);
-            return null;
+        String parse(String text) {
+            return text;
+        }
+
+        @Override
+        String expected() {
+            return "a text";
         }
     }
 
     /** A list of texts, empty by default; in the appinfo, one child element with a {@code name} each. */
-    static final class Texts<T> extends Property<T> {
-        final Function<T, String[]> get;
-        final BiConsumer<T, String[]> set;
-
+    static final class Texts<T> extends Property<T, String[]> {
         Texts(String noun, String appinfo, Function<T, String[]> get, BiConsumer<T, String[]> set) {
-            super(noun, appinfo);
-            this.get = get;
-            this.set = set;
-        }
-
-        @Override
-        void copy(T from, T to) {
-            set.accept(to, get.apply(from));
-        }
-
-        @Override
-        String[] children(T t) {
-            return get.apply(t);
+            super(noun, appinfo, NONE, get, set);
         }
 
         /** Never an attribute: the texts are child elements. */
@@ -121,124 +116,89 @@ final class SchemaProperties {
         }
 
         @Override
-        String read(T t, String text) {
-            return "a list, given by " + appinfo + " elements";
+        String[] children(T t) {
+            return get.apply(t);
+        }
+
+        @Override
+        String[] parse(String text) {
+            return null;
+        }
+
+        @Override
+        String expected() {
+            return "an attribute: a list, given by " + appinfo + " elements";
         }
     }
 
     /** A yes or no. */
-    static final class Flag<T> extends Property<T> {
-        final Predicate<T> get;
-        final BiConsumer<T, Boolean> set;
-        final boolean absent;
-
-        Flag(String noun, String appinfo, boolean absent, Predicate<T> get, BiConsumer<T, Boolean> set) {
-            super(noun, appinfo);
-            this.get = get;
-            this.set = set;
-            this.absent = absent;
+    static final class Flag<T> extends Property<T, Boolean> {
+        Flag(String noun, String appinfo, boolean absent, Function<T, Boolean> get, BiConsumer<T, Boolean> set) {
+            super(noun, appinfo, absent, get, set);
         }
 
         @Override
-        void copy(T from, T to) {
-            set.accept(to, get.test(from));
-        }
-
-        @Override
-        String written(T t) {
-            boolean v = get.test(t);
-            return v == absent ? null : Boolean.toString(v);
-        }
-
-        @Override
-        String read(T t, String text) {
-            switch (text.strip()) {
-                case "true":
-                case "1":
-                    set.accept(t, true);
-                    return null;
-                case "false":
-                case "0":
-                    set.accept(t, false);
-                    return null;
-                default:
-                    return "not a boolean";
+        Boolean parse(String text) {
+            try {
+                return ValueTexts.parseBoolean(text);
+            } catch (IllegalArgumentException x) {
+                return null;
             }
+        }
+
+        @Override
+        String expected() {
+            return "a boolean";
         }
     }
 
     /** One of the constants of an enumeration, by name. */
-    static final class Choice<T, E extends Enum<E>> extends Property<T> {
+    static final class Choice<T, E extends Enum<E>> extends Property<T, E> {
         final Class<E> type;
-        final Function<T, E> get;
-        final BiConsumer<T, E> set;
-        final E absent;
 
         Choice(String noun, String appinfo, Class<E> type, E absent, Function<T, E> get, BiConsumer<T, E> set) {
-            super(noun, appinfo);
+            super(noun, appinfo, absent, get, set);
             this.type = type;
-            this.get = get;
-            this.set = set;
-            this.absent = absent;
         }
 
         @Override
-        void copy(T from, T to) {
-            set.accept(to, get.apply(from));
-        }
-
-        @Override
-        String written(T t) {
-            E v = get.apply(t);
-            return v == absent ? null : v.name();
-        }
-
-        @Override
-        String read(T t, String text) {
+        E parse(String text) {
             try {
-                set.accept(t, Enum.valueOf(type, text.strip()));
-                return null;
+                return Enum.valueOf(type, text.strip());
             } catch (IllegalArgumentException x) {
-                StringBuilder known = new StringBuilder("not one of ");
-                E[] all = type.getEnumConstants();
-                for (int i = 0; i < all.length; i++) {
-                    known.append(i == 0 ? "" : ", ").append(all[i].name());
-                }
-                return known.toString();
+                return null;
             }
+        }
+
+        @Override
+        String expected() {
+            StringBuilder known = new StringBuilder("one of ");
+            E[] all = type.getEnumConstants();
+            for (int i = 0; i < all.length; i++) {
+                known.append(i == 0 ? "" : ", ").append(all[i].name());
+            }
+            return known.toString();
         }
     }
 
     /** A 32-bit integer, 0 by default. */
-    static final class Number<T> extends Property<T> {
-        final ToIntFunction<T> get;
-        final ObjIntConsumer<T> set;
-
-        Number(String noun, String appinfo, ToIntFunction<T> get, ObjIntConsumer<T> set) {
-            super(noun, appinfo);
-            this.get = get;
-            this.set = set;
+    static final class Number<T> extends Property<T, Integer> {
+        Number(String noun, String appinfo, Function<T, Integer> get, BiConsumer<T, Integer> set) {
+            super(noun, appinfo, 0, get, set);
         }
 
         @Override
-        void copy(T from, T to) {
-            set.accept(to, get.applyAsInt(from));
-        }
-
-        @Override
-        String written(T t) {
-            int v = get.applyAsInt(t);
-            return v == 0 ? null : Integer.toString(v);
-        }
-
-        @Override
-        String read(T t, String text) {
+        Integer parse(String text) {
             try {
-                set.accept(t, Integer.parseInt(text.strip()));
-                return null;
+                return Integer.parseInt(text.strip());
             } catch (NumberFormatException x) {
-                return "not an integer";
+                return null;
             }
+        }
+
+        @Override
+        String expected() {
+            return "an integer";
         }
     }
 
@@ -269,7 +229,7 @@ final class SchemaProperties {
             (c, v) -> c.scopeNames = v);
 
     /** The properties of a class in its appinfo, in the order written. */
-    static final List<Property<ClassDef>> CLASS = List.of(CLASS_UUID, CLASS_COMMENT, DERIVABILITY, EXTENSIBLE,
+    static final List<Property<ClassDef, ?>> CLASS = List.of(CLASS_UUID, CLASS_COMMENT, DERIVABILITY, EXTENSIBLE,
             ABSTRACT, PERSISTENT, CLASS_VISIBILITY, CLASS_TYPE, NAMESPACE, SCOPES);
 
     // ---------------------------------------------------------------- an attribute
@@ -298,6 +258,6 @@ final class SchemaProperties {
             (a, v) -> a.targetRefs = v);
 
     /** The properties of an attribute in its appinfo, in the order written. */
-    static final List<Property<AttributeDef>> ATTRIBUTE = List.of(MANDATORY, UNIQUE, LENGTH, ACCESS,
+    static final List<Property<AttributeDef, ?>> ATTRIBUTE = List.of(MANDATORY, UNIQUE, LENGTH, ACCESS,
             ATTRIBUTE_VISIBILITY, AGGREGATION, ATTRIBUTE_UUID, ATTRIBUTE_COMMENT, TARGETS, TARGET_REFS);
 }

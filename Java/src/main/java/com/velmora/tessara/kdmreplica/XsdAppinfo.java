@@ -37,11 +37,11 @@ final class XsdAppinfo {
      * Reads the properties of {@code owner} ("class 'Part'"), {@code kind} of definition ("a class"),
      * from the element the reader is on, to its end tag.
      */
-    private static <T> void read(XmlInput.In in, List<SchemaProperties.Property<T>> properties, T t, String kind,
+    private static <T> void read(XmlInput.In in, List<SchemaProperties.Property<T, ?>> properties, T t, String kind,
             String owner) {
-        Map<String, SchemaProperties.Property<T>> byName = new HashMap<>();
+        Map<String, SchemaProperties.Property<T, ?>> byName = new HashMap<>();
         Map<String, List<String>> lists = new HashMap<>();
-        for (SchemaProperties.Property<T> p : properties) {
+        for (SchemaProperties.Property<T, ?> p : properties) {
             byName.put(p.appinfo, p);
             if (p instanceof SchemaProperties.Texts) {
                 lists.put(p.appinfo, new ArrayList<>());
@@ -53,7 +53,7 @@ final class XsdAppinfo {
             if (!XsdReader.plain(in, i)) {
                 throw in.fail("attribute '" + in.attrName(i) + "' is not expected on " + in.qname());
             }
-            SchemaProperties.Property<T> p = byName.get(base(n));
+            SchemaProperties.Property<T, ?> p = byName.get(base(n));
             if (p == null) {
                 throw in.fail("attribute '" + n + "' is not " + kind + " property (on " + in.qname() + " of " + owner + ")");
             }
@@ -70,11 +70,17 @@ final class XsdAppinfo {
             }
             into.add(name(in));
         }
-        for (SchemaProperties.Property<T> p : properties) {
+        for (SchemaProperties.Property<T, ?> p : properties) {
             if (p instanceof SchemaProperties.Texts) {
-                ((SchemaProperties.Texts<T>) p).set.accept(t, lists.get(p.appinfo).toArray(new String[0]));
+                texts(p).set.accept(t, lists.get(p.appinfo).toArray(new String[0]));
             }
         }
+    }
+
+    /** A list property as what it is: a {@code Texts} of {@code T} is a property of {@code T}'s texts. */
+    @SuppressWarnings("unchecked")
+    private static <T> SchemaProperties.Texts<T> texts(SchemaProperties.Property<T, ?> p) {
+        return (SchemaProperties.Texts<T>) p;
     }
 
     /** The name of a {@code <c:x name=".."/>} child, to its end tag. */

@@ -237,7 +237,7 @@ final class XsdBuilder {
         c.superName = t.base == null ? "" : t.base;
         ClassDef p = t.props;
         if (p != null) {
-            for (SchemaProperties.Property<ClassDef> q : SchemaProperties.CLASS) {
+            for (SchemaProperties.Property<ClassDef, ?> q : SchemaProperties.CLASS) {
                 q.copy(p, c);
             }
         } else {
@@ -255,7 +255,7 @@ final class XsdBuilder {
             a.multi = e.multi;
             AttributeDef q = e.props;
             if (q != null) {
-                for (SchemaProperties.Property<AttributeDef> k : SchemaProperties.ATTRIBUTE) {
+                for (SchemaProperties.Property<AttributeDef, ?> k : SchemaProperties.ATTRIBUTE) {
                     k.copy(q, a);
                 }
             } else {

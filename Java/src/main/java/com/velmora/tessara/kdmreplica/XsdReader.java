@@ -313,15 +313,10 @@ final class XsdReader {
     }
 
     private static boolean bool(XmlInput.In in, String what, String v) {
-        switch (v.strip()) {
-            case "true":
-            case "1":
-                return true;
-            case "false":
-            case "0":
-                return false;
-            default:
-                throw in.fail("'" + what + "' of " + in.qname() + " is '" + XmlNames.clip(v) + "', not a boolean");
+        try {
+            return ValueTexts.parseBoolean(v);
+        } catch (IllegalArgumentException x) {
+            throw in.fail("'" + what + "' of " + in.qname() + " is '" + XmlNames.clip(v) + "', not a boolean", x);
         }
     }
 

@@ -209,12 +209,12 @@ final class XsdWriter {
      * The {@code xs:annotation/xs:appinfo} of a definition: its properties as attributes of a
      * {@code c:class} or {@code c:attribute} element (defaults left out), its lists as its children.
      */
-    private static <T> void appinfo(XmlOutput out, String element, List<SchemaProperties.Property<T>> properties,
+    private static <T> void appinfo(XmlOutput out, String element, List<SchemaProperties.Property<T, ?>> properties,
             T t) {
         xs(out, "annotation");
         xs(out, "appinfo");
         boolean children = false;
-        for (SchemaProperties.Property<T> p : properties) {
+        for (SchemaProperties.Property<T, ?> p : properties) {
             children |= p.children(t).length > 0;
         }
         if (children) {
@@ -222,7 +222,7 @@ final class XsdWriter {
         } else {
             out.empty("c", element, NS);
         }
-        for (SchemaProperties.Property<T> p : properties) {
+        for (SchemaProperties.Property<T, ?> p : properties) {
             String v = p.written(t);
             if (v != null && p.isText()) {
                 out.textAttr(p.appinfo, v);
@@ -230,7 +230,7 @@ final class XsdWriter {
                 out.attr(p.appinfo, v);
             }
         }
-        for (SchemaProperties.Property<T> p : properties) {
+        for (SchemaProperties.Property<T, ?> p : properties) {
             for (String s : p.children(t)) {
                 out.empty("c", p.appinfo, NS);
                 out.textAttr("name", s);
