@@ -104,7 +104,8 @@ final class BinaryFormat {
     private static <T> Property<T> texts(SchemaProperties.Texts<T> p, String owner) {
         String what = "a " + p.noun + " of " + owner;
         String countWhat = what + " count";
-        return new Property<>((out, t) -> out.strs(p.get.apply(t)), (in, t) -> p.set.accept(t, in.strs(what, countWhat)));
+        return new Property<>((out, t) -> out.strs(p.get.apply(t)),
+                (in, t) -> p.set.accept(t, in.strs(what, countWhat)));
     }
 
     /** A 32-bit number as a zigzag varint. */

@@ -84,8 +84,9 @@ final class CommitChecks {
         if (def.unique) {
             Instance other = uniques.computeIfAbsent(def, d -> new HashMap<>()).putIfAbsent(Values.key(v), x);
             if (other != null) {
-                StringBuilder b = new StringBuilder("attribute '").append(def.qualifiedName()).append("' is unique but ")
-                        .append(other.describe()).append(" and ").append(x.describe()).append(" both hold ");
+                StringBuilder b = new StringBuilder("attribute '").append(def.qualifiedName())
+                        .append("' is unique but ").append(other.describe()).append(" and ").append(x.describe())
+                        .append(" both hold ");
                 Values.format(b, v);
                 violation(b.toString());
             }
@@ -93,13 +94,13 @@ final class CommitChecks {
     }
 
     private void target(Instance x, AttributeDef def, Instance t) {
-        String refers = x.describe() + ": attribute '" + def.qualifiedName() + "' refers to " + t.describe();
-        if ((t.state & Instance.DELETED) != 0) {
-            violation(refers + ", which is deleted");
-        } else if (t.model == null || t.model.replica != replica) {
-            violation(refers + ", which is not in the replica");
-        } else if (!Values.isTarget(def.targetNames, t.model.classDef, replica.models)) {
-            violation(refers + ", which is not of a target class " + Arrays.toString(def.targetNames));
+        String why = (t.state & Instance.DELETED) != 0 ? "is deleted"
+                : t.model == null || t.model.replica != replica ? "is not in the replica"
+                : !Values.isTarget(def.targetNames, t.model.classDef, replica.models)
+                ? "is not of a target class " + Arrays.toString(def.targetNames) : null;
+        if (why != null) {
+            violation(x.describe() + ": attribute '" + def.qualifiedName() + "' refers to " + t.describe() + ", which "
+                    + why);
         }
     }
 }

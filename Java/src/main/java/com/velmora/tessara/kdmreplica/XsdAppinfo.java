@@ -18,7 +18,7 @@ final class XsdAppinfo {
     private XsdAppinfo() {
     }
 
-    /** The properties of class {@code cls} ({@code namespace} null when not given); the reader is on {@code c:class}. */
+    /** The properties of class {@code cls} ({@code namespace} null when not given); the reader is on c:class. */
     static ClassDef classProps(XmlInput.In in, String cls) {
         ClassDef c = new ClassDef("props");
         c.namespace = null; // given only by the attribute
@@ -55,7 +55,8 @@ final class XsdAppinfo {
             }
             SchemaProperties.Property<T, ?> p = byName.get(base(n));
             if (p == null) {
-                throw in.fail("attribute '" + n + "' is not " + kind + " property (on " + in.qname() + " of " + owner + ")");
+                throw in.fail("attribute '" + n + "' is not " + kind + " property (on " + in.qname() + " of " + owner
+                        + ")");
             }
             String why = p.read(t, p.isText() ? text(in, i, n) : v);
             if (why != null) {
