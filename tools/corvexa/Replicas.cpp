@@ -279,7 +279,17 @@ struct Bar {
   bool tty = false;
 };
 
-void OnInterrupt(int) { gInterrupted = 1; }
+// Ctrl-C asks the operation at work to stop at its next progress report (a clean stop, no
+// half-written file); a second Ctrl-C ends the tool at once. The JVM leaves SIGINT to the tool: the
+// library starts it with -Xrs.
+void OnInterrupt(int signal)
+{
+  if (gInterrupted) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  gInterrupted = 1;
+}
 
 VLXBoolean ShowProgress(long long done, long long total, void* context)
 {
