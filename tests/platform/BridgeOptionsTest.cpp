@@ -1,7 +1,12 @@
 // The JVM options judged in process: each verdict that does not ask the launcher is held against the
 // JDK's launcher itself, so that the library never accepts what would end the process, nor refuses
-// what the JVM takes.
+// what the JVM takes. The shared class archive offered only where the JVM takes it.
+#include "VLXJBXInternal.h"
 #include "VLXJBXJvmOptions.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -67,3 +72,21 @@ TEST(JvmOptions, TheLastSettingDecidesWhoKeepsTheSignalsAndSharingIsTheApplicati
 }
 
 }  // namespace
+
+// The build's archive serves the build's jar, and a copy of both does not: the JVM would refuse it
+// (it records the jar's path) and start with no shared classes at all.
+TEST(SharedArchive, IsOfferedOnlyForTheJarAndJdkItWasMadeFor)
+{
+  const std::string jar = VLXJBXDetail::FindReplicaJar(VLXJBXDetail::LibraryDirectory()).found;
+  ASSERT_FALSE(jar.empty());
+  const std::string archive = jar.substr(0, jar.size() - 4) + ".jsa";
+  EXPECT_EQ(archive, VLXJBXDetail::SharedArchiveFor(jar));
+  const std::filesystem::path copy = std::filesystem::temp_directory_path() / ("corvexa-archive-" + std::to_string(getpid()));
+  std::filesystem::create_directories(copy);
+  for (const std::string& file : {jar, archive, archive + ".stamp"})
+    std::filesystem::copy_file(file, copy / std::filesystem::path(file).filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ("", VLXJBXDetail::SharedArchiveFor((copy / "corvexa-replica.jar").string()));
+  EXPECT_EQ("", VLXJBXDetail::SharedArchiveFor(""));
+  std::filesystem::remove_all(copy);
+}
