@@ -1,3 +1,5 @@
+// The JVM options judged before the JVM starts: in process for the options the library
+// understands, by the JDK's launcher in a child process for the others.
 #include "VLXJBXJvmOptions.h"
 
 #include "VLXJBXInternal.h"
@@ -75,13 +77,7 @@ long long NowMs()
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The JNI "exit" hook among the options of JNI_CreateJavaVM is no way out: HotSpot does not call
-// it for these failures (tried with JDK 17) and ends the process all the same. Hence a check in a
-// process of its own.
-// Starts `java <options> -version` (no shell, its output captured) and waits for it, at most
-// kLauncherTimeoutMs. Returns false with the reason in `refusal` when the launcher failed with
-// the options; true when it succeeded or nothing could be decided (no launcher, no process, no
-// answer in time, its status taken by someone else): the JVM is then created as before.
+// How long the launcher may take before the JVM is created without its answer.
 constexpr long long kLauncherTimeoutMs = 20000;
 
 }  // namespace

@@ -8,13 +8,14 @@
 
 namespace VLXJBXDetail {
 
-// A faulty option makes HotSpot end the whole process while JNI_CreateJavaVM runs (exit(1)), and
-// the JNI "exit" hook does not stop it. So options are judged first: in process for the options
+// A faulty option makes HotSpot end the whole process while JNI_CreateJavaVM runs (exit(1)); the
+// JNI "exit" hook among its options is no way out (HotSpot does not call it for these failures,
+// tried with JDK 17). So options are judged first: in process for the options
 // the library understands, by the JDK's launcher in a child process for the others.
 struct OptionsVerdict {
   enum Kind {
-    Accepted,  // every option is understood, and the JVM starts with them
-    Refused,   // the JVM would end the process: reason names the option and the bad value
+    Accepted,    // every option is understood, and the JVM starts with them
+    Refused,     // the JVM would end the process: reason names the option and the bad value
     AskLauncher  // some option is not understood (or its value is beyond what is known to be safe)
   };
   Kind kind = Accepted;
