@@ -1,11 +1,12 @@
 // corvexa-startup: the cost of the first call of a process (the JVM's start, the replica's classes,
 // the binding table), measured in fresh processes. Figures, not a test (scripts/run-bench).
 //   corvexa-startup [runs (5)]      runs each scenario `runs` times, interleaved, and prints medians
-//   corvexa-startup --once           makes one first call; prints "<milliseconds> <resident kB>"
+//   corvexa-startup --once           makes one first call; prints "<ms> <resident kB> <CPU ms>"
 // The scenarios differ only in VLXJBX_JVM_OPTIONS: none (the library's shared archive is used),
 // -Xshare:auto (an option of the application's own about sharing: the library adds no archive of
 // its own, so the JDK's default archive alone is used), and -Xmx512m.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,8 +34,17 @@ long ResidentKb()
   return -1;
 }
 
+// The processor time of all the process's threads so far, in milliseconds.
+double CpuMs()
+{
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 int Once()
 {
+  const double cpuStart = CpuMs();
   const auto start = std::chrono::steady_clock::now();
   VLXKDMReplica replica;
   const long rc = replica.Build();
@@ -45,13 +55,14 @@ int Once()
     if (error) error->Release();
     return 1;
   }
-  std::printf("%.1f %ld\n", ms, ResidentKb());
+  std::printf("%.1f %ld %.1f\n", ms, ResidentKb(), CpuMs() - cpuStart);
   return 0;
 }
 
 struct Sample {
   double ms = 0;
   double mb = 0;
+  double cpuMs = 0;
 };
 
 // Runs this program with --once in a fresh process with VLXJBX_JVM_OPTIONS set to options.
@@ -83,7 +94,7 @@ bool RunOnce(const std::string& self, const std::string& options, Sample& sample
   int status = 0;
   if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
   long kb = 0;
-  if (std::sscanf(output.c_str(), "%lf %ld", &sample.ms, &kb) != 2) return false;
+  if (std::sscanf(output.c_str(), "%lf %ld %lf", &sample.ms, &kb, &sample.cpuMs) != 3) return false;
   sample.mb = kb / 1024.0;
   return true;
 }
@@ -98,6 +109,9 @@ Sample Median(std::vector<Sample> samples)
   std::nth_element(samples.begin(), samples.begin() + middle, samples.end(),
                    [](const Sample& a, const Sample& b) { return a.mb < b.mb; });
   median.mb = samples[middle].mb;
+  std::nth_element(samples.begin(), samples.begin() + middle, samples.end(),
+                   [](const Sample& a, const Sample& b) { return a.cpuMs < b.cpuMs; });
+  median.cpuMs = samples[middle].cpuMs;
   return median;
 }
 
@@ -123,5 +137,9 @@ int main(int argc, char** argv)
   std::printf("start-up: first call %.0f ms, resident %.0f MB; without the shared archive %.0f ms, %.0f MB\n",
               shared.ms, shared.mb, unshared.ms, unshared.mb);
   std::printf("start-up with -Xmx512m: %.0f ms (%.2fx the same without options)\n", heap.ms, heap.ms / shared.ms);
+  // Processor time is steadier than elapsed time on a busy machine.
+  std::printf("start-up processor time (all threads): first call %.0f ms; without the shared archive %.0f ms; "
+              "with -Xmx512m %.0f ms\n",
+              shared.cpuMs, unshared.cpuMs, heap.cpuMs);
   return 0;
 }
