@@ -219,7 +219,11 @@ long CreateJavaVM(const VLXListValVLXUnicodeString& extraOptions, JavaVM*& vm, J
     if (jar.found.empty()) return StartFailed(jar.problem);
   }
 
-  const VLXJBXDetail::OptionsVerdict verdict = VLXJBXDetail::JudgeJvmOptions(userOptions);
+  // The JVM reads JAVA_TOOL_OPTIONS too, before the options it is given: they are judged with them
+  // (the launcher reads the variable itself).
+  std::vector<std::string> allOptions = VLXJBXDetail::SplitOptions(std::getenv("JAVA_TOOL_OPTIONS"));
+  allOptions.insert(allOptions.end(), userOptions.begin(), userOptions.end());
+  const VLXJBXDetail::OptionsVerdict verdict = VLXJBXDetail::JudgeJvmOptions(allOptions);
   if (verdict.kind == VLXJBXDetail::OptionsVerdict::Refused) return StartFailed(verdict.reason);
   std::string refusal;
   if (verdict.kind == VLXJBXDetail::OptionsVerdict::AskLauncher && !VLXJBXDetail::LauncherAccepts(userOptions, refusal))
@@ -230,10 +234,10 @@ long CreateJavaVM(const VLXListValVLXUnicodeString& extraOptions, JavaVM*& vm, J
   if (!classPath.empty()) texts.push_back("-Djava.class.path=" + classPath);
   // The host keeps SIGINT, SIGTERM, SIGHUP and SIGQUIT: without -Xrs the JVM replaces the host's
   // handlers with its own, which end the process (SIGINT: exit 130) or print thread dumps.
-  if (!VLXJBXDetail::KeepsJvmSignals(userOptions)) texts.push_back("-Xrs");
+  if (!VLXJBXDetail::KeepsJvmSignals(allOptions)) texts.push_back("-Xrs");
   // The replica's classes from the shared archive made for this jar and this JDK, when the class
   // path is the jar alone (the archive records it) and the application chose no sharing of its own.
-  if (!ownClassPath && !VLXJBXDetail::NamesSharing(userOptions)) {
+  if (!ownClassPath && !VLXJBXDetail::NamesSharing(allOptions)) {
     const std::string archive = VLXJBXDetail::SharedArchiveFor(VLXJBXDetail::FindReplicaJar(libraryDirectory).found);
     if (!archive.empty()) {
       texts.push_back("-Xshare:auto");
