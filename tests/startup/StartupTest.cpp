@@ -130,6 +130,10 @@ TEST(StartupNoJvm, AJvmThatCannotBeCreatedRaisesTheNoEnvironmentError)
   for (std::string part; std::getline(parts, part, '|');)
     for (const std::string& reason : {firstError.parameters[1], error.parameters[1]})
       EXPECT_NE(std::string::npos, reason.find(part)) << part << " in " << reason;
+  // An operation that translates its failed start once more says it once (the text is not nested).
+  EXPECT_LT(VLXKDMReplica::SetProgressHandler(nullptr, nullptr), 0);
+  const std::string text = PeekLastError().text;
+  EXPECT_EQ(text.find("no Java environment"), text.rfind("no Java environment")) << text;
   EXPECT_EQ(nullptr, TableReader::Table());
   // Options the library understands are refused without the launcher.
   if (const char* runs = std::getenv("CORVEXA_EXPECTED_LAUNCHER_RUNS")) {
