@@ -194,6 +194,28 @@ long StartFailed(const std::string& why)
   return VLX_E_FAIL;
 }
 
+// The options the library puts before the application's, so that the application's own settings
+// win: the class path; -Xrs, so that the host keeps SIGINT, SIGTERM, SIGHUP and SIGQUIT (without it
+// the JVM replaces the host's handlers with its own, which end the process, exit code 130 on
+// SIGINT, or print thread dumps); the replica's classes from the shared archive made for this jar
+// and this JDK, when the class path is the jar alone (`jar` is then not empty: the archive records
+// the class path) and the application chose no sharing of its own.
+std::vector<std::string> LibraryOptions(const std::string& classPath, const std::string& jar,
+                                        const std::vector<std::string>& applicationOptions)
+{
+  std::vector<std::string> options;
+  if (!classPath.empty()) options.push_back("-Djava.class.path=" + classPath);
+  if (!VLXJBXDetail::KeepsJvmSignals(applicationOptions)) options.push_back("-Xrs");
+  const std::string archive = jar.empty() || VLXJBXDetail::NamesSharing(applicationOptions)
+                                  ? std::string()
+                                  : VLXJBXDetail::SharedArchiveFor(jar);
+  if (!archive.empty()) {
+    options.push_back("-Xshare:auto");
+    options.push_back("-XX:SharedArchiveFile=" + archive);
+  }
+  return options;
+}
+
 // Creates the JVM (the caller holds g_startMutex and saw no JVM). On success the calling thread is
 // attached and *env is its environment. Faults that would leave a JVM without the replica, or end
 // the process, are found first, and no JVM is created.
@@ -214,9 +236,11 @@ long CreateJavaVM(const VLXListValVLXUnicodeString& extraOptions, JavaVM*& vm, J
       classPathVariable != nullptr && std::string(classPathVariable).find_first_not_of(':') != std::string::npos;
   for (const std::string& option : userOptions)
     if (option.rfind("-Djava.class.path=", 0) == 0) ownClassPath = true;
+  std::string jar;  // the replica jar, when the class path is the library's
   if (!ownClassPath) {
-    const VLXJBXDetail::ReplicaJarSearch jar = VLXJBXDetail::FindReplicaJar(libraryDirectory);
-    if (jar.found.empty()) return StartFailed(jar.problem);
+    const VLXJBXDetail::ReplicaJarSearch search = VLXJBXDetail::FindReplicaJar(libraryDirectory);
+    if (search.found.empty()) return StartFailed(search.problem);
+    jar = search.found;
   }
 
   // The JVM reads JAVA_TOOL_OPTIONS too, before the options it is given: they are judged with them
@@ -229,21 +253,7 @@ long CreateJavaVM(const VLXListValVLXUnicodeString& extraOptions, JavaVM*& vm, J
   if (verdict.kind == VLXJBXDetail::OptionsVerdict::AskLauncher && !VLXJBXDetail::LauncherAccepts(userOptions, refusal))
     return StartFailed(refusal);
 
-  // The library's options come first, so that the application's own settings win.
-  std::vector<std::string> texts;
-  if (!classPath.empty()) texts.push_back("-Djava.class.path=" + classPath);
-  // The host keeps SIGINT, SIGTERM, SIGHUP and SIGQUIT: without -Xrs the JVM replaces the host's
-  // handlers with its own, which end the process (SIGINT: exit 130) or print thread dumps.
-  if (!VLXJBXDetail::KeepsJvmSignals(allOptions)) texts.push_back("-Xrs");
-  // The replica's classes from the shared archive made for this jar and this JDK, when the class
-  // path is the jar alone (the archive records it) and the application chose no sharing of its own.
-  if (!ownClassPath && !VLXJBXDetail::NamesSharing(allOptions)) {
-    const std::string archive = VLXJBXDetail::SharedArchiveFor(VLXJBXDetail::FindReplicaJar(libraryDirectory).found);
-    if (!archive.empty()) {
-      texts.push_back("-Xshare:auto");
-      texts.push_back("-XX:SharedArchiveFile=" + archive);
-    }
-  }
+  std::vector<std::string> texts = LibraryOptions(classPath, jar, allOptions);
   texts.insert(texts.end(), userOptions.begin(), userOptions.end());
   std::vector<JavaVMOption> options(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
