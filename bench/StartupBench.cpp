@@ -39,7 +39,8 @@ double CpuMs()
 {
   rusage usage;
   getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 int Once()
@@ -138,8 +139,9 @@ int main(int argc, char** argv)
               shared.ms, shared.mb, unshared.ms, unshared.mb);
   std::printf("start-up with -Xmx512m: %.0f ms (%.2fx the same without options)\n", heap.ms, heap.ms / shared.ms);
   // Processor time is steadier than elapsed time on a busy machine.
-  std::printf("start-up processor time (all threads): first call %.0f ms; without the shared archive %.0f ms; "
-              "with -Xmx512m %.0f ms\n",
-              shared.cpuMs, unshared.cpuMs, heap.cpuMs);
+  std::printf(
+      "start-up processor time (all threads): first call %.0f ms; without the shared archive %.0f ms; "
+      "with -Xmx512m %.0f ms\n",
+      shared.cpuMs, unshared.cpuMs, heap.cpuMs);
   return 0;
 }

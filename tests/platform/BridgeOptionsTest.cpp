@@ -25,13 +25,17 @@ const Row kRows[] = {
     {{"-Xms64m", "-Xmx512M", "-Xss1m", "-Xrs", "-Xint", "-Xshare:off", "-verbose:gc"}, Verdict::Accepted, ""},
     {{"-Xss1g", "-XX:MaxMetaspaceSize=0x10000000", "-XX:MaxDirectMemorySize=0"}, Verdict::Accepted, ""},
     {{"-XX:+UseG1GC", "-XX:-UseG1GC", "-XX:+UseSerialGC", "-XX:-ReduceSignalUsage"}, Verdict::Accepted, ""},
-    {{"-XX:MaxRAMPercentage=50", "-XX:InitialRAMPercentage=100.0", "-XX:+ExitOnOutOfMemoryError"}, Verdict::Accepted, ""},
+    {{"-XX:MaxRAMPercentage=50", "-XX:InitialRAMPercentage=100.0", "-XX:+ExitOnOutOfMemoryError"},
+     Verdict::Accepted,
+     ""},
     {{"-D", "-Dapp.setting=1", "-Djava.io.tmpdir=/tmp", "-Dcorvexa.x"}, Verdict::Accepted, ""},
     {{"-Xmx512mb"}, Verdict::Refused, "-Xmx512mb would end the process while the JVM starts: '512mb' is not a size"},
     {{"-Xmx"}, Verdict::Refused, "'' is not a size"},
     {{"-Xms1.5g"}, Verdict::Refused, "'1.5g' is not a size"},
-    {{"-Xms2g", "-Xmx1g"}, Verdict::Refused, "-Xms2g would end the process while the JVM starts: the initial heap is "
-                                             "larger than the maximum heap of -Xmx1g"},
+    {{"-Xms2g", "-Xmx1g"},
+     Verdict::Refused,
+     "-Xms2g would end the process while the JVM starts: the initial heap is "
+     "larger than the maximum heap of -Xmx1g"},
     {{"-XX:+UseG1GC", "-XX:+UseParallelGC"}, Verdict::Refused, "two collectors (-XX:+UseG1GC and -XX:+UseParallelGC)"},
     {{"-XX:MaxRAMPercentage=150"}, Verdict::Refused, "the percentage 150 is above 100"},
     {{"-XX:MaxRAMPercentage=5e1"}, Verdict::Refused, "'5e1' is not a percentage"},
@@ -81,7 +85,8 @@ TEST(SharedArchive, IsOfferedOnlyForTheJarAndJdkItWasMadeFor)
   ASSERT_FALSE(jar.empty());
   const std::string archive = jar.substr(0, jar.size() - 4) + ".jsa";
   EXPECT_EQ(archive, VLXJBXDetail::SharedArchiveFor(jar));
-  const std::filesystem::path copy = std::filesystem::temp_directory_path() / ("corvexa-archive-" + std::to_string(getpid()));
+  const std::filesystem::path copy =
+      std::filesystem::temp_directory_path() / ("corvexa-archive-" + std::to_string(getpid()));
   std::filesystem::create_directories(copy);
   for (const std::string& file : {jar, archive, archive + ".stamp"})
     std::filesystem::copy_file(file, copy / std::filesystem::path(file).filename(),

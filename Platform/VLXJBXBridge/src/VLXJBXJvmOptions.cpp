@@ -171,7 +171,6 @@ bool VLXJBXDetail::LauncherAccepts(const std::vector<std::string>& options, std:
   return false;
 }
 
-
 long VLXJBXDetail::LauncherRuns() { return g_launcherRuns.load(std::memory_order_relaxed); }
 
 std::string VLXJBXDetail::Joined(const std::vector<std::string>& words)
@@ -217,14 +216,15 @@ const Flag kFlags[] = {
 };
 
 // Options with no value that cannot fail.
-const char* const kPlainOptions[] = {"-Xrs", "-Xint", "-Xmixed", "-Xshare:auto", "-Xshare:off", "-Xcheck:jni",
-                                     "-verbose:gc", "-verbose:class", "-verbose:jni"};
+const char* const kPlainOptions[] = {"-Xrs",        "-Xint",       "-Xmixed",        "-Xshare:auto", "-Xshare:off",
+                                     "-Xcheck:jni", "-verbose:gc", "-verbose:class", "-verbose:jni"};
 
 // Properties the JDK reads at start live in these namespaces (a bad java.system.class.loader or
 // management port ends the process); the application's own and the few listed after are safe.
-const char* const kJdkPropertyPrefixes[] = {"java.", "javax.", "jdk.", "sun.",  "com.sun.", "jvmci.",
-                                            "file.", "os.",    "native.", "line.", "path.", "stdout.", "stderr."};
-const char* const kSafeJdkProperties[] = {"java.class.path", "java.library.path", "java.io.tmpdir", "java.awt.headless"};
+const char* const kJdkPropertyPrefixes[] = {"java.", "javax.",  "jdk.",  "sun.",  "com.sun.", "jvmci.", "file.",
+                                            "os.",   "native.", "line.", "path.", "stdout.",  "stderr."};
+const char* const kSafeJdkProperties[] = {"java.class.path", "java.library.path", "java.io.tmpdir",
+                                          "java.awt.headless"};
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -250,16 +250,11 @@ bool ParseSize(const std::string& text, unsigned long long& bytes, bool& tooLarg
   }
   if (at == digitsStart) return false;
   unsigned long long unit = 1;
-  if (at + 1 == text.size()) {
-    switch (std::tolower(static_cast<unsigned char>(text[at]))) {
-      case 'k': unit = kK; break;
-      case 'm': unit = kM; break;
-      case 'g': unit = kG; break;
-      case 't': unit = kT; break;
-      default: return false;
-    }
-  } else if (at != text.size()) {
-    return false;
+  if (at != text.size()) {
+    static const char kUnits[] = "kmgt";  // 2^10, 2^20, 2^30, 2^40
+    const char* letter = std::strchr(kUnits, std::tolower(static_cast<unsigned char>(text[at])));
+    if (at + 1 != text.size() || text[at] == '\0' || letter == nullptr) return false;
+    unit = 1ULL << (10 * (letter - kUnits + 1));
   }
   if (value > ~0ULL / unit) tooLarge = true;
   bytes = value * unit;
@@ -306,7 +301,8 @@ struct Judge {
   }
   void AskLauncher()
   {
-    if (verdict.kind == VLXJBXDetail::OptionsVerdict::Accepted) verdict.kind = VLXJBXDetail::OptionsVerdict::AskLauncher;
+    if (verdict.kind == VLXJBXDetail::OptionsVerdict::Accepted)
+      verdict.kind = VLXJBXDetail::OptionsVerdict::AskLauncher;
   }
 
   // A size option: a wrong form is refused; a value outside [min, max] is left to the launcher,
@@ -345,8 +341,8 @@ struct Judge {
     const std::string body = option.substr(4);
     const bool sign = !body.empty() && (body[0] == '+' || body[0] == '-');
     const size_t equals = body.find('=');
-    const std::string name = body.substr(sign ? 1 : 0, equals == std::string::npos ? std::string::npos
-                                                                                   : equals - (sign ? 1 : 0));
+    const std::string name =
+        body.substr(sign ? 1 : 0, equals == std::string::npos ? std::string::npos : equals - (sign ? 1 : 0));
     const Flag* flag = nullptr;
     for (const Flag& f : kFlags)
       if (name == f.name) flag = &f;
