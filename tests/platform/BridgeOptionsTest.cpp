@@ -38,6 +38,7 @@ const Row kRows[] = {
      "larger than the maximum heap of -Xmx1g"},
     {{"-XX:+UseG1GC", "-XX:+UseParallelGC"}, Verdict::Refused, "two collectors (-XX:+UseG1GC and -XX:+UseParallelGC)"},
     {{"-XX:MaxRAMPercentage=150"}, Verdict::Refused, "the percentage 150 is above 100"},
+    {{"-XX:MinRAMPercentage=0100.01"}, Verdict::Refused, "the percentage 0100.01 is above 100"},
     {{"-XX:MaxRAMPercentage=5e1"}, Verdict::Refused, "'5e1' is not a percentage"},
     {{"-XX:+MaxRAMPercentage"}, Verdict::Refused, "takes a value: write -XX:MaxRAMPercentage=50"},
     {{"-XX:UseG1GC=true"}, Verdict::Refused, "takes no value: write -XX:+UseG1GC or -XX:-UseG1GC"},

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -261,15 +262,20 @@ bool ParseSize(const std::string& text, unsigned long long& bytes, bool& tooLarg
   return true;
 }
 
-// A percentage as the JVM reads one: digits, then optionally a point and digits.
-bool ParsePercentage(const std::string& text, double& value)
+// A percentage as the JVM reads one: digits, then optionally a point and digits. Sets `above100`
+// from the digits themselves (strtod would read them in the host's locale).
+bool ParsePercentage(const std::string& text, bool& above100)
 {
   const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
   auto digits = [](const std::string& part) {
     return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
   };
-  if (!digits(text.substr(0, point)) || (point != std::string::npos && !digits(text.substr(point + 1)))) return false;
-  value = std::strtod(text.c_str(), nullptr);
+  if (!digits(whole) || (point != std::string::npos && !digits(fraction))) return false;
+  const std::string significant = whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
+  above100 = significant.size() > 3 || (significant.size() == 3 && significant > "100") ||
+             (significant == "100" && fraction.find_first_not_of('0') != std::string::npos);
   return true;
 }
 
@@ -371,10 +377,10 @@ struct Judge {
         return;
       }
       case FlagKind::Percentage: {
-        double percent = 0;
-        if (!ParsePercentage(value, percent))
+        bool above100 = false;
+        if (!ParsePercentage(value, above100))
           return Refuse(option, "'" + value + "' is not a percentage (digits, optionally a point and digits)");
-        if (percent > 100) return Refuse(option, "the percentage " + value + " is above 100");
+        if (above100) return Refuse(option, "the percentage " + value + " is above 100");
         return;
       }
     }
