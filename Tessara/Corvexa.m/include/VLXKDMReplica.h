@@ -70,8 +70,10 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   /// The schema location this replica was read with (or the one in force when it was created).
   long GetSchemaLocation(VLXUnicodeString& location) const;
   /// Sets a process-wide feature of the replica implementation: "validate" (validate XML input
-  /// against the replica's schema; default off) or "indent" (indent XML output; default on). Needs
-  /// no proxy; an unknown name fails, listing the known ones.
+  /// against the replica's schema; default off), "indent" (indent XML output; default on) or
+  /// "parallelFiles" (large XML files read and written with threads of their own; default on; off,
+  /// all file work stays on the calling thread). Needs no proxy; an unknown name fails, listing the
+  /// known ones.
   static long SetFeature(const VLXUnicodeString& name, VLXBoolean value);
   /// Sets or reads a process-wide limit on what reading a document may cost; a document past a
   /// limit is refused with a last error naming the limit. Limits and defaults: "maxDocumentSize"

@@ -13,7 +13,6 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.IdentityHashMap;
 import java.util.List;
-import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.locks.Lock;
 
 /**
@@ -56,13 +55,6 @@ final class XmlWriter {
         this.out = new XmlOutput(indent, stream);
     }
 
-    /** The fewest instances a file is written with in two parts at once ({@link SecondPart}). */
-    static final long SPLIT_MINIMUM = 1 << 15;
-    /** {@link #SPLIT_MINIMUM}, which tests lower. */
-    static volatile long splitMinimum = SPLIT_MINIMUM;
-    /** Writes whose two parts were joined; tests count them. */
-    static final AtomicInteger joined = new AtomicInteger();
-
     /** {@code Replica.getXml}: takes the replica's read lock for the whole pass. */
     static String write(Replica r, boolean withSchema, boolean withState) {
         Lock l = r.rw.readLock();
@@ -92,7 +84,7 @@ final class XmlWriter {
 
     /**
      * Writes the document; into a file ({@code channel} and the {@code stream} over it, not null)
-     * of enough instances on a machine of more than one processor, in two parts at once.
+     * in two parts at once ({@link SecondPart}) when the {@link Tuning} says so.
      */
     private String run(boolean withSchema, Path file, FileChannel channel, OutputStream stream) {
         int next = 1;
@@ -124,12 +116,14 @@ final class XmlWriter {
         long total = next - 1;
         Progress.Tracker progress = Progress.start(total);
         long[] done = {0};
-        if (file == null || total < Math.max(2, splitMinimum) || Runtime.getRuntime().availableProcessors() < 2) {
+        Tuning tuning = Tuning.current();
+        if (file == null || !tuning.splitsWrite(total)) {
             instances(0, total, () -> progress.at(++done[0]));
         } else {
             try (SecondPart second = new SecondPart(file, location, total / 2, total)) {
                 instances(0, total / 2, () -> progress.at(++done[0] + second.done));
                 second.appendTo(channel, stream, () -> progress.at(done[0] + second.done));
+                tuning.joined().run();
             }
         }
         out.end();
@@ -251,7 +245,6 @@ final class XmlWriter {
             } catch (IOException e) {
                 throw new UncheckedIOException(e);
             }
-            joined.incrementAndGet();
         }
 
         /** Stops the thread, waits for it to end and removes the temporary file. */
