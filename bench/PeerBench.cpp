@@ -296,8 +296,7 @@ class SqliteSide : public Side {
   }
   ~SqliteSide() override
   {
-    _insert.reset();
-    _queries.clear();
+    _insert.reset(), _indexed.reset(), _scan.reset(), _find.reset();
     sqlite3_close(_db);
   }
 
@@ -353,13 +352,13 @@ class SqliteSide : public Side {
   void PrepareSelect() override
   {
     Exec("CREATE INDEX rows_number ON rows(number)");
-    _queries.emplace("indexed", std::make_unique<Statement>(_db, "SELECT rowid FROM rows WHERE number = ?"));
-    _queries.emplace("scan", std::make_unique<Statement>(_db, "SELECT rowid FROM rows NOT INDEXED WHERE number = ?"));
-    _queries.emplace("find", std::make_unique<Statement>(_db, "SELECT rowid FROM rows WHERE id = ?"));
+    _indexed = std::make_unique<Statement>(_db, "SELECT rowid FROM rows WHERE number = ?");
+    _scan = std::make_unique<Statement>(_db, "SELECT rowid FROM rows NOT INDEXED WHERE number = ?");
+    _find = std::make_unique<Statement>(_db, "SELECT rowid FROM rows WHERE id = ?");
   }
   std::size_t Select(int number, bool indexed) override
   {
-    Statement& s = *_queries.at(indexed ? "indexed" : "scan");
+    Statement& s = indexed ? *_indexed : *_scan;
     sqlite3_bind_int(s.get(), 1, number);
     std::vector<sqlite3_int64> found;
     while (s.Step()) found.push_back(sqlite3_column_int64(s.get(), 0));
@@ -368,7 +367,7 @@ class SqliteSide : public Side {
   }
   bool Find(const std::string& id) override
   {
-    Statement& s = *_queries.at("find");
+    Statement& s = *_find;
     sqlite3_bind_text(s.get(), 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
     const bool found = s.Step();
     s.Reset();
@@ -392,8 +391,7 @@ class SqliteSide : public Side {
   }
 
   sqlite3* _db = nullptr;
-  std::unique_ptr<Statement> _insert;
-  std::map<std::string, std::unique_ptr<Statement>> _queries;
+  std::unique_ptr<Statement> _insert, _indexed, _scan, _find;
 };
 
 std::unique_ptr<Side> MakeSide(const std::string& side)
@@ -593,6 +591,7 @@ double Median(std::vector<double> v)
 std::string Duration(double ns)
 {
   char text[32];
+  if (ns < 0) return "-";
   if (ns >= 1e9)
     std::snprintf(text, sizeof text, "%.2f s", ns / 1e9);
   else if (ns >= 1e6)
