@@ -36,10 +36,13 @@
 #include "corvexa/corvexa.hpp"
 #include "corvexa/java.hpp"
 
+#include "BenchFigure.h"
+
 extern char** environ;
 
 namespace {
 
+using corvexa_bench::Figure;
 using Clock = std::chrono::steady_clock;
 using Options = std::map<std::string, std::string>;
 
@@ -404,7 +407,7 @@ std::unique_ptr<Side> MakeSide(const std::string& side)
 
 // ---- The children
 
-void Figure(const std::string& name, double value)
+void Report(const std::string& name, double value)
 {
   std::printf("figure %s %.0f\n", name.c_str(), value);
   std::fflush(stdout);
@@ -447,10 +450,10 @@ void Check(Side& side, const Table& t, std::size_t rows)
 void TableChild(const std::string& sideName, std::size_t rows)
 {
   const std::unique_ptr<Side> side = MakeSide(sideName);
-  Figure("fill", Nanoseconds(Fill(*side, rows, rows)));
+  Report("fill", Nanoseconds(Fill(*side, rows, rows)));
   const Clock::time_point start = Clock::now();
   const Table table = side->Read();
-  Figure("read", Nanoseconds(Clock::now() - start));
+  Report("read", Nanoseconds(Clock::now() - start));
   Check(*side, table, rows);
 }
 
@@ -479,7 +482,7 @@ void HeldChild(const std::string& sideName, std::size_t rows, std::size_t scans,
   Fill(*side, rows, 50000);
   side->DropFillState();
   Settle(java);
-  Figure("memory", static_cast<double>(ResidentBytes() - before));
+  Report("memory", static_cast<double>(ResidentBytes() - before));
 
   side->PrepareSelect();
   std::mt19937 random(12345);
@@ -490,7 +493,7 @@ void HeldChild(const std::string& sideName, std::size_t rows, std::size_t scans,
       const std::size_t r = pick(random);
       if (!query(r)) Fail(std::string("the query \"") + name + "\" missed row " + std::to_string(r));
     }
-    Figure(name, Nanoseconds(Clock::now() - start) / static_cast<double>(count));
+    Report(name, Nanoseconds(Clock::now() - start) / static_cast<double>(count));
   };
   perQuery("select.scan", scans, [&](std::size_t r) { return side->Select(static_cast<int>(r), false) == 1; });
   if (!java) perQuery("select.indexed", lookups, [&](std::size_t r) { return side->Select(static_cast<int>(r), true) == 1; });
@@ -588,21 +591,6 @@ double Median(std::vector<double> v)
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-std::string Duration(double ns)
-{
-  char text[32];
-  if (ns < 0) return "-";
-  if (ns >= 1e9)
-    std::snprintf(text, sizeof text, "%.2f s", ns / 1e9);
-  else if (ns >= 1e6)
-    std::snprintf(text, sizeof text, "%.1f ms", ns / 1e6);
-  else if (ns >= 1e3)
-    std::snprintf(text, sizeof text, "%.1f us", ns / 1e3);
-  else
-    std::snprintf(text, sizeof text, "%.0f ns", ns);
-  return text;
-}
-
 // One summary line: what, the details, the target, and the ratio ending the line.
 void Line(const std::string& what, const std::string& detail, const char* target, double corvexa, double baseline)
 {
@@ -679,8 +667,8 @@ void Summary(const Options& options)
     return std::min(columns, values);
   };
   const auto both = [&](const char* figure) {
-    return "columns " + Duration(median(std::string("corvexa-columns.") + figure)) + ", per value " +
-           Duration(median(std::string("corvexa-values.") + figure));
+    return "columns " + Figure(median(std::string("corvexa-columns.") + figure)) + ", per value " +
+           Figure(median(std::string("corvexa-values.") + figure));
   };
 
   std::printf("\npeer rows: an identifier and 8 attributes (int, double, 12-character text, date, boolean, 16 bytes, "
@@ -688,13 +676,13 @@ void Summary(const Options& options)
               "the reference the target's rowid, a UNIQUE index on id and no other during the fill; medians of %zu "
               "interleaved rounds, each side in a fresh process\n", rounds);
   Line("fill " + n + " rows end to end",
-       "Corvexa " + Duration(faster("fill")) + " (" + both("fill") +
+       "Corvexa " + Figure(faster("fill")) + " (" + both("fill") +
            "; identifiers one call per row, references a second batch, commit included), SQLite " +
-           Duration(median("sqlite.fill")) + " (prepared INSERTs in one transaction)",
+           Figure(median("sqlite.fill")) + " (prepared INSERTs in one transaction)",
        "1.0", faster("fill"), median("sqlite.fill"));
   Line("read " + n + " rows into vectors",
-       "Corvexa " + Duration(faster("read")) + " (" + both("read") + "; identifiers one call per row), SQLite " +
-           Duration(median("sqlite.read")) + " (one SELECT)",
+       "Corvexa " + Figure(faster("read")) + " (" + both("read") + "; identifiers one call per row), SQLite " +
+           Figure(median("sqlite.read")) + " (one SELECT)",
        "1.0", faster("read"), median("sqlite.read"));
   const double perRow = static_cast<double>(big);
   char memory[200];
@@ -702,21 +690,21 @@ void Summary(const Options& options)
                 median("corvexa.memory") / perRow, median("sqlite.memory") / perRow);
   Line("memory for " + m + " rows", memory, "1.5", median("corvexa.memory"), median("sqlite.memory"));
   Line("select indexed among " + m + " rows",
-       "Corvexa " + Duration(median("corvexa.select.scan")) + " per query (no index yet: its select scans), SQLite " +
-           Duration(median("sqlite.select.indexed")) + " (an index on the column)",
+       "Corvexa " + Figure(median("corvexa.select.scan")) + " per query (no index yet: its select scans), SQLite " +
+           Figure(median("sqlite.select.indexed")) + " (an index on the column)",
        "2.0", median("corvexa.select.scan"), median("sqlite.select.indexed"));
   Line("select without index among " + m + " rows",
-       "Corvexa " + Duration(median("corvexa.select.scan")) + " per query, SQLite " +
-           Duration(median("sqlite.select.scan")) + " (NOT INDEXED: a scan)",
+       "Corvexa " + Figure(median("corvexa.select.scan")) + " per query, SQLite " +
+           Figure(median("sqlite.select.scan")) + " (NOT INDEXED: a scan)",
        "0.2", median("corvexa.select.scan"), median("sqlite.select.scan"));
   Line("find by identifier among " + m + " rows",
-       "Corvexa " + Duration(median("corvexa.find")) + " per lookup, SQLite " + Duration(median("sqlite.find")) +
+       "Corvexa " + Figure(median("corvexa.find")) + " per lookup, SQLite " + Figure(median("sqlite.find")) +
            " (the UNIQUE text index)",
        "1.0", median("corvexa.find"), median("sqlite.find"));
   Line("xml read " + m + " rows cold",
-       "Corvexa " + Duration(median("corvexa.xmlread")) +
+       "Corvexa " + Figure(median("corvexa.xmlread")) +
            " (a fresh process with its JVM start-up, ids and references resolved), pugixml " +
-           Duration(median("pugixml.xmlread")) + " (a fresh process, load_file)",
+           Figure(median("pugixml.xmlread")) + " (a fresh process, load_file)",
        "1.5", median("corvexa.xmlread"), median("pugixml.xmlread"));
 }
 
