@@ -11,7 +11,9 @@ inline std::string Figure(double ns)
 {
   char text[32];
   if (ns < 0) return "-";
-  if (ns >= 1e6)
+  if (ns >= 1e9)
+    std::snprintf(text, sizeof text, "%.2f s", ns / 1e9);
+  else if (ns >= 1e6)
     std::snprintf(text, sizeof text, "%.1f ms", ns / 1e6);
   else if (ns >= 1e4)
     std::snprintf(text, sizeof text, "%.1f us", ns / 1e3);
