@@ -49,7 +49,7 @@ TEST(JavaCall, FailuresThrowNamingTheCallAndLeaveNoReference)
   const struct {
     const char* what;
     std::function<void()> call;
-    const char* expected;  // in what()
+    const char* expected;  // in detail()
   } cases[] = {
       {"unknown class", [] { call_static(kCalls + std::string("Nope"), "fail", "x"); }, "NoClassDefFoundError"},
       {"unknown method", [] { call_static(kCalls, "absent", 1); }, "method 'absent' with signature '(I)V'"},
@@ -70,8 +70,8 @@ TEST(JavaCall, FailuresThrowNamingTheCallAndLeaveNoReference)
         ADD_FAILURE() << c.what << ": no exception";
       } catch (const Error& e) {
         EXPECT_LT(e.code(), 0) << c.what;
-        EXPECT_NE(std::string::npos, std::string(e.what()).find(c.expected)) << c.what << ": " << e.what();
-        EXPECT_NE(std::string::npos, std::string(e.what()).find("corvexa::java::call_static")) << c.what;
+        EXPECT_NE(std::string::npos, e.detail().find(c.expected)) << c.what << ": " << e.detail();
+        EXPECT_EQ(0u, e.detail().find("corvexa::java::call_static")) << c.what;
       }
     }
     EXPECT_EQ("r", call_static<Replica>(kCalls, "create", "r").name());

@@ -132,7 +132,12 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   // directory (also after a chdir).
 
   /// The replica as an XML file (as GetXml), an XSD file (as GetXsd), a binary file (as
-  /// GetBinaryFromReplica).
+  /// GetBinaryFromReplica). The temporary is flushed to the disk before it replaces the file and
+  /// the folder after, so a crash leaves the old file or the new one. A symbolic link is written
+  /// through (the file it leads to is replaced; the link stays); a path that leads to a directory,
+  /// FIFO, device or socket fails before anything is written, with a last error naming what it
+  /// is. A new file gets 0666 less the umask; a replaced one keeps its permissions (and its owner
+  /// and group where the process may set them); other hard links of it keep the old content.
   ///@{
   long WriteXmlFile(const VLXUnicodeString& path, VLXBoolean withSchema, VLXBoolean withState) const;
   long WriteXsdFile(const VLXUnicodeString& path) const;

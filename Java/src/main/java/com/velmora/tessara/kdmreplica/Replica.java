@@ -640,12 +640,18 @@ public class Replica {
 
     /**
      * Writes {@link #getXml(boolean, boolean)}'s document into a file, streamed: the document is
-     * never whole in memory. It goes to a temporary file in the same directory, which replaces
-     * {@code path} only once complete; a failed or stopped write leaves {@code path} as it was.
-     * A relative path is taken from the process's current directory.
+     * never whole in memory. It goes to a temporary file beside the file it replaces, which is
+     * flushed to the disk and renamed onto it once complete (the folder is flushed after): a crash
+     * leaves the old file or the new one, and a failed or stopped write leaves {@code path} as it
+     * was. A symbolic link is written through (the file at the end of its chain is replaced, the
+     * link stays); a path that leads to a directory, FIFO, device or socket is refused before
+     * anything is written. A new file gets the mode 0666 less the umask; a replaced one keeps its
+     * permissions, and its owner and group where the process may set them. Other hard links of a
+     * replaced file keep its old content. Temporary files a killed writer left beside the file are
+     * removed. A relative path is taken from the process's current directory.
      *
      * @throws IllegalArgumentException as {@code getXml} does, or naming the file and the cause
-     *         when it cannot be written
+     *         when it cannot be written, or what it is when it is not a regular file
      * @throws Progress.Stopped when the thread's progress listener stopped it
      */
     public void writeXmlFile(String path, boolean withSchema, boolean withState) {

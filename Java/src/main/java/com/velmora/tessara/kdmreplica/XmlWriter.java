@@ -9,9 +9,7 @@ import java.io.OutputStream;
 import java.io.UncheckedIOException;
 import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
-import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardOpenOption;
 import java.util.IdentityHashMap;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.locks.Lock;
@@ -76,8 +74,8 @@ final class XmlWriter {
         Lock l = r.rw.readLock();
         l.lock();
         try {
-            OutputFiles.write(target, "XML file", (channel, stream) -> new XmlWriter(r, withState, stream)
-                    .run(withSchema, target, channel, stream));
+            OutputFiles.write(target, "XML file", (file, channel, stream) -> new XmlWriter(r, withState, stream)
+                    .run(withSchema, file, channel, stream));
         } finally {
             l.unlock();
         }
@@ -174,7 +172,7 @@ final class XmlWriter {
      * when they are appended to the file): the same text, byte for byte, as one writer would write.
      */
     private final class SecondPart implements AutoCloseable {
-        private final Path temp;
+        private final OutputFiles.Temporary temp;
         private final Thread thread;
         private volatile boolean cancelled;
         /** Instances written so far. */
@@ -185,14 +183,16 @@ final class XmlWriter {
 
         SecondPart(Path file, String location, long from, long to) {
             try {
-                temp = Files.createTempFile(file.getParent(), "." + file.getFileName() + ".", ".part2");
+                temp = OutputFiles.temporary(file);
             } catch (IOException e) {
                 throw new UncheckedIOException(e);
             }
             boolean indent = out.indent;
             thread = Threads.start("corvexa-write-part " + file, () -> {
-                try (FileChannel ch = FileChannel.open(temp, StandardOpenOption.WRITE);
-                        OutputStream os = new BufferedOutputStream(Channels.newOutputStream(ch), 1 << 16)) {
+                try {
+                    // not closed: that would close the channel, whose lock marks a live write's file
+                    FileChannel ch = temp.channel;
+                    OutputStream os = new BufferedOutputStream(Channels.newOutputStream(ch), 1 << 16);
                     XmlWriter w = new XmlWriter(replica, withState, indent, os);
                     w.firstKey.putAll(firstKey);
                     w.deletedKeys.putAll(deletedKeys);
@@ -209,6 +209,7 @@ final class XmlWriter {
                         }
                     });
                     w.out.flush();
+                    os.flush();
                 } catch (Throwable e) {
                     failure = e;
                 }
@@ -230,11 +231,11 @@ final class XmlWriter {
                 throw new UncheckedIOException(failure instanceof IOException ? (IOException) failure
                         : new IOException(failure));
             }
-            try (FileChannel part = FileChannel.open(temp, StandardOpenOption.READ)) {
+            try {
                 out.flush();
                 stream.flush();
-                for (long n = part.size(), from = start; from < n;) {
-                    from += part.transferTo(from, n - from, channel); // in the kernel, where it can
+                for (long n = temp.channel.size(), from = start; from < n;) {
+                    from += temp.channel.transferTo(from, n - from, channel); // in the kernel, where it can
                 }
             } catch (IOException e) {
                 throw new UncheckedIOException(e);
@@ -247,11 +248,7 @@ final class XmlWriter {
         public void close() {
             cancelled = true;
             Threads.awaitEnd(thread);
-            try {
-                Files.deleteIfExists(temp);
-            } catch (IOException e) {
-                // the write's outcome stands; a leftover temporary file is hidden and named as one
-            }
+            temp.close();
         }
     }
 

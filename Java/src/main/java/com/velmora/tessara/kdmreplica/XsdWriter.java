@@ -57,7 +57,7 @@ final class XsdWriter {
         Lock l = r.rw.readLock();
         l.lock();
         try {
-            OutputFiles.write(target, "XSD file", (channel, stream) -> document(r, stream, true));
+            OutputFiles.write(target, "XSD file", (file, channel, stream) -> document(r, stream, true));
         } finally {
             l.unlock();
         }
