@@ -80,11 +80,11 @@ TEST(StartupMissingClass, InitStopsAtTheMissingClassAndEveryOperationFailsCleanl
   const ReplicaStubs* table = TableReader::Table();
   ASSERT_NE(nullptr, table);
   EXPECT_FALSE(table->IsBound());
-  EXPECT_NE(nullptr, table->Class(Replica));
-  EXPECT_NE(nullptr, table->Method(Replica_getName));
-  EXPECT_EQ(nullptr, table->Class(ReplicaHolder));
-  EXPECT_EQ(nullptr, table->Class(String));
-  EXPECT_EQ(nullptr, table->Constant(Visibility_Private));
+  EXPECT_NE(nullptr, table->Class(Slot::Replica));
+  EXPECT_NE(nullptr, table->Method(Slot::Replica_getName));
+  EXPECT_EQ(nullptr, table->Class(Slot::ReplicaHolder));
+  EXPECT_EQ(nullptr, table->Class(Slot::String));
+  EXPECT_EQ(nullptr, table->Constant(Slot::Visibility_Private));
 
   // Later operations fail the same way, without calling Java and without printing again.
   CaptureStderr();

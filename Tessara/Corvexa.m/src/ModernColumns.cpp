@@ -41,10 +41,10 @@ void FromList(const List& list, std::vector<Out>& out, Convert convert)
   for (const auto& v : list) out.push_back(convert(v));
 }
 
-VLXListValVLXKDMInstance Proxies(const std::vector<InstanceHandle>& instances, const char* operation)
+VLXListValVLXKDMInstance Proxies(const std::vector<Instance>& instances, const char* operation)
 {
   VLXListValVLXKDMInstance out(static_cast<int>(instances.size()));
-  for (const InstanceHandle& in : instances) {
+  for (const Instance& in : instances) {
     if (!in) Refuse(operation, {}, "an empty Instance handle");
     out.Append(in.proxy());
   }
@@ -54,8 +54,8 @@ VLXListValVLXKDMInstance Proxies(const std::vector<InstanceHandle>& instances, c
 }  // namespace
 
 Columns::Columns(std::size_t rows) : _batch(std::make_unique<VLXKDMColumns>()) { reset(rows); }
-Columns::Columns(ColumnsHandle&&) noexcept = default;
-ColumnsHandle& Columns::operator=(ColumnsHandle&&) noexcept = default;
+Columns::Columns(Columns&&) noexcept = default;
+Columns& Columns::operator=(Columns&&) noexcept = default;
 Columns::~Columns() = default;
 
 void Columns::reset(std::size_t rows) { Check(_batch->Reset(At(rows)), "corvexa::Columns::reset"); }
@@ -112,10 +112,10 @@ CORVEXA_SET(const std::vector<std::string>&,
             SetTexts(c, r, ListOf<VLXListValVLXUnicodeString>(value, [](const std::string& v) { return Text(v); })))
 CORVEXA_SET(const std::vector<bytes>&,
             SetBinaries(c, r, ListOf<VLXListValVLXBinary>(value, [](const bytes& v) { return Binary(v); })))
-CORVEXA_SET(const std::vector<InstanceHandle>&, SetInstances(c, r, Proxies(value, "corvexa::Columns::set")))
+CORVEXA_SET(const std::vector<Instance>&, SetInstances(c, r, Proxies(value, "corvexa::Columns::set")))
 #undef CORVEXA_SET
 
-void Columns::set(std::size_t column, std::size_t row, const InstanceHandle& value)
+void Columns::set(std::size_t column, std::size_t row, const Instance& value)
 {
   if (!value) Refuse("corvexa::Columns::set", {}, "an empty Instance handle");
   CheckCell(_batch->SetInstance(At(column), At(row), value._proxy), "corvexa::Columns::set", column, row);
@@ -123,23 +123,20 @@ void Columns::set(std::size_t column, std::size_t row, const InstanceHandle& val
 
 // ---- Transfers --------------------------------------------------------------------------------
 
-void Columns::create_in(ModelHandle& model)
-{
-  Check(_batch->CreateInstances(model._proxy), "corvexa::Columns::create_in");
-}
+void Columns::create_in(Model& model) { Check(_batch->CreateInstances(model._proxy), "corvexa::Columns::create_in"); }
 
-void Columns::write_to(const std::vector<InstanceHandle>& instances)
+void Columns::write_to(const std::vector<Instance>& instances)
 {
   Check(_batch->SetValues(Proxies(instances, "corvexa::Columns::write_to")), "corvexa::Columns::write_to");
 }
 
-void Columns::read(const ModelHandle& model)
+void Columns::read(const Model& model)
 {
   VLXKDMModel proxy(model._proxy);  // VLXKDMColumns takes a model it could change
   Check(_batch->GetValues(proxy), "corvexa::Columns::read");
 }
 
-void Columns::read(const std::vector<InstanceHandle>& instances)
+void Columns::read(const std::vector<Instance>& instances)
 {
   Check(_batch->GetValues(Proxies(instances, "corvexa::Columns::read")), "corvexa::Columns::read");
 }
@@ -172,7 +169,7 @@ CORVEXA_FETCH(std::string, VLXUnicodeString, GetText, value = Text(read))
 CORVEXA_FETCH(time_point, long long, GetMilliseconds,
               value = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(read))))
 CORVEXA_FETCH(bytes, VLXBinary, GetBinary, value = Bytes(read))
-CORVEXA_FETCH(InstanceHandle, VLXKDMInstance, GetInstance, value = InstanceHandle(read))
+CORVEXA_FETCH(Instance, VLXKDMInstance, GetInstance, value = Instance(read))
 CORVEXA_FETCH(std::vector<int>, VLXRawCollint, GetIntegers, FromList(read, value, [](int v) { return v; }))
 CORVEXA_FETCH(std::vector<double>, VLXRawColldouble, GetDoubles, FromList(read, value, [](double v) { return v; }))
 CORVEXA_FETCH(std::vector<bool>, VLXListValVLXBoolean, GetBooleans,
@@ -181,8 +178,8 @@ CORVEXA_FETCH(std::vector<std::string>, VLXListValVLXUnicodeString, GetTexts,
               FromList(read, value, [](const VLXUnicodeString& v) { return Text(v); }))
 CORVEXA_FETCH(std::vector<bytes>, VLXListValVLXBinary, GetBinaries,
               FromList(read, value, [](const VLXBinary& v) { return Bytes(v); }))
-CORVEXA_FETCH(std::vector<InstanceHandle>, VLXListValVLXKDMInstance, GetInstances,
-              FromList(read, value, [](const VLXKDMInstance& v) { return InstanceHandle(v); }))
+CORVEXA_FETCH(std::vector<Instance>, VLXListValVLXKDMInstance, GetInstances,
+              FromList(read, value, [](const VLXKDMInstance& v) { return Instance(v); }))
 #undef CORVEXA_FETCH
 
 }  // namespace corvexa

@@ -44,7 +44,7 @@ bool Is(JNIEnv* env, jobject object, Slot cls)
 
 long ReadDate(JNIEnv* env, jobject date, time_point& out)
 {
-  const long long ms = Helper::CallLongMethod(env, date, FrameAccess::Table()->Method(Date_getTime));
+  const long long ms = Helper::CallLongMethod(env, date, FrameAccess::Table()->Method(Slot::Date_getTime));
   if (Helper::ExceptionCheck(env)) return VLX_E_FAIL;
   if (ms < kMinMs || ms > kMaxMs)
     return RejectValue("corvexa::Instance::get<time_point>",
@@ -60,28 +60,29 @@ long Convert(JNIEnv* env, jobject object, Typed<T>& out);
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<int>& out)
 {
-  if (!Is(env, object, Integer)) return Mismatch(env, object, out);
-  out.value = Helper::CallIntMethod(env, object, FrameAccess::Table()->Method(Integer_intValue));
+  if (!Is(env, object, Slot::Integer)) return Mismatch(env, object, out);
+  out.value = Helper::CallIntMethod(env, object, FrameAccess::Table()->Method(Slot::Integer_intValue));
   return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
 }
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<double>& out)
 {
-  if (!Is(env, object, Double)) return Mismatch(env, object, out);
-  out.value = Helper::CallDoubleMethod(env, object, FrameAccess::Table()->Method(Double_doubleValue));
+  if (!Is(env, object, Slot::Double)) return Mismatch(env, object, out);
+  out.value = Helper::CallDoubleMethod(env, object, FrameAccess::Table()->Method(Slot::Double_doubleValue));
   return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
 }
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<bool>& out)
 {
-  if (!Is(env, object, Boolean)) return Mismatch(env, object, out);
-  out.value = Helper::CallBooleanMethod(env, object, FrameAccess::Table()->Method(Boolean_booleanValue)) == JNI_TRUE;
+  if (!Is(env, object, Slot::Boolean)) return Mismatch(env, object, out);
+  out.value =
+      Helper::CallBooleanMethod(env, object, FrameAccess::Table()->Method(Slot::Boolean_booleanValue)) == JNI_TRUE;
   return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
 }
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<std::string>& out)
 {
-  if (!Is(env, object, String)) return Mismatch(env, object, out);
+  if (!Is(env, object, Slot::String)) return Mismatch(env, object, out);
   VLXUnicodeString text;
   const long status = VLXJBXJNIConverter::BuildFromJavaString(env, static_cast<jstring>(object), text);
   if (status >= 0) out.value = Text(text);
@@ -95,7 +96,7 @@ long Convert(JNIEnv* env, jobject object, Typed<time_point>& out)
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<bytes>& out)
 {
-  if (!Is(env, object, ByteArray)) return Mismatch(env, object, out);
+  if (!Is(env, object, Slot::ByteArray)) return Mismatch(env, object, out);
   const auto array = static_cast<jbyteArray>(object);
   bytes read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
   if (!read.empty())
@@ -104,18 +105,18 @@ long Convert(JNIEnv* env, jobject object, Typed<bytes>& out)
   return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
 }
 template <>
-long Convert(JNIEnv* env, jobject object, Typed<InstanceHandle>& out)
+long Convert(JNIEnv* env, jobject object, Typed<Instance>& out)
 {
   if (!Is(env, object, Slot::Instance)) return Mismatch(env, object, out);
   VLXKDMInstance proxy;
   const long status = FrameAccess::Attach(proxy, env, object);
-  if (status >= 0) out.value = InstanceHandle(proxy);
+  if (status >= 0) out.value = Instance(proxy);
   return status;
 }
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<std::vector<int>>& out)
 {
-  if (!Is(env, object, IntArray)) return Mismatch(env, object, out);
+  if (!Is(env, object, Slot::IntArray)) return Mismatch(env, object, out);
   const auto array = static_cast<jintArray>(object);
   std::vector<int> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
   if (!read.empty()) env->GetIntArrayRegion(array, 0, static_cast<jsize>(read.size()), read.data());
@@ -125,7 +126,7 @@ long Convert(JNIEnv* env, jobject object, Typed<std::vector<int>>& out)
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<std::vector<double>>& out)
 {
-  if (!Is(env, object, DoubleArray)) return Mismatch(env, object, out);
+  if (!Is(env, object, Slot::DoubleArray)) return Mismatch(env, object, out);
   const auto array = static_cast<jdoubleArray>(object);
   std::vector<double> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
   if (!read.empty()) env->GetDoubleArrayRegion(array, 0, static_cast<jsize>(read.size()), read.data());
@@ -135,7 +136,7 @@ long Convert(JNIEnv* env, jobject object, Typed<std::vector<double>>& out)
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<std::vector<bool>>& out)
 {
-  if (!Is(env, object, BooleanArray)) return Mismatch(env, object, out);
+  if (!Is(env, object, Slot::BooleanArray)) return Mismatch(env, object, out);
   const auto array = static_cast<jbooleanArray>(object);
   std::vector<jboolean> flags(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
   if (!flags.empty()) env->GetBooleanArrayRegion(array, 0, static_cast<jsize>(flags.size()), flags.data());
@@ -146,7 +147,7 @@ long Convert(JNIEnv* env, jobject object, Typed<std::vector<bool>>& out)
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<std::vector<std::string>>& out)
 {
-  if (!Is(env, object, StringArray)) return Mismatch(env, object, out);
+  if (!Is(env, object, Slot::StringArray)) return Mismatch(env, object, out);
   VLXListValVLXUnicodeString texts;
   const long status = VLXJBXJNIConverter::BuildFromJavaType(env, object, texts);
   if (status < 0) return status;
@@ -158,7 +159,7 @@ long Convert(JNIEnv* env, jobject object, Typed<std::vector<std::string>>& out)
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<std::vector<time_point>>& out)
 {
-  if (!Is(env, object, DateArray)) return Mismatch(env, object, out);
+  if (!Is(env, object, Slot::DateArray)) return Mismatch(env, object, out);
   const auto array = static_cast<jobjectArray>(object);
   std::vector<time_point> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
   for (std::size_t i = 0; i < read.size(); ++i) {
@@ -174,7 +175,7 @@ long Convert(JNIEnv* env, jobject object, Typed<std::vector<time_point>>& out)
 template <>
 long Convert(JNIEnv* env, jobject object, Typed<std::vector<bytes>>& out)
 {
-  if (!Is(env, object, ByteArrayArray)) return Mismatch(env, object, out);
+  if (!Is(env, object, Slot::ByteArrayArray)) return Mismatch(env, object, out);
   VLXListValVLXBinary buffers;
   const long status = Values::BuildFromJavaType(env, object, buffers);
   if (status < 0) return status;
@@ -186,9 +187,9 @@ long Convert(JNIEnv* env, jobject object, Typed<std::vector<bytes>>& out)
   return VLX_S_OK;
 }
 template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<InstanceHandle>>& out)
+long Convert(JNIEnv* env, jobject object, Typed<std::vector<Instance>>& out)
 {
-  if (!Is(env, object, InstanceArray)) return Mismatch(env, object, out);
+  if (!Is(env, object, Slot::InstanceArray)) return Mismatch(env, object, out);
   VLXListValVLXKDMInstance proxies;
   const long status = FrameAccess::Build(proxies, env, object);
   if (status < 0) return status;
@@ -226,7 +227,7 @@ struct ArgOf<Millis> {
   static long To(JNIEnv* env, const Millis& arg, J& out)
   {
     const ReplicaStubs* st = FrameAccess::Table();
-    out = Helper::NewObject(env, st->Class(Slot::Date), st->Method(Date_new), static_cast<jlong>(arg.ms));
+    out = Helper::NewObject(env, st->Class(Slot::Date), st->Method(Slot::Date_new), static_cast<jlong>(arg.ms));
     return out && !Helper::ExceptionCheck(env) ? VLX_S_OK : VLX_E_FAIL;
   }
 };
@@ -238,7 +239,8 @@ struct ArgOf<MillisList> {
   static long To(JNIEnv* env, const MillisList& arg, J& out)
   {
     const ReplicaStubs* st = FrameAccess::Table();
-    LocalRef array(env, Helper::NewObjectArray(env, static_cast<jsize>(arg.dates.size()), st->Class(Date), nullptr));
+    LocalRef array(env,
+                   Helper::NewObjectArray(env, static_cast<jsize>(arg.dates.size()), st->Class(Slot::Date), nullptr));
     if (!array.get()) return VLX_E_FAIL;
     for (std::size_t i = 0; i < arg.dates.size(); ++i) {
       jobject date = nullptr;
@@ -259,7 +261,7 @@ template <class T>
 bool Read(const VLXKDMInstance& proxy, std::string_view attribute, T& value, const char* operation, const char* wanted)
 {
   Typed<T> out{value, operation, attribute, wanted};
-  Check(Call(proxy, operation, slot<Instance_getValueNamed>).with(Text(attribute)).returning(out), operation,
+  Check(Call(proxy, operation, slot<Slot::Instance_getValueNamed>).with(Text(attribute)).returning(out), operation,
         attribute);
   return out.has;
 }
@@ -277,14 +279,14 @@ CORVEXA_READ(bool, "bool")
 CORVEXA_READ(std::string, "std::string")
 CORVEXA_READ(time_point, "time_point")
 CORVEXA_READ(bytes, "bytes")
-CORVEXA_READ(InstanceHandle, "Instance")
+CORVEXA_READ(Instance, "Instance")
 CORVEXA_READ(std::vector<int>, "std::vector<int>")
 CORVEXA_READ(std::vector<double>, "std::vector<double>")
 CORVEXA_READ(std::vector<bool>, "std::vector<bool>")
 CORVEXA_READ(std::vector<std::string>, "std::vector<std::string>")
 CORVEXA_READ(std::vector<time_point>, "std::vector<time_point>")
 CORVEXA_READ(std::vector<bytes>, "std::vector<bytes>")
-CORVEXA_READ(std::vector<InstanceHandle>, "std::vector<Instance>")
+CORVEXA_READ(std::vector<Instance>, "std::vector<Instance>")
 #undef CORVEXA_READ
 
 void Instance::no_value(std::string_view attribute) const
@@ -306,11 +308,12 @@ namespace {
 template <class Arg>
 void Write(VLXKDMInstance& proxy, std::string_view attribute, const Arg& arg, const char* operation)
 {
-  Check(Call(proxy, operation, slot<Instance_setValueNamed>).with(Text(attribute), arg).run(), operation, attribute);
+  Check(Call(proxy, operation, slot<Slot::Instance_setValueNamed>).with(Text(attribute), arg).run(), operation,
+        attribute);
 }
 
 // An instance value must refer to an instance: an empty handle is refused here.
-void Referring(const InstanceHandle& value, const char* operation, std::string_view attribute)
+void Referring(const Instance& value, const char* operation, std::string_view attribute)
 {
   if (!value) Refuse(operation, attribute, "an empty Instance handle cannot be a value");
 }
@@ -342,7 +345,7 @@ void Instance::set(std::string_view attribute, const bytes& value)
 {
   Write(_proxy, attribute, AsJava(Binary(value)), "corvexa::Instance::set(bytes)");
 }
-void Instance::set(std::string_view attribute, const InstanceHandle& value)
+void Instance::set(std::string_view attribute, const Instance& value)
 {
   const char* const operation = "corvexa::Instance::set(Instance)";
   Referring(value, operation, attribute);
@@ -382,11 +385,11 @@ void Instance::set(std::string_view attribute, const std::vector<bytes>& values)
   for (const bytes& v : values) list.Append(Binary(v));
   Write(_proxy, attribute, AsJava(list), "corvexa::Instance::set(std::vector<bytes>)");
 }
-void Instance::set(std::string_view attribute, const std::vector<InstanceHandle>& values)
+void Instance::set(std::string_view attribute, const std::vector<Instance>& values)
 {
   const char* const operation = "corvexa::Instance::set(std::vector<Instance>)";
   VLXListValVLXKDMInstance list(static_cast<int>(values.size()));
-  for (const InstanceHandle& v : values) {
+  for (const Instance& v : values) {
     Referring(v, operation, attribute);
     list.Append(v._proxy);
   }

@@ -130,20 +130,20 @@ struct VLXKDMInstanceValue::Dispatch {
   }
 
 const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[14] = {
-    VALUE_ROW(IntegerType, false, Integer, _integer, "_type == IntegerType && !_isArray", 247),
-    VALUE_ROW(DoubleType, false, Double, _double, "_type == DoubleType && !_isArray", 252),
-    VALUE_ROW(BooleanType, false, Boolean, _boolean, "_type == BooleanType && !_isArray", 257),
-    VALUE_ROW(StringType, false, String, _string, "_type == StringType && !_isArray", 262),
-    VALUE_ROW(DateType, false, Date, _date, "_type == DateType && !_isArray", 267),
-    VALUE_ROW(BinaryType, false, ByteArray, _binary, "_type == BinaryType && !_isArray", 272),
-    VALUE_ROW(InstanceType, false, Instance, _instance, "_type == InstanceType && !_isArray", 277),
-    VALUE_ROW(IntegerType, true, IntArray, _listOfInteger, "_type == IntegerType && _isArray", 282),
-    VALUE_ROW(DoubleType, true, DoubleArray, _listOfDouble, "_type == DoubleType && _isArray", 287),
-    VALUE_ROW(BooleanType, true, BooleanArray, _listOfBoolean, "_type == BooleanType && _isArray", 292),
-    VALUE_ROW(StringType, true, StringArray, _listOfString, "_type == StringType && _isArray", 297),
-    VALUE_ROW(DateType, true, DateArray, _listOfDate, "_type == DateType && _isArray", 302),
-    VALUE_ROW(BinaryType, true, ByteArrayArray, _listOfBinary, "_type == BinaryType && _isArray", 307),
-    VALUE_ROW(InstanceType, true, InstanceArray, _listOfInstance, "_type == InstanceType && _isArray", 312),
+    VALUE_ROW(IntegerType, false, Slot::Integer, _integer, "_type == IntegerType && !_isArray", 247),
+    VALUE_ROW(DoubleType, false, Slot::Double, _double, "_type == DoubleType && !_isArray", 252),
+    VALUE_ROW(BooleanType, false, Slot::Boolean, _boolean, "_type == BooleanType && !_isArray", 257),
+    VALUE_ROW(StringType, false, Slot::String, _string, "_type == StringType && !_isArray", 262),
+    VALUE_ROW(DateType, false, Slot::Date, _date, "_type == DateType && !_isArray", 267),
+    VALUE_ROW(BinaryType, false, Slot::ByteArray, _binary, "_type == BinaryType && !_isArray", 272),
+    VALUE_ROW(InstanceType, false, Slot::Instance, _instance, "_type == InstanceType && !_isArray", 277),
+    VALUE_ROW(IntegerType, true, Slot::IntArray, _listOfInteger, "_type == IntegerType && _isArray", 282),
+    VALUE_ROW(DoubleType, true, Slot::DoubleArray, _listOfDouble, "_type == DoubleType && _isArray", 287),
+    VALUE_ROW(BooleanType, true, Slot::BooleanArray, _listOfBoolean, "_type == BooleanType && _isArray", 292),
+    VALUE_ROW(StringType, true, Slot::StringArray, _listOfString, "_type == StringType && _isArray", 297),
+    VALUE_ROW(DateType, true, Slot::DateArray, _listOfDate, "_type == DateType && _isArray", 302),
+    VALUE_ROW(BinaryType, true, Slot::ByteArrayArray, _listOfBinary, "_type == BinaryType && _isArray", 307),
+    VALUE_ROW(InstanceType, true, Slot::InstanceArray, _listOfInstance, "_type == InstanceType && _isArray", 312),
 };
 
 #undef VALUE_ROW

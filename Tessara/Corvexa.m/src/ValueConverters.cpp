@@ -110,21 +110,21 @@ long ConvertScalar(JNIEnv* env, Slot cls, Slot ctor, Java value, jobject& output
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXBoolean& output)
 {
   return BuildScalar(env, input, output, kBuildBoolean, [&](const ReplicaStubs& st) {
-    return static_cast<VLXBoolean>(H::CallBooleanMethod(env, input, st.Method(Boolean_booleanValue)));
+    return static_cast<VLXBoolean>(H::CallBooleanMethod(env, input, st.Method(Slot::Boolean_booleanValue)));
   });
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, int& output)
 {
   return BuildScalar(env, input, output, kBuildInt, [&](const ReplicaStubs& st) {
-    return static_cast<int>(H::CallIntMethod(env, input, st.Method(Integer_intValue)));
+    return static_cast<int>(H::CallIntMethod(env, input, st.Method(Slot::Integer_intValue)));
   });
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, double& output)
 {
   return BuildScalar(env, input, output, kBuildDouble, [&](const ReplicaStubs& st) {
-    return static_cast<double>(H::CallDoubleMethod(env, input, st.Method(Double_doubleValue)));
+    return static_cast<double>(H::CallDoubleMethod(env, input, st.Method(Slot::Double_doubleValue)));
   });
 }
 
@@ -132,7 +132,7 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXTime& ou
 {
   return BuildScalar(env, input, output, kBuildTime, [&](const ReplicaStubs& st) {
     VLXTime time;
-    time.Settime_t(Seconds(H::CallLongMethod(env, input, st.Method(Date_getTime))));
+    time.Settime_t(Seconds(H::CallLongMethod(env, input, st.Method(Slot::Date_getTime))));
     return time;
   });
 }
@@ -151,7 +151,7 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
   if (!input) return Translate(env, status, kBuildTimes);
   const jobjectArray array = static_cast<jobjectArray>(input);
   const jsize n = H::GetArrayLength(env, array);
-  const jmethodID getTime = st->Method(Date_getTime);
+  const jmethodID getTime = st->Method(Slot::Date_getTime);
   for (jsize i = 0; i < n; ++i) {
     LocalRef element(env, H::GetObjectArrayElement(env, array, i));
     if (H::ExceptionCheck(env)) break;
@@ -209,18 +209,19 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, int input, jobject& output)
 {
-  return ConvertScalar(env, Integer, Integer_new, static_cast<jint>(input), output, kConvertInt);
+  return ConvertScalar(env, Slot::Integer, Slot::Integer_new, static_cast<jint>(input), output, kConvertInt);
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, double input, jobject& output)
 {
-  return ConvertScalar(env, Double, Double_new, static_cast<jdouble>(input), output, kConvertDouble);
+  return ConvertScalar(env, Slot::Double, Slot::Double_new, static_cast<jdouble>(input), output, kConvertDouble);
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, VLXBoolean input, jobject& output)
 {
   // Any non-zero byte is true: Java sees only 0 or 1.
-  return ConvertScalar(env, Boolean, Boolean_new, static_cast<jboolean>(input != 0), output, kConvertBoolean);
+  return ConvertScalar(env, Slot::Boolean, Slot::Boolean_new, static_cast<jboolean>(input != 0), output,
+                       kConvertBoolean);
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXTime& input, jobject& output)
@@ -231,7 +232,7 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXTime& input, jobj
     if (!TableFor(kConvertTime, status)) return status;
     return RejectTime(env, input, kConvertTime);
   }
-  return ConvertScalar(env, Date, Date_new, ms, output, kConvertTime);
+  return ConvertScalar(env, Slot::Date, Slot::Date_new, ms, output, kConvertTime);
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXKDMInstance& input, jobject& output)
@@ -252,10 +253,10 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXTime& i
   const ReplicaStubs* st = TableFor(kConvertTimes, status);
   if (!st) return status;
   const int n = input.Size();
-  LocalRef array(env, H::NewObjectArray(env, n, st->Class(Date), nullptr));
+  LocalRef array(env, H::NewObjectArray(env, n, st->Class(Slot::Date), nullptr));
   if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertTimes);
-  const jclass dateClass = st->Class(Date);
-  const jmethodID dateNew = st->Method(Date_new);
+  const jclass dateClass = st->Class(Slot::Date);
+  const jmethodID dateNew = st->Method(Slot::Date_new);
   for (int i = 1; i <= n; ++i) {
     jlong ms = 0;
     if (!Milliseconds(input[i], ms)) return RejectTime(env, input[i], kConvertTimes);
@@ -283,7 +284,7 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXKDMInst
         "the instance at position " + std::to_string(i) + " of the list is not attached to a Java object";
     return Translate(env, RejectValue(kConvertInstances, why), kConvertInstances);
   }
-  LocalRef array(env, H::NewObjectArray(env, n, st->Class(Instance), nullptr));
+  LocalRef array(env, H::NewObjectArray(env, n, st->Class(Slot::Instance), nullptr));
   if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertInstances);
   for (int i = 1; i <= n; ++i) {
     // The element's own object: no new reference. A proxy of an object that is not an instance
@@ -302,7 +303,7 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXBinary&
   const ReplicaStubs* st = TableFor(kConvertBinaries, status);
   if (!st) return status;
   const int n = input.Size();
-  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ByteArray), nullptr));
+  LocalRef array(env, H::NewObjectArray(env, n, st->Class(Slot::ByteArray), nullptr));
   if (!array.get() || H::ExceptionCheck(env))
     return VLXJBXJNIUtilities::HandleJavaError(env, VLX_E_FAIL, kConvertBinaries, nullptr, 0);
   for (int i = 1; i <= n; ++i) {
