@@ -270,6 +270,7 @@ class Bound {
     static_assert(std::is_same_v<Result, Forwarded> || SignatureFits<S, Result, ArgOf<A>...>(),
                   "the binding table's signature of this slot does not fit the types the call passes");
     const char* const name = _call._name;
+    const Running running(name);
     JNIEnv* env = _call._started;  // 1
     long status = VLX_S_OK;
     if (!env) {

@@ -300,12 +300,47 @@ inline std::string ClassText(JNIEnv* env, jobject object)
                                                                  : std::string("a ") + name.c_str();
 }
 
-// Records that operation was given a value it cannot take (why says which and why) as the thread's
-// last error; returns VLX_E_INVALIDARG.
+// The operation the calling thread runs through the frame. The outermost one names the refusals of
+// the converters and proxies it calls on the way: its caller knows the operation by that name
+// alone, not by SetHandle or BuildFromJavaType. Called directly, those name themselves. A handler
+// that Java calls back in the middle of an operation starts afresh (Afresh).
+class Running {
+ public:
+  explicit Running(const char* name) : _outer(_current)
+  {
+    if (!_current) _current = name;
+  }
+  ~Running() { _current = _outer; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  // The name a refusal reports: the running operation's, or own outside any.
+  static const char* Name(const char* own) { return _current ? _current : own; }
+
+  struct Afresh {
+    Afresh() : outer(_current) { _current = nullptr; }
+    ~Afresh() { _current = outer; }
+    Afresh(const Afresh&) = delete;
+    Afresh& operator=(const Afresh&) = delete;
+    const char* outer;
+  };
+
+ private:
+  static inline thread_local const char* _current = nullptr;
+  const char* _outer;
+};
+
+// Records that operation (or the operation running it) was given a value it cannot take (why says
+// which and why) as the thread's last error; returns VLX_E_INVALIDARG.
 inline long RejectValue(const char* operation, const std::string& why)
 {
-  return VLXJBXException::Raise(VLX_E_INVALIDARG, VLXJBXMessages::InvalidArgument, {operation, why}, __FILE__,
-                                __LINE__);
+  return VLXJBXException::Raise(VLX_E_INVALIDARG, VLXJBXMessages::InvalidArgument, {Running::Name(operation), why},
+                                __FILE__, __LINE__);
 }
+
+// VLX_S_OK when object is of the Java class in slot cls (or a subclass); otherwise the refusal of
+// operation, naming the expected and the actual class (or a null object). No exception may be
+// pending.
+long CheckClass(JNIEnv* env, const ReplicaStubs& table, jobject object, Slot cls, const char* operation);
 
 }  // namespace corvexa

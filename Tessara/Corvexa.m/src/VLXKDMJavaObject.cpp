@@ -64,6 +64,22 @@ VLXUnicodeString OwnCause(const char* otherwise)
   return text;
 }
 
+// The Java name of the class in slot cls: "java.lang.Integer", "java.util.Date[]", "byte[][]".
+std::string JavaName(corvexa::Slot cls)
+{
+  const std::string path = ReplicaStubs::ClassPath(cls);
+  const std::size_t dimensions = path.find_first_not_of('[');
+  std::string name = path.substr(dimensions);
+  if (name == "B")
+    name = "byte";
+  else if (name.size() > 2 && name.front() == 'L' && name.back() == ';')
+    name = name.substr(1, name.size() - 2);
+  for (char& c : name)
+    if (c == '/') c = '.';
+  for (std::size_t i = 0; i < dimensions; ++i) name += "[]";
+  return name;
+}
+
 }  // namespace
 
 // The library's one static initialiser: its mutex. Everything else starts constant-initialised.
@@ -167,15 +183,14 @@ long VLXKDMJavaObject::CheckJavaClass(JNIEnv* env, jobject object, int javaClass
   long status = VLX_S_OK;
   const ReplicaStubs* st = corvexa::FrameAccess::BoundTable(operation, status);
   if (!st) return status;
-  if (!object) return corvexa::RejectValue(operation, "the Java object is null");
-  const corvexa::Slot slot = static_cast<corvexa::Slot>(javaClass);
-  if (VLXJBXJNIHelper::IsInstanceOf(env, object, st->Class(slot))) return VLX_S_OK;
+  return corvexa::CheckClass(env, *st, object, static_cast<corvexa::Slot>(javaClass), operation);
+}
 
-  std::string expected = ReplicaStubs::ClassPath(slot);
-  for (char& c : expected)
-    if (c == '/') c = '.';
-  return corvexa::RejectValue(operation,
-                              "the Java object is " + corvexa::ClassText(env, object) + ", not a " + expected);
+long corvexa::CheckClass(JNIEnv* env, const ReplicaStubs& table, jobject object, Slot cls, const char* operation)
+{
+  if (!object) return RejectValue(operation, "the Java object is null");
+  if (VLXJBXJNIHelper::IsInstanceOf(env, object, table.Class(cls))) return VLX_S_OK;
+  return RejectValue(operation, "the Java object is " + ClassText(env, object) + ", not a " + JavaName(cls));
 }
 
 extern "C" int VELMORA_QKA2_INTERNAL_Corvexa() { return 1; }

@@ -267,6 +267,7 @@ namespace {
 jboolean JNICALL CallProgressHandler(JNIEnv*, jclass, jlong function, jlong context, jlong done, jlong total)
 {
   const auto handler = reinterpret_cast<VLXKDMProgressHandler>(static_cast<std::intptr_t>(function));
+  const Running::Afresh afresh;  // the handler's own operations name themselves
   try {
     return handler(done, total, reinterpret_cast<void*>(static_cast<std::intptr_t>(context))) ? JNI_TRUE : JNI_FALSE;
   } catch (...) {

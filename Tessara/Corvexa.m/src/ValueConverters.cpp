@@ -47,9 +47,10 @@ const char* const kConvertInstances =
 const char* const kConvertBinaries =
     "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXListOfVLXBinary&, jobject&)";
 
+// A converter reports under the name of the operation that called it, or its own when called directly.
 long Translate(JNIEnv* env, long status, const char* name)
 {
-  return VLXKDMJavaObject::HandleReplicaError(env, status, name);
+  return VLXKDMJavaObject::HandleReplicaError(env, status, Running::Name(name));
 }
 
 // The binding table when it can be used. Otherwise null, with status VLX_E_FAIL when there is no
@@ -68,6 +69,18 @@ const ReplicaStubs* TableFor(const char* name, long& status)
   return st;
 }
 
+// The start of a converter from Java: the bound table, with input checked to be of the class in slot
+// cls (a null input passes when nullable). Otherwise null, with the converter's result in status:
+// VLX_E_INVALIDARG, as it is, for an object of another class.
+const ReplicaStubs* Start(JNIEnv* env, jobject input, Slot cls, bool nullable, const char* name, long& status)
+{
+  const ReplicaStubs* st = TableFor(name, status);
+  if (!st || (nullable && !input)) return st;
+  status = CheckClass(env, *st, input, cls, name);
+  if (!input) status = Translate(env, status, name);  // a null object fails as it always has
+  return status >= 0 ? st : nullptr;
+}
+
 long RejectTime(JNIEnv* env, const VLXTime& time, const char* name)
 {
   const std::string why =
@@ -75,15 +88,14 @@ long RejectTime(JNIEnv* env, const VLXTime& time, const char* name)
   return Translate(env, RejectValue(name, why), name);
 }
 
-// Java to a native scalar: read(table) calls the accessor on input; output is written only when it
-// threw nothing.
+// Java to a native scalar: input must be of the class in slot cls; read(table) calls the accessor on
+// it; output is written only when it threw nothing.
 template <class Native, class Read>
-long BuildScalar(JNIEnv* env, jobject input, Native& output, const char* name, Read read)
+long BuildScalar(JNIEnv* env, jobject input, Slot cls, Native& output, const char* name, Read read)
 {
   long status = VLX_S_OK;
-  const ReplicaStubs* st = TableFor(name, status);
+  const ReplicaStubs* st = Start(env, input, cls, false, name, status);
   if (!st) return status;
-  if (!input) return Translate(env, RejectValue(name, "the Java object is null"), name);
   const Native value = read(*st);
   if (H::ExceptionCheck(env)) return Translate(env, status, name);
   output = value;
@@ -109,28 +121,28 @@ long ConvertScalar(JNIEnv* env, Slot cls, Slot ctor, Java value, jobject& output
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXBoolean& output)
 {
-  return BuildScalar(env, input, output, kBuildBoolean, [&](const ReplicaStubs& st) {
+  return BuildScalar(env, input, Slot::Boolean, output, kBuildBoolean, [&](const ReplicaStubs& st) {
     return static_cast<VLXBoolean>(H::CallBooleanMethod(env, input, st.Method(Slot::Boolean_booleanValue)));
   });
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, int& output)
 {
-  return BuildScalar(env, input, output, kBuildInt, [&](const ReplicaStubs& st) {
+  return BuildScalar(env, input, Slot::Integer, output, kBuildInt, [&](const ReplicaStubs& st) {
     return static_cast<int>(H::CallIntMethod(env, input, st.Method(Slot::Integer_intValue)));
   });
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, double& output)
 {
-  return BuildScalar(env, input, output, kBuildDouble, [&](const ReplicaStubs& st) {
+  return BuildScalar(env, input, Slot::Double, output, kBuildDouble, [&](const ReplicaStubs& st) {
     return static_cast<double>(H::CallDoubleMethod(env, input, st.Method(Slot::Double_doubleValue)));
   });
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXTime& output)
 {
-  return BuildScalar(env, input, output, kBuildTime, [&](const ReplicaStubs& st) {
+  return BuildScalar(env, input, Slot::Date, output, kBuildTime, [&](const ReplicaStubs& st) {
     VLXTime time;
     time.Settime_t(Seconds(H::CallLongMethod(env, input, st.Method(Slot::Date_getTime))));
     return time;
@@ -139,13 +151,15 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXTime& ou
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXKDMInstance& output)
 {
+  long status = VLX_S_OK;
+  if (!Start(env, input, Slot::Instance, true, kBuildInstance, status)) return status;
   return Translate(env, output.SetGlobalRef(env, input), kBuildInstance);
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXTime& output)
 {
   long status = VLX_S_OK;
-  const ReplicaStubs* st = TableFor(kBuildTimes, status);
+  const ReplicaStubs* st = Start(env, input, Slot::DateArray, true, kBuildTimes, status);
   if (!st) return status;
   output.RemoveAll(1);
   if (!input) return Translate(env, status, kBuildTimes);
@@ -171,6 +185,7 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXBinary& output)
 {
   long status = VLX_S_OK;
+  if (!Start(env, input, Slot::ByteArrayArray, true, kBuildBinaries, status)) return status;
   output.RemoveAll(1);
   if (!input) return Translate(env, status, kBuildBinaries);
   const jobjectArray array = static_cast<jobjectArray>(input);
@@ -189,6 +204,7 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXKDMInstance& output)
 {
   long status = VLX_S_OK;
+  if (!Start(env, input, Slot::InstanceArray, true, kBuildInstances, status)) return status;
   output.RemoveAll(VLXCollec::FreeMemory);
   if (!input) return Translate(env, status, kBuildInstances);
   const jobjectArray array = static_cast<jobjectArray>(input);
