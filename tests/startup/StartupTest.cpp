@@ -92,7 +92,7 @@ TEST(StartupMissingClass, InitStopsAtTheMissingClassAndEveryOperationFailsCleanl
   EXPECT_EQ(VLX_E_FAIL, replica.GetName(name));  // not built
   EXPECT_EQ(VLX_E_FAIL, replica.Build());
   EXPECT_EQ("", GetCapturedStderr());
-  EXPECT_EQ("kept", Text(name));
+  EXPECT_EQ("kept", std::string(name.view()));
   EXPECT_EQ("VLXJBXInfraERR_1010", PeekLastError().id);
   EXPECT_FALSE(Env()->ExceptionCheck());
 }
@@ -116,7 +116,7 @@ TEST(StartupNoJvm, AJvmThatCannotBeCreatedRaisesTheNoEnvironmentError)
       << diagnostics;
   EXPECT_LT(first, 0);
   EXPECT_LT(second, 0);
-  EXPECT_EQ("kept", Text(name));
+  EXPECT_EQ("kept", std::string(name.view()));
   // The bridge's account of why the JVM could not be created stays in the last error.
   const LastError error = PeekLastError();
   EXPECT_EQ("VLXJBXInfraERR_1002", error.id);
@@ -166,7 +166,7 @@ TEST(StartupConcurrent, SixteenFirstCallsAtOnceCreateAndFillTheTableOnce)
       const std::string name = "thread-" + std::to_string(t);
       if (replica.Build(VLXUnicodeString(name.c_str())) != VLX_S_OK) ++failures;
       VLXUnicodeString back;
-      if (replica.GetName(back) != VLX_S_OK || Text(back) != name) ++failures;
+      if (replica.GetName(back) != VLX_S_OK || std::string(back.view()) != name) ++failures;
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -207,7 +207,7 @@ TEST(StartupPendingException, TheFirstCallFailsAndTheNextStartsNormally)
   ASSERT_EQ(VLX_S_OK, replica.Build(U("second")));
   VLXUnicodeString name;
   ASSERT_EQ(VLX_S_OK, replica.GetName(name));
-  EXPECT_EQ("second", Text(name));
+  EXPECT_EQ("second", std::string(name.view()));
   EXPECT_TRUE(TableReader::Table()->IsBound());
 }
 

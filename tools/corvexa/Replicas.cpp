@@ -22,11 +22,6 @@ namespace corvexa_tool {
 
 void Fail(int code, const std::string& message) { throw Failure{code, message}; }
 
-std::string Text(const VLXUnicodeString& s)
-{
-  return std::string(s.c_str(), static_cast<std::size_t>(s.GetLengthInByte()));
-}
-
 std::string LastError()
 {
   VLXError* e = VLXError::VLXGetLastError(0, nullptr);
@@ -34,8 +29,8 @@ std::string LastError()
   // A Java exception's own message (and cause) says what went wrong; the operation's signature and
   // the exception's class around it are for programmers, not for the tool's reader.
   std::string text = std::string(e->GetId()) == VLXJBXMessages::JavaException && e->GetNLSParameterCount() == 4
-                         ? Text(e->GetNLSParameter(3)) + Text(e->GetNLSParameter(4))
-                         : Text(e->GetMessageText());
+                         ? std::string((e->GetNLSParameter(3)).view()) + std::string((e->GetNLSParameter(4)).view())
+                         : std::string(e->GetMessageText().view());
   e->Release();
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
@@ -223,9 +218,13 @@ std::vector<Attribute> OwnAttributes(VLXKDMClassDef& c)
     Schema(a.IsMandatory(mandatory));
     Schema(a.GetAggregationType(aggregation));
     Schema(a.GetTargetNames(targets));
-    Attribute attribute{Text(name), type, multi != 0, mandatory != 0, aggregation == VLXKDMAggregationType::Composition,
+    Attribute attribute{std::string(name.view()),
+                        type,
+                        multi != 0,
+                        mandatory != 0,
+                        aggregation == VLXKDMAggregationType::Composition,
                         {}};
-    for (int t = 1; t <= targets.Size(); ++t) attribute.targets.push_back(Text(targets[t]));
+    for (int t = 1; t <= targets.Size(); ++t) attribute.targets.push_back(std::string(targets[t].view()));
     out.push_back(attribute);
   }
   return out;
@@ -252,7 +251,8 @@ std::vector<ClassInfo> Classes(VLXKDMReplica& replica)
     Schema(c.GetSuperName(superName));
     Schema(model.GetInstances(set));
     Schema(set.GetCount(instances));
-    classes.push_back(ClassInfo{Text(name), Text(superName), OwnAttributes(c), {}, instances});
+    classes.push_back(
+        ClassInfo{std::string(name.view()), std::string(superName.view()), OwnAttributes(c), {}, instances});
   }
   for (ClassInfo& c : classes) {  // inherited attributes first, the root's first; chains are bounded
     std::vector<const ClassInfo*> chain{&c};

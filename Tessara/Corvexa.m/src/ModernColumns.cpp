@@ -165,7 +165,7 @@ void Columns::no_value(std::size_t column, std::size_t row) const
 CORVEXA_FETCH(int, int, GetInteger, value = read)
 CORVEXA_FETCH(double, double, GetDouble, value = read)
 CORVEXA_FETCH(bool, VLXBoolean, GetBoolean, value = read != 0)
-CORVEXA_FETCH(std::string, VLXUnicodeString, GetText, value = Text(read))
+CORVEXA_FETCH(std::string, VLXUnicodeString, GetText, value = std::string(read.view()))
 CORVEXA_FETCH(time_point, long long, GetMilliseconds,
               value = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(read))))
 CORVEXA_FETCH(bytes, VLXBinary, GetBinary, value = Bytes(read))
@@ -175,7 +175,7 @@ CORVEXA_FETCH(std::vector<double>, VLXRawColldouble, GetDoubles, FromList(read, 
 CORVEXA_FETCH(std::vector<bool>, VLXListValVLXBoolean, GetBooleans,
               FromList(read, value, [](VLXBoolean v) { return v != 0; }))
 CORVEXA_FETCH(std::vector<std::string>, VLXListValVLXUnicodeString, GetTexts,
-              FromList(read, value, [](const VLXUnicodeString& v) { return Text(v); }))
+              FromList(read, value, [](const VLXUnicodeString& v) { return std::string(v.view()); }))
 CORVEXA_FETCH(std::vector<bytes>, VLXListValVLXBinary, GetBinaries,
               FromList(read, value, [](const VLXBinary& v) { return Bytes(v); }))
 CORVEXA_FETCH(std::vector<Instance>, VLXListValVLXKDMInstance, GetInstances,

@@ -85,7 +85,7 @@ long Convert(JNIEnv* env, jobject object, Typed<std::string>& out)
   if (!Is(env, object, Slot::String)) return Mismatch(env, object, out);
   VLXUnicodeString text;
   const long status = VLXJBXJNIConverter::BuildFromJavaString(env, static_cast<jstring>(object), text);
-  if (status >= 0) out.value = Text(text);
+  if (status >= 0) out.value = std::string(text.view());
   return status;
 }
 template <>
@@ -153,7 +153,7 @@ long Convert(JNIEnv* env, jobject object, Typed<std::vector<std::string>>& out)
   if (status < 0) return status;
   out.value.clear();
   out.value.reserve(static_cast<std::size_t>(texts.Size()));
-  for (const VLXUnicodeString& text : texts) out.value.push_back(Text(text));
+  for (const VLXUnicodeString& text : texts) out.value.push_back(std::string(text.view()));
   return VLX_S_OK;
 }
 template <>
@@ -409,7 +409,7 @@ std::optional<std::string> Instance::id() const
   VLXUnicodeString text;
   VLXBinary data;
   Check(_proxy.GetID(none, isText, text, data), "corvexa::Instance::id");
-  return none || !isText ? std::nullopt : std::optional<std::string>(Text(text));
+  return none || !isText ? std::nullopt : std::optional<std::string>(std::string(text.view()));
 }
 
 std::optional<bytes> Instance::bytes_id() const
@@ -445,14 +445,14 @@ std::string Instance::class_name() const
   Check(_proxy.GetClassDef(cls), "corvexa::Instance::class_name");
   VLXUnicodeString name;
   Check(cls.GetClassName(name), "corvexa::Instance::class_name");
-  return Text(name);
+  return std::string(name.view());
 }
 
 std::string Instance::to_string(bool with_values) const
 {
   VLXUnicodeString text;
   Check(_proxy.ToString(with_values ? 1 : 0, text), "corvexa::Instance::to_string");
-  return Text(text);
+  return std::string(text.view());
 }
 
 }  // namespace corvexa

@@ -35,9 +35,11 @@ namespace {
   if (VLXError* error = VLXError::VLXGetOperationError()) {
     id = error->GetId();
     // A refused argument's text repeats the operation: its cause is the second parameter.
-    text = id == VLXJBXMessages::InvalidArgument && error->GetNLSParameterCount() == 2 ? Text(error->GetNLSParameter(2))
-                                                                                       : Text(error->GetMessageText());
-    for (int i = 1; i <= error->GetNLSParameterCount(); ++i) parameters.push_back(Text(error->GetNLSParameter(i)));
+    text = id == VLXJBXMessages::InvalidArgument && error->GetNLSParameterCount() == 2
+               ? std::string(error->GetNLSParameter(2).view())
+               : std::string(error->GetMessageText().view());
+    for (int i = 1; i <= error->GetNLSParameterCount(); ++i)
+      parameters.push_back(std::string(error->GetNLSParameter(i).view()));
     error->Release();
   } else {
     text = "failed with result code " + std::to_string(code);
@@ -69,7 +71,7 @@ std::string Get(const VLXKDMClassDef& proxy, long (VLXKDMClassDef::*getter)(VLXU
 {
   VLXUnicodeString text;
   Check((proxy.*getter)(text), operation);
-  return Text(text);
+  return std::string(text.view());
 }
 
 // A flag read by getter from proxy.
@@ -92,7 +94,7 @@ std::string AttributeDef::name() const
 {
   VLXUnicodeString text;
   Check(_proxy.GetAttributeName(text), "corvexa::AttributeDef::name");
-  return Text(text);
+  return std::string(text.view());
 }
 
 Type AttributeDef::type() const
@@ -129,7 +131,7 @@ std::vector<std::string> AttributeDef::targets() const
   VLXListValVLXUnicodeString names;
   Check(_proxy.GetTargetNames(names), "corvexa::AttributeDef::targets");
   std::vector<std::string> out;
-  for (const VLXUnicodeString& name : names) out.push_back(Text(name));
+  for (const VLXUnicodeString& name : names) out.push_back(std::string(name.view()));
   return out;
 }
 
@@ -137,7 +139,7 @@ std::string AttributeDef::comment() const
 {
   VLXUnicodeString text;
   Check(_proxy.GetQKAComment(text), "corvexa::AttributeDef::comment");
-  return Text(text);
+  return std::string(text.view());
 }
 
 // ---- ClassDef --------------------------------------------------------------------------------
@@ -420,14 +422,14 @@ std::string Replica::xml(bool with_schema, bool with_state) const
 {
   VLXUnicodeString text;
   Check(_proxy.GetXml(with_schema ? 1 : 0, with_state ? 1 : 0, text), "corvexa::Replica::xml");
-  return Text(text);
+  return std::string(text.view());
 }
 
 std::string Replica::xsd() const
 {
   VLXUnicodeString text;
   Check(_proxy.GetXsd(text), "corvexa::Replica::xsd");
-  return Text(text);
+  return std::string(text.view());
 }
 
 bytes Replica::binary(Compression compression) const
@@ -460,7 +462,7 @@ std::string Replica::name() const
 {
   VLXUnicodeString text;
   Check(_proxy.GetName(text), "corvexa::Replica::name");
-  return Text(text);
+  return std::string(text.view());
 }
 
 void Replica::set_name(std::string_view name) { Check(_proxy.SetName(Text(name)), "corvexa::Replica::set_name", name); }

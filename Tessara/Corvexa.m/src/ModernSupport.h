@@ -24,10 +24,6 @@ inline int Length(std::size_t count)
   return static_cast<int>(count);
 }
 inline VLXUnicodeString Text(std::string_view text) { return VLXUnicodeString(text.data(), Length(text.size())); }
-inline std::string Text(const VLXUnicodeString& text)
-{
-  return std::string(text.c_str(), static_cast<std::size_t>(text.GetLengthInByte()));
-}
 inline VLXBinary Binary(const bytes& data) { return VLXBinary(data.data(), Length(data.size())); }
 inline bytes Bytes(const VLXBinary& data)
 {

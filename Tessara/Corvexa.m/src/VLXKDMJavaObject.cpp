@@ -49,9 +49,7 @@ class MaybeLocked {
 // Raises a new error of our catalog naming methodName and the cause as the thread's last error.
 long RaiseNew(const char* messageId, const char* methodName, const VLXUnicodeString& cause, int line)
 {
-  return VLXJBXException::Raise(VLX_E_FAIL, messageId,
-                                {methodName, std::string(cause.c_str(), static_cast<size_t>(cause.GetLengthInByte()))},
-                                kSourcePath, line);
+  return VLXJBXException::Raise(VLX_E_FAIL, messageId, {methodName, std::string(cause.view())}, kSourcePath, line);
 }
 
 // The text of the error that the current operation recorded, or the given text when it recorded none.
