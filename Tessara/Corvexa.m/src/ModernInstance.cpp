@@ -42,9 +42,10 @@ bool Is(JNIEnv* env, jobject object, Slot cls)
   return Helper::IsInstanceOf(env, object, FrameAccess::Table()->Class(cls));
 }
 
+// A Java date's milliseconds as a time_point.
 long ReadDate(JNIEnv* env, jobject date, time_point& out)
 {
-  const long long ms = Helper::CallLongMethod(env, date, FrameAccess::Table()->Method(Slot::Date_getTime));
+  const long long ms = Unbox<VLXTime>(env, *FrameAccess::Table(), date);
   if (Helper::ExceptionCheck(env)) return VLX_E_FAIL;
   if (ms < kMinMs || ms > kMaxMs)
     return RejectValue("corvexa::Instance::get<time_point>",
@@ -53,149 +54,77 @@ long ReadDate(JNIEnv* env, jobject date, time_point& out)
   return VLX_S_OK;
 }
 
-// The conversions from the attribute's Java object (not null) to the native value.
+// The native form through which each value of the modern layer is read (the value converters'),
+// and how it becomes the modern value. Dates are read apart: a time_point keeps the milliseconds.
 template <class T>
-long Convert(JNIEnv* env, jobject object, Typed<T>& out);
+struct Through;
+#define CORVEXA_THROUGH(T, Native) \
+  template <>                      \
+  struct Through<T> {              \
+    using type = Native;           \
+  };
+CORVEXA_THROUGH(int, int)
+CORVEXA_THROUGH(double, double)
+CORVEXA_THROUGH(bool, VLXBoolean)
+CORVEXA_THROUGH(std::string, VLXUnicodeString)
+CORVEXA_THROUGH(bytes, VLXBinary)
+CORVEXA_THROUGH(Instance, VLXKDMInstance)
+CORVEXA_THROUGH(std::vector<int>, VLXRawCollint)
+CORVEXA_THROUGH(std::vector<double>, VLXRawColldouble)
+CORVEXA_THROUGH(std::vector<bool>, VLXListValVLXBoolean)
+CORVEXA_THROUGH(std::vector<std::string>, VLXListValVLXUnicodeString)
+CORVEXA_THROUGH(std::vector<bytes>, VLXListValVLXBinary)
+CORVEXA_THROUGH(std::vector<Instance>, VLXListValVLXKDMInstance)
+CORVEXA_THROUGH(time_point, VLXTime)
+CORVEXA_THROUGH(std::vector<time_point>, VLXListValVLXTime)
+#undef CORVEXA_THROUGH
 
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<int>& out)
+void Assign(int value, int& out) { out = value; }
+void Assign(double value, double& out) { out = value; }
+void Assign(VLXBoolean value, bool& out) { out = value != 0; }
+void Assign(const VLXUnicodeString& value, std::string& out) { out.assign(value.view()); }
+void Assign(const VLXBinary& value, bytes& out) { out = Bytes(value); }
+void Assign(const VLXKDMInstance& value, Instance& out) { out = Instance(value); }
+template <class List, class T>
+void Assign(const List& list, std::vector<T>& out)
 {
-  if (!Is(env, object, Slot::Integer)) return Mismatch(env, object, out);
-  out.value = Helper::CallIntMethod(env, object, FrameAccess::Table()->Method(Slot::Integer_intValue));
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<double>& out)
-{
-  if (!Is(env, object, Slot::Double)) return Mismatch(env, object, out);
-  out.value = Helper::CallDoubleMethod(env, object, FrameAccess::Table()->Method(Slot::Double_doubleValue));
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<bool>& out)
-{
-  if (!Is(env, object, Slot::Boolean)) return Mismatch(env, object, out);
-  out.value =
-      Helper::CallBooleanMethod(env, object, FrameAccess::Table()->Method(Slot::Boolean_booleanValue)) == JNI_TRUE;
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::string>& out)
-{
-  if (!Is(env, object, Slot::String)) return Mismatch(env, object, out);
-  VLXUnicodeString text;
-  const long status = VLXJBXJNIConverter::BuildFromJavaString(env, static_cast<jstring>(object), text);
-  if (status >= 0) out.value = std::string(text.view());
-  return status;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<time_point>& out)
-{
-  return Is(env, object, Slot::Date) ? ReadDate(env, object, out.value) : Mismatch(env, object, out);
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<bytes>& out)
-{
-  if (!Is(env, object, Slot::ByteArray)) return Mismatch(env, object, out);
-  const auto array = static_cast<jbyteArray>(object);
-  bytes read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
-  if (!read.empty())
-    env->GetByteArrayRegion(array, 0, static_cast<jsize>(read.size()), reinterpret_cast<jbyte*>(read.data()));
-  out.value.swap(read);
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<Instance>& out)
-{
-  if (!Is(env, object, Slot::Instance)) return Mismatch(env, object, out);
-  VLXKDMInstance proxy;
-  const long status = FrameAccess::Attach(proxy, env, object);
-  if (status >= 0) out.value = Instance(proxy);
-  return status;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<int>>& out)
-{
-  if (!Is(env, object, Slot::IntArray)) return Mismatch(env, object, out);
-  const auto array = static_cast<jintArray>(object);
-  std::vector<int> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
-  if (!read.empty()) env->GetIntArrayRegion(array, 0, static_cast<jsize>(read.size()), read.data());
-  out.value.swap(read);
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<double>>& out)
-{
-  if (!Is(env, object, Slot::DoubleArray)) return Mismatch(env, object, out);
-  const auto array = static_cast<jdoubleArray>(object);
-  std::vector<double> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
-  if (!read.empty()) env->GetDoubleArrayRegion(array, 0, static_cast<jsize>(read.size()), read.data());
-  out.value.swap(read);
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<bool>>& out)
-{
-  if (!Is(env, object, Slot::BooleanArray)) return Mismatch(env, object, out);
-  const auto array = static_cast<jbooleanArray>(object);
-  std::vector<jboolean> flags(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
-  if (!flags.empty()) env->GetBooleanArrayRegion(array, 0, static_cast<jsize>(flags.size()), flags.data());
-  out.value.assign(flags.size(), false);
-  for (std::size_t i = 0; i < flags.size(); ++i) out.value[i] = flags[i] != JNI_FALSE;
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<std::string>>& out)
-{
-  if (!Is(env, object, Slot::StringArray)) return Mismatch(env, object, out);
-  VLXListValVLXUnicodeString texts;
-  const long status = VLXJBXJNIConverter::BuildFromJavaType(env, object, texts);
-  if (status < 0) return status;
-  out.value.clear();
-  out.value.reserve(static_cast<std::size_t>(texts.Size()));
-  for (const VLXUnicodeString& text : texts) out.value.push_back(std::string(text.view()));
-  return VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<time_point>>& out)
-{
-  if (!Is(env, object, Slot::DateArray)) return Mismatch(env, object, out);
-  const auto array = static_cast<jobjectArray>(object);
-  std::vector<time_point> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
-  for (std::size_t i = 0; i < read.size(); ++i) {
-    const LocalRef date(env, Helper::GetObjectArrayElement(env, array, static_cast<jsize>(i)));
-    if (!date.get())
-      return RejectValue(out.operation, "a date of the attribute '" + std::string(out.attribute) + "' is null");
-    const long status = ReadDate(env, date.get(), read[i]);
-    if (status < 0) return status;
+  std::vector<T> read(static_cast<std::size_t>(list.Size()));
+  std::size_t i = 0;
+  for (const auto& item : list) {
+    T value{};
+    Assign(item, value);
+    read[i++] = std::move(value);
   }
-  out.value.swap(read);
-  return VLX_S_OK;
+  out.swap(read);
 }
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<bytes>>& out)
+
+// The conversion from the attribute's Java object (not null) to the native value: a Java object of
+// another class than the value's is refused, naming the attribute.
+template <class T>
+long Convert(JNIEnv* env, jobject object, Typed<T>& out)
 {
-  if (!Is(env, object, Slot::ByteArrayArray)) return Mismatch(env, object, out);
-  VLXListValVLXBinary buffers;
-  const long status = Values::BuildFromJavaType(env, object, buffers);
-  if (status < 0) return status;
-  out.value.clear();
-  for (const VLXBinary& b : buffers) {
-    const auto* data = reinterpret_cast<const std::byte*>(b.getData());
-    out.value.emplace_back(data, data + b.getLength());
+  using Native = typename Through<T>::type;
+  if (!Is(env, object, JavaClassOf<Native>())) return Mismatch(env, object, out);
+  if constexpr (std::is_same_v<T, time_point>) {
+    return ReadDate(env, object, out.value);
+  } else if constexpr (std::is_same_v<T, std::vector<time_point>>) {
+    const auto array = static_cast<jobjectArray>(object);
+    std::vector<time_point> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      const LocalRef date(env, Helper::GetObjectArrayElement(env, array, static_cast<jsize>(i)));
+      if (!date.get())
+        return RejectValue(out.operation, "a date of the attribute '" + std::string(out.attribute) + "' is null");
+      const long status = ReadDate(env, date.get(), read[i]);
+      if (status < 0) return status;
+    }
+    out.value.swap(read);
+    return VLX_S_OK;
+  } else {
+    Native read{};
+    const long status = Values::BuildFromJavaType(env, object, read);
+    if (status >= 0) Assign(read, out.value);
+    return status;
   }
-  return VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<Instance>>& out)
-{
-  if (!Is(env, object, Slot::InstanceArray)) return Mismatch(env, object, out);
-  VLXListValVLXKDMInstance proxies;
-  const long status = FrameAccess::Build(proxies, env, object);
-  if (status < 0) return status;
-  out.value.clear();
-  for (const VLXKDMInstance& proxy : proxies) out.value.emplace_back(proxy);
-  return VLX_S_OK;
 }
 
 }  // namespace
@@ -227,7 +156,7 @@ struct ArgOf<Millis> {
   static long To(JNIEnv* env, const Millis& arg, J& out)
   {
     const ReplicaStubs* st = FrameAccess::Table();
-    out = Helper::NewObject(env, st->Class(Slot::Date), st->Method(Slot::Date_new), static_cast<jlong>(arg.ms));
+    out = Box<VLXTime>(env, *st, static_cast<jlong>(arg.ms));
     return out && !Helper::ExceptionCheck(env) ? VLX_S_OK : VLX_E_FAIL;
   }
 };
@@ -239,8 +168,8 @@ struct ArgOf<MillisList> {
   static long To(JNIEnv* env, const MillisList& arg, J& out)
   {
     const ReplicaStubs* st = FrameAccess::Table();
-    LocalRef array(env,
-                   Helper::NewObjectArray(env, static_cast<jsize>(arg.dates.size()), st->Class(Slot::Date), nullptr));
+    LocalRef array(env, Helper::NewObjectArray(env, static_cast<jsize>(arg.dates.size()),
+                                               st->Class(ValueRowOf<VLXTime>().single), nullptr));
     if (!array.get()) return VLX_E_FAIL;
     for (std::size_t i = 0; i < arg.dates.size(); ++i) {
       jobject date = nullptr;
