@@ -49,21 +49,6 @@ class VLXJBXJNIHelper {
     return env->CallStaticObjectMethod(cls, method, args...);
   }
   template <class... A>
-  static jboolean CallStaticBooleanMethod(JNIEnv* env, jclass cls, jmethodID method, A... args)
-  {
-    return env->CallStaticBooleanMethod(cls, method, args...);
-  }
-  template <class... A>
-  static jint CallStaticIntMethod(JNIEnv* env, jclass cls, jmethodID method, A... args)
-  {
-    return env->CallStaticIntMethod(cls, method, args...);
-  }
-  template <class... A>
-  static jdouble CallStaticDoubleMethod(JNIEnv* env, jclass cls, jmethodID method, A... args)
-  {
-    return env->CallStaticDoubleMethod(cls, method, args...);
-  }
-  template <class... A>
   static jlong CallStaticLongMethod(JNIEnv* env, jclass cls, jmethodID method, A... args)
   {
     return env->CallStaticLongMethod(cls, method, args...);

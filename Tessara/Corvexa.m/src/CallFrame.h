@@ -152,6 +152,26 @@ constexpr bool SignatureFits()
 
 // ---- The frame -------------------------------------------------------------------------------
 
+// The JNI functions that call an instance or a static method answering Raw: one row per Java
+// result type; a result type without a row fails the build.
+template <class Raw>
+struct JniCall {
+  static_assert(sizeof(Raw) == 0, "no JNI call answers this result type");
+};
+#define CORVEXA_JNI_CALL(Raw, Kind)                                    \
+  template <>                                                          \
+  struct JniCall<Raw> {                                                \
+    static constexpr auto kInstance = &JNIEnv::Call##Kind##Method;     \
+    static constexpr auto kStatic = &JNIEnv::CallStatic##Kind##Method; \
+  };
+CORVEXA_JNI_CALL(void, Void)
+CORVEXA_JNI_CALL(jobject, Object)
+CORVEXA_JNI_CALL(jboolean, Boolean)
+CORVEXA_JNI_CALL(jint, Int)
+CORVEXA_JNI_CALL(jlong, Long)
+CORVEXA_JNI_CALL(jdouble, Double)
+#undef CORVEXA_JNI_CALL
+
 template <Slot S, class... A>
 class Bound;
 
@@ -339,50 +359,20 @@ class Bound {
     (one(std::get<I>(jargs), ArgOf<A>::kOwnsRef), ...);
   }
 
-  // Step 6: the Call*Method that fits the slot's kind and the Java return type.
+  // Step 6: the JNI call that fits the slot's kind and the Java return type.
   template <class Raw>
   Raw Invoke(JNIEnv* env, const ReplicaStubs& st, JArgs& jargs)
   {
-    using H = VLXJBXJNIHelper;
     constexpr Target target = TargetOf<S>();
     const jmethodID method = st.Method(S);
     return std::apply(
         [&](auto... j) -> Raw {
-          if constexpr (target == Target::Constructor) {
-            return H::NewObject(env, st.Class(ClassOf(S)), method, j...);
-          } else if constexpr (target == Target::Class) {
-            const jclass cls = st.Class(ClassOf(S));
-            if constexpr (std::is_void_v<Raw>)
-              return H::CallStaticVoidMethod(env, cls, method, j...);
-            else if constexpr (std::is_same_v<Raw, jobject>)
-              return H::CallStaticObjectMethod(env, cls, method, j...);
-            else if constexpr (std::is_same_v<Raw, jboolean>)
-              return H::CallStaticBooleanMethod(env, cls, method, j...);
-            else if constexpr (std::is_same_v<Raw, jint>)
-              return H::CallStaticIntMethod(env, cls, method, j...);
-            else if constexpr (std::is_same_v<Raw, jlong>)
-              return H::CallStaticLongMethod(env, cls, method, j...);
-            else if constexpr (std::is_same_v<Raw, jdouble>)
-              return H::CallStaticDoubleMethod(env, cls, method, j...);
-            else
-              static_assert(std::is_void_v<Raw>, "no static JNI call answers this result type");
-          } else {
-            const jobject self = _call._self->GetHandle();
-            if constexpr (std::is_void_v<Raw>)
-              return H::CallVoidMethod(env, self, method, j...);
-            else if constexpr (std::is_same_v<Raw, jobject>)
-              return H::CallObjectMethod(env, self, method, j...);
-            else if constexpr (std::is_same_v<Raw, jboolean>)
-              return H::CallBooleanMethod(env, self, method, j...);
-            else if constexpr (std::is_same_v<Raw, jint>)
-              return H::CallIntMethod(env, self, method, j...);
-            else if constexpr (std::is_same_v<Raw, jlong>)
-              return H::CallLongMethod(env, self, method, j...);
-            else if constexpr (std::is_same_v<Raw, jdouble>)
-              return H::CallDoubleMethod(env, self, method, j...);
-            else
-              static_assert(std::is_void_v<Raw>, "no JNI call answers this result type");
-          }
+          if constexpr (target == Target::Constructor)
+            return VLXJBXJNIHelper::NewObject(env, st.Class(ClassOf(S)), method, j...);
+          else if constexpr (target == Target::Class)
+            return (env->*JniCall<Raw>::kStatic)(st.Class(ClassOf(S)), method, j...);
+          else
+            return (env->*JniCall<Raw>::kInstance)(_call._self->GetHandle(), method, j...);
         },
         jargs);
   }
