@@ -58,7 +58,7 @@ void IterateModern(benchmark::State& state)
 {
   std::size_t seen = 0;
   for (auto _ : state)
-    for (corvexa::Instance in : gModern->model.instances()) seen += static_cast<bool>(in);
+    for (const corvexa::Instance& in : gModern->model.instances()) seen += static_cast<bool>(in);
   if (seen % static_cast<std::size_t>(gModern->count) != 0) state.SkipWithError("instances missed");
 }
 

@@ -54,11 +54,11 @@ try {
   std::cout << back.model("Part").instances().size() << " parts, "
             << back.model("Delivery").instances()[0].get<std::vector<int>>("counts").size() << " counts read back\n";
 
-  // A failure is an exception naming the operation, the cause and the last error's id.
+  // A failure is an exception: its kind is what a program acts on, what() one sentence for a person.
   try {
     (void)back.model("Part").instances()[0].get<double>("quantity");
   } catch (const corvexa::Error& e) {
-    std::cout << "as expected: " << e.what() << '\n';
+    std::cout << "as expected: " << corvexa::to_string(e.kind()) << ": " << e.what() << '\n';
   }
   return 0;
 } catch (const corvexa::Error& e) {

@@ -1,10 +1,11 @@
 // The everyday tasks of the modern interface, one block each: read a file, query, edit, commit,
-// save, hand to Java, fill in bulk. docs/tasks.md shows the blocks between the [name] markers, so the
-// page's code is the code built and run here (ctest corvexa_tasks_example), which checks what each
-// block did. Usage: corvexa-tasks [folder with inventory.xml]; it writes files in the current
-// directory.
+// save, hand to Java, call Java, fill in bulk. docs/tasks.md shows the blocks between the [name]
+// markers, so the page's code is the code built and run here (ctest corvexa_tasks_example), which
+// checks what each block did. Usage: corvexa-tasks [folder with inventory.xml]; it writes files in
+// the current directory.
 #include <corvexa/corvexa.hpp>
 #include <corvexa/columns.hpp>
+#include <corvexa/java.hpp>
 
 #include <VLXJBXJNIUtilities.h>
 
@@ -97,6 +98,14 @@ try {
   jobject java = hand_to_java(env, inv);
   expect(take_from_java(env, java).find("P-2001").has_value(), "hand to Java and back");
   env->DeleteLocalRef(java);
+
+  //! [call java]
+  // A static method of a class on the JVM's class path (an application's own is put there with
+  // VLXJBX_CLASSPATH): here public static Replica readFromXmlString(String xml) of the replica's.
+  corvexa::Replica copy = corvexa::java::call_static<corvexa::Replica>(
+      "com/velmora/tessara/kdmreplica/Replica", "readFromXmlString", inv.xml());
+  //! [call java]
+  expect(copy.find("P-2001").has_value() && copy.proxy() != inv.proxy(), "call Java");
 
   //! [bulk]
   // Many instances in one call: one column per attribute, one row per new instance.

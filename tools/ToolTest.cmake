@@ -7,12 +7,14 @@ file(COPY ${EXAMPLES}/inventory.xml ${EXAMPLES}/inventory.xsd DESTINATION ${WORK
 set(failures 0)
 
 # run(EXIT PATTERN args...): the tool exits with EXIT and its output matches PATTERN ("" for any);
-# a failure other than a usage error is one line on standard error.
+# a failure other than a usage error is one line on standard error; the JVM runs with its JNI checks.
 function(run expected pattern)
   execute_process(COMMAND ${TOOL} ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(why "")
-  if(NOT rc EQUAL expected)
+  if("${out}${err}" MATCHES "WARNING in native method|FATAL ERROR in native method|JNI local refs: [0-9]+, exceeds")
+    set(why "the JVM's JNI checks complained")
+  elseif(NOT rc EQUAL expected)
     set(why "exit ${rc}, expected ${expected}")
   elseif(NOT "${pattern}" STREQUAL "" AND NOT "${out}${err}" MATCHES "${pattern}")
     set(why "output does not match '${pattern}'")
@@ -37,10 +39,25 @@ run(2 "" frobnicate inventory.xml)
 run(2 "" info no-such-file.xml)
 run(2 "not known from its name" convert inventory.xml out.unknown)
 run(2 "no class 'Nut'" dump inventory.xml --class Nut)
+run(2 "CSV holds one class per output and the file has 3 \\(Supplier, Part, Bolt\\): give --class"
+    dump inventory.xml --format csv)
+run(2 "x.txt: the diagram's format is not known from its name" diagram inventory.xml -o x.txt)
+run(2 "--schema names the schema of an XML document" info inventory.xsd --schema inventory.xsd)
+run(2 "^corvexa: /dev/null: not a regular file" info /dev/null)
+run(0 "^corvexa [0-9.]+\nlibrary [0-9.]+\nreplica jar [0-9.]+\n$" --version)
 
 # info and the forms it recognises by content.
 run(0 "XML document, .*class Bolt extends Part: 9 attributes \\(6 inherited\\), 3 instances" info inventory.xml)
 run(0 "XSD schema" info inventory.xsd)
+
+# convert's default output reads back on its own; without the schema it needs --schema; '-' is
+# standard output.
+run(0 "" convert inventory.xml default.xml)
+run(0 "XML document with its schema.*Bolt extends Part: 9 attributes \\(6 inherited\\), 3 instances" info default.xml)
+run(0 "" convert inventory.xml bare.xml --without-schema)
+run(1 "bare.xml' .*has no schema" info bare.xml)
+run(0 "Bolt extends Part: 9 attributes \\(6 inherited\\), 3 instances" info bare.xml --schema inventory.xsd)
+run(0 "^<\\?xml[^\n]*\n<replica .*<xs:schema .*</replica>\n$" convert bare.xml - --schema inventory.xsd)
 
 # Every form to every other and back: the same document.
 run(0 "" convert inventory.xml reference.xml --with-schema --with-state)
@@ -70,6 +87,37 @@ endif()
 run(0 "Bolt +B-M6 +B-M6 +1000" dump inventory.xml --class Bolt)
 run(0 "\"stainless\": true, \"lengths\": \\[10, 20, 30\\]}\n$" dump inventory.xml --format jsonl --class Bolt --limit 1)
 run(0 "Part,P-1001,P-1001,240,0.35,\"\\[hinge, brass\\]\"" dump inventory.xml --format csv --class Part)
+run(0 "" dump inventory.xml --format csv -o csv/)
+foreach(class Supplier Part Bolt)
+  file(READ ${WORK_DIR}/csv/${class}.csv csv)
+  if(NOT csv MATCHES "^class,id,[^\n]*\n(${class},[^\n]*\n)+$")
+    message(SEND_ERROR "csv/${class}.csv holds something else than its class: ${csv}")
+  endif()
+endforeach()
+
+# A closed output stops the work at once and quietly (the tool ends by SIGPIPE); a full one is one
+# line naming it and the cause, exit 3.
+file(READ ${WORK_DIR}/inventory.xml sample)
+string(REGEX MATCH "^.*<replica [^>]*>" head "${sample}")
+string(REPEAT "<Part><number>P</number><quantity>7</quantity><tags>a</tags></Part>\n" 60000 rows)
+file(WRITE ${WORK_DIR}/big.xml "${head}\n${rows}</replica>\n")
+foreach(format csv jsonl table)
+  execute_process(COMMAND ${TOOL} dump big.xml --format ${format} --class Part COMMAND head -c 1
+                  WORKING_DIRECTORY ${WORK_DIR} RESULTS_VARIABLE rcs OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  list(GET rcs 0 rc)
+  if(NOT "${rc}|${out}|${err}" MATCHES "^(141|SIGPIPE)\\|[c{]\\|$")
+    message(SEND_ERROR "dump --format ${format} into a closed pipe: ${rc}, '${out}', '${err}'")
+  endif()
+endforeach()
+if(EXISTS /dev/full)
+  foreach(args "info;inventory.xml" "dump;big.xml;--format;jsonl" "convert;inventory.xml;-")
+    execute_process(COMMAND ${TOOL} ${args} WORKING_DIRECTORY ${WORK_DIR} OUTPUT_FILE /dev/full
+                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 3 OR NOT err STREQUAL "corvexa: standard output: cannot write: No space left on device\n")
+      message(SEND_ERROR "corvexa ${args} into /dev/full: ${rc}, '${err}'")
+    endif()
+  endforeach()
+endif()
 
 # validate: valid data, and every problem of a bad file listed.
 run(0 "valid" validate inventory.xml)
@@ -77,6 +125,10 @@ file(READ ${WORK_DIR}/inventory.xml sample)
 string(REGEX REPLACE "<number>P-100[12]</number>|<name>Acme Fasteners</name>" "" bad "${sample}")
 file(WRITE ${WORK_DIR}/bad.xml "${bad}")
 run(1 "3 violations.*Supplier.name.*Part.number.*Part.number" validate bad.xml)
+string(REPLACE "<number>P-1001</number>" "<number>P-1001-TOO-LONG</number>" long "${sample}")
+file(WRITE ${WORK_DIR}/long.xml "${long}")
+run(1 "^corvexa: XML file '[^']*long.xml' at line [0-9]+, column [0-9]+: [^\n]*attribute 'Part.number'[^\n#]*\n$"
+    validate long.xml)
 run(0 "valid" validate reference.xml --schema inventory.xsd)
 
 # diagram: DOT that Graphviz accepts, and pictures through it.
@@ -88,9 +140,11 @@ if(DOT)
   if(NOT rc EQUAL 0)
     message(SEND_ERROR "dot refused the diagram")
   endif()
-  run(0 "" diagram inventory.xml --format png -o schema.png)
-  if(NOT EXISTS ${WORK_DIR}/schema.png)
-    message(SEND_ERROR "no schema.png")
+  run(0 "" diagram inventory.xml -o schema.png)
+  run(0 "^<\\?xml.*</svg>\n$" diagram inventory.xml -o - --format svg)
+  file(READ ${WORK_DIR}/schema.png png LIMIT 4 HEX)
+  if(NOT png STREQUAL "89504e47")
+    message(SEND_ERROR "schema.png is not a PNG picture: ${png}")
   endif()
 endif()
 

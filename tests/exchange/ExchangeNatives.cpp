@@ -7,6 +7,7 @@
 
 #include "VLXError.h"
 #include "VLXKDMReplica.h"
+#include "corvexa/java.hpp"
 
 namespace {
 
@@ -77,6 +78,23 @@ JNIEXPORT jboolean JNICALL Java_com_velmora_tessara_exchange_ExchangeNatives_unb
   jobject out = reinterpret_cast<jobject>(&proxy);  // anything but null
   const long rc = proxy.ConvertToJavaType(env, out);
   return rc >= 0 && out == nullptr && proxy.exchangedWithJava == 1;
+}
+
+// corvexa::java::call_static from a native method: the class is found through the loader of the
+// native method's class. A failure answers null; lastError tells why.
+JNIEXPORT jobject JNICALL Java_com_velmora_tessara_exchange_ExchangeNatives_callBack(JNIEnv* env, jclass,
+                                                                                     jobject replica, jstring suffix)
+{
+  const char* utf = env->GetStringUTFChars(suffix, nullptr);
+  const std::string text(utf);
+  env->ReleaseStringUTFChars(suffix, utf);
+  try {
+    return corvexa::java::call_static<corvexa::Replica>("com.velmora.tessara.exchange.ExchangeNatives", "suffixed",
+                                                        corvexa::Replica::from_java(env, replica), text)
+        .to_java(env);
+  } catch (const corvexa::Error&) {
+    return nullptr;
+  }
 }
 
 JNIEXPORT jstring JNICALL Java_com_velmora_tessara_exchange_ExchangeNatives_lastError(JNIEnv* env, jclass)

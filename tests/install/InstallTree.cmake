@@ -23,7 +23,8 @@ if(SANITIZE)
   set(consumer_flags "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined")
   set(consumer_flags_pkg "-fsanitize=address,undefined")
 endif()
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work}/build -DCMAKE_PREFIX_PATH=${work}/moved ${consumer_flags})
+run(${CMAKE_COMMAND} -E env --unset=JAVA_HOME
+    ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${work}/build -DCMAKE_PREFIX_PATH=${work}/moved ${consumer_flags})
 run(${CMAKE_COMMAND} --build ${work}/build)
 run(${work}/build/consumer)
 # The modern interface's program, in a folder of its own with the installed sample data.
@@ -39,14 +40,24 @@ if(NOT rc EQUAL 0 OR NOT out MATCHES "Bolt: number quantity weight tags photo su
    OR NOT out MATCHES "\n3 parts\n" OR NOT EXISTS ${work}/run/inventory.bin)
   message(FATAL_ERROR "the installed program failed (${rc})")
 endif()
-# The same consumer built with pkg-config against the moved tree: corvexa.pc finds it from its own place.
+# The same consumer built with pkg-config against the moved tree: corvexa.pc finds it from its own
+# place, and the JNI headers under its variable java_home (the build's JDK unless redefined). It is
+# built with the JDK's headers copied elsewhere and named with --define-variable, as a consumer
+# names its own JAVA_HOME.
 find_program(PKG_CONFIG pkg-config)
 if(PKG_CONFIG)
   set(ENV{PKG_CONFIG_PATH} ${work}/moved/lib/pkgconfig)
-  execute_process(COMMAND ${PKG_CONFIG} --cflags --libs corvexa RESULT_VARIABLE rc OUTPUT_VARIABLE flags
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0 OR NOT flags MATCHES "-I${work}/moved/")
-    message(FATAL_ERROR "pkg-config corvexa (${rc}) does not name the moved tree: ${flags}${err}")
+  execute_process(COMMAND ${PKG_CONFIG} --variable=java_home corvexa OUTPUT_VARIABLE java_home
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT EXISTS "${java_home}/include/jni.h")
+    message(FATAL_ERROR "corvexa.pc's java_home '${java_home}' holds no include/jni.h")
+  endif()
+  file(COPY ${java_home}/include DESTINATION ${work}/other-jdk)
+  execute_process(COMMAND ${PKG_CONFIG} --define-variable=java_home=${work}/other-jdk --cflags --libs corvexa
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT flags MATCHES "-I${work}/moved/" OR NOT flags MATCHES "-I${work}/other-jdk/include"
+     OR flags MATCHES "-I${java_home}")
+    message(FATAL_ERROR "pkg-config corvexa (${rc}) does not name the moved tree and the redefined java_home: ${flags}${err}")
   endif()
   separate_arguments(flags UNIX_COMMAND "${flags}")
   run(c++ -std=c++17 ${SOURCE_DIR}/consumer.cpp -o ${work}/pkg-consumer ${flags} ${consumer_flags_pkg})

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <functional>
 #include <numeric>
+#include <set>
 
+#include "TestSupport.h"
 #include "VLXJBXJNIUtilities.h"
 #include "corvexa/corvexa.hpp"
 
@@ -122,55 +124,112 @@ TEST(ModernValues, EveryTypeRoundTrips)
   EXPECT_EQ(Ms(-5), s.a.get<time_point>("t"));
 }
 
-TEST(ModernValues, MisusesThrowNamingWhat)
+// Stops every document operation of the thread while it is set.
+struct Stopping {
+  Stopping()
+  {
+    VLXKDMReplica::SetProgressHandler([](long long, long long, void*) -> VLXBoolean { return 0; }, nullptr);
+  }
+  ~Stopping() { VLXKDMReplica::SetProgressHandler(nullptr, nullptr); }
+};
+
+// A limit set low while it lives.
+struct Limited {
+  const char* name;
+  long long before = 0;
+  Limited(const char* limit, long long value) : name(limit)
+  {
+    VLXKDMReplica::GetLimit(VLXUnicodeString(name), before);
+    VLXKDMReplica::SetLimit(VLXUnicodeString(name), value);
+  }
+  ~Limited() { VLXKDMReplica::SetLimit(VLXUnicodeString(name), before); }
+};
+
+TEST(ModernErrors, EachFailureHasItsKindAndOneReadableSentence)
 {
   Sample s;
   s.a.set("i", 7);
-  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
-      {"'i' holds a java.lang.Integer, not double", [&] { (void)s.a.get<double>("i"); }},
-      {"'i' holds a java.lang.Integer, not std::vector<int>", [&] { (void)s.a.try_get<std::vector<int>>("i"); }},
-      {"'d' has no value", [&] { (void)s.a.get<double>("d"); }},
-      {"nope", [&] { (void)s.a.get<int>("nope"); }},
-      {"nope", [&] { s.a.set("nope", 1); }},
-      {"\"s\"", [&] { s.a.set("s", 1.5); }},
-      {"\"is\"", [&] { s.a.set("is", 1); }},
-      {"\"s\"", [&] { s.a.set("s", "\xFF"); }},
-      {"\"r\"): an empty Instance handle", [&] { s.a.set("r", Instance()); }},
-      {"\"rs\"): an empty Instance handle",
-       [&] {
-         s.a.set("rs", std::vector<Instance>{s.b, Instance()});
-       }},
-      {"\"i\"", [&] { (void)Instance().get<int>("i"); }},
-      {"no class 'Nope'", [&] { (void)s.replica.model("Nope"); }},
-      {"no class 'Nope'", [&] { (void)s.replica.class_def("Nope"); }},
-      {"class 'Sample' has no attribute 'nope'", [&] { (void)s.replica.class_def("Sample").attribute("nope"); }},
-      {"position 2 is out of range (size 2)", [&] { (void)s.model.instances()[2]; }},
-      {"/nonexistent/x.xml", [&] { (void)Replica::read_xml_file("/nonexistent/x.xml"); }},
-      {"cannot read binary file '/nonexistent/x.bin'", [&] { (void)Replica::read_binary_file("/nonexistent/x.bin"); }},
-      {"cannot write binary file '/nonexistent/x.bin': the directory '/nonexistent' does not exist",
-       [&] { s.replica.write_binary_file("/nonexistent/x.bin"); }},
-      {"corvexa::Replica::from_binary",
+  Replica ruled = Replica::create("ruled");
+  ruled.define(ClassDeclaration("R").attribute(AttributeDeclaration("code", Type::text).length(3).mandatory()));
+  Instance r1 = ruled.model("R").create(), r2 = ruled.model("R").create();
+  r1.set_id("x");
+  VLXKDMReplica odd;
+  corvexa_test::AttachNew(odd, "com/velmora/tessara/testdoubles/ThrowingReplica");
+  const Replica throwing(odd);
+  const std::string document = s.replica.xml();
+  Instance gone = s.model.create();
+  s.model.remove(gone);
+  using K = ErrorKind;
+  const struct {
+    ErrorKind kind;
+    std::string fragment;
+    std::function<void()> misuse;
+  } cases[] = {
+      {K::not_found, "class 'Sample' has no attribute 'nope'", [&] { (void)s.a.get<int>("nope"); }},
+      {K::not_found, "class 'Sample' has no attribute 'nope'", [&] { s.a.set("nope", 1); }},
+      {K::not_found, "the attribute 'd' has no value", [&] { (void)s.a.get<double>("d"); }},
+      {K::not_found, "the replica has no class 'Nope'", [&] { (void)s.replica.model("Nope"); }},
+      {K::not_found, "the class 'Sample' has no attribute 'nope'",
+       [&] { (void)s.replica.class_def("Sample").attribute("nope"); }},
+      {K::not_found, "position 2 is out of range (size 2)", [&] { (void)s.model.instances()[2]; }},
+      {K::invalid_argument, "an empty Instance handle cannot be a value of 'r'", [&] { s.a.set("r", Instance()); }},
+      {K::invalid_argument, "offset 0 of the text is not valid UTF-8", [&] { s.a.set("s", "\xFF"); }},
+      {K::invalid_argument, "takes String, not Double", [&] { s.a.set("s", 1.5); }},
+      {K::invalid_argument, "the type 9 is not a corvexa::Type",
+       [&] { s.replica.define(ClassDeclaration("Odd").attribute("x", static_cast<Type>(9))); }},
+      {K::type_mismatch, "the attribute 'i' holds int, not double", [&] { (void)s.a.get<double>("i"); }},
+      {K::type_mismatch, "holds int, not std::vector<int>", [&] { (void)s.a.try_get<std::vector<int>>("i"); }},
+      {K::constraint, "holds at most 3 characters", [&] { r1.set("code", "abcd"); }},
+      {K::constraint, "already has a live instance with identifier \"x\"", [&] { r2.set_id("x"); }},
+      {K::constraint, "commit of replica 'ruled' refused: 2 violations; ", [&] { ruled.commit(); }},
+      {K::document, "the XML string", [&] { (void)Replica::read_xml_string("<nope"); }},
+      {K::document, "binary replica:",
        [&] {
          (void)Replica::from_binary(B({1, 2, 3}));
        }},
-      {"corvexa::Replica::name", [&] { (void)Replica().name(); }},
-      {"corvexa::Model::create", [&] { (void)Model().create(); }},
-      {"the type 9 is not a corvexa::Type",
-       [&] { s.replica.define(ClassDeclaration("Odd").attribute("x", static_cast<Type>(9))); }},
+      {K::io, "cannot read XML file '/nonexistent/x.xml': it does not exist",
+       [&] { (void)Replica::read_xml_file("/nonexistent/x.xml"); }},
+      {K::io, "cannot read binary file '/nonexistent/x.bin': it does not exist",
+       [&] { (void)Replica::read_binary_file("/nonexistent/x.bin"); }},
+      {K::io, "cannot write binary file '/nonexistent/x.bin': the directory '/nonexistent' does not exist",
+       [&] { s.replica.write_binary_file("/nonexistent/x.bin"); }},
+      {K::io, "it is not a regular file", [&] { (void)Replica::read_xml_file("/"); }},
+      {K::limit, "past the limit maxDocumentSize = 10",
+       [&] {
+         const Limited low("maxDocumentSize", 10);
+         (void)Replica::read_xml_string(document);
+       }},
+      {K::cancelled, "stopped by the progress handler",
+       [&] {
+         const Stopping stop;
+         (void)Replica::read_xml_string(document);
+       }},
+      {K::state, "Replica::name: the handle refers to nothing", [&] { (void)Replica().name(); }},
+      {K::state, "Model::create: the handle refers to nothing", [&] { (void)Model().create(); }},
+      {K::state, "is deleted: it cannot be changed", [&] { gone.set("i", 1); }},
+      {K::out_of_memory, "Replica::xsd: the Java side ran out of memory: Java heap space",
+       [&] { (void)throwing.xsd(); }},
+      {K::java, "Replica::xml failed: no documents here", [&] { (void)throwing.xml(); }},
   };
-  for (const auto& [fragment, misuse] : cases) {
-    SCOPED_TRACE(fragment);
+  std::set<ErrorKind> kinds;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fragment);
     try {
-      misuse();
+      c.misuse();
       ADD_FAILURE() << "no exception";
     } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+      const std::string what = e.what(), detail = e.detail();
+      EXPECT_EQ(to_string(c.kind), std::string(to_string(e.kind()))) << detail;
+      EXPECT_NE(what.find(c.fragment), std::string::npos) << what;
+      for (const char* leak : {"&)", "\")", "java.", "com.velmora", "\n"})  // no signature or class
+        EXPECT_EQ(what.find(leak), std::string::npos) << what;
       EXPECT_LT(e.code(), 0);
-      EXPECT_FALSE(e.id().empty()) << e.what();
-      EXPECT_FALSE(e.parameters().empty());
-      EXPECT_EQ(0u, std::string(e.what()).find(e.operation()));
+      EXPECT_FALSE(e.id().empty() || e.parameters().empty()) << detail;
+      EXPECT_EQ(0u, detail.find(e.operation()));  // the full chain: the operation first, then the cause
+      kinds.insert(e.kind());
     }
   }
+  EXPECT_EQ(11u, kinds.size());
 }
 
 TEST(ModernIteration, EmptyAndLargeSetsInOrder)

@@ -1,13 +1,30 @@
-# Configures, builds and runs tests/subproject: Corvexa inside another project's build.
+# Configures, builds and runs tests/subproject: Corvexa inside another project's build, configured
+# without JAVA_HOME in the environment (Corvexa picks its JDK without telling the consumer).
 file(REMOVE_RECURSE ${WORK_DIR})
-foreach(step "-S;${SOURCE_DIR}/tests/subproject;-B;${WORK_DIR};-G;Ninja;-DCORVEXA_SOURCE_DIR=${SOURCE_DIR}"
-             "--build;${WORK_DIR};--parallel;2")
-  execute_process(COMMAND ${CMAKE_COMMAND} ${step} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "cmake ${step} failed (${rc}):\n${out}\n${err}")
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+set(configure ${CMAKE_COMMAND} -E env --unset=JAVA_HOME
+    ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/subproject -B ${WORK_DIR} -G Ninja -DCORVEXA_SOURCE_DIR=${SOURCE_DIR})
+run(${configure})
+run(${CMAKE_COMMAND} --build ${WORK_DIR} --parallel 2)
+run(${WORK_DIR}/consumer)
+if(NOT out MATCHES "consumer sees replica 'installed'")
+  message(FATAL_ERROR "the consumer did not see its replica:\n${out}")
+endif()
+# Corvexa's outputs stay in its own binary folder; no Javadoc was built.
+file(GLOB_RECURSE javadoc ${WORK_DIR}/*javadoc.jar)
+foreach(folder lib bin share)
+  if(EXISTS ${WORK_DIR}/${folder})
+    message(FATAL_ERROR "the subproject build wrote into the consumer's folder ${WORK_DIR}/${folder}")
   endif()
 endforeach()
-execute_process(COMMAND ${WORK_DIR}/consumer RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc EQUAL 0 OR NOT out MATCHES "consumer sees replica 'installed'")
-  message(FATAL_ERROR "the consumer failed (${rc}):\n${out}\n${err}")
+if(javadoc)
+  message(FATAL_ERROR "the subproject build made the Javadoc unasked: ${javadoc}")
 endif()
+# Asked for, the Javadoc target is there (configure only; the consumer's checks run again).
+run(${configure} -DCORVEXA_BUILD_JAVADOC=ON)

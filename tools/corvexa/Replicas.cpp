@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <regex>
 
+#include "Output.h"
 #include "VLXError.h"
 #include "VLXJBXException.h"
 #include "VLXKDMAttributeDef.h"
@@ -22,15 +25,40 @@ namespace corvexa_tool {
 
 void Fail(int code, const std::string& message) { throw Failure{code, message}; }
 
+namespace {
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+  for (std::size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+}
+
+}  // namespace
+
 std::string LastError()
 {
   VLXError* e = VLXError::VLXGetLastError(0, nullptr);
   if (!e) return "";
-  // A Java exception's own message (and cause) says what went wrong; the operation's signature and
-  // the exception's class around it are for programmers, not for the tool's reader.
-  std::string text = std::string(e->GetId()) == VLXJBXMessages::JavaException && e->GetNLSParameterCount() == 4
-                         ? std::string((e->GetNLSParameter(3)).view()) + std::string((e->GetNLSParameter(4)).view())
-                         : std::string(e->GetMessageText().view());
+  // The tool's reader gets what went wrong and why: the operation's C++ signature and the Java
+  // exception classes around it are for programmers (a library caller still gets them all).
+  const int count = e->GetNLSParameterCount();
+  std::string text;
+  if (std::string(e->GetId()) == VLXJBXMessages::JavaException && count == 4) {
+    text = std::string((e->GetNLSParameter(3)).view());
+    const std::string cause = std::string((e->GetNLSParameter(4)).view());  // "; caused by java.io.Some: its message"
+    const std::size_t colon = cause.find(": ");
+    // a cause's own words, when they are words and not a chain of exceptions ("java.io.X: ...")
+    static const std::regex javaName("[a-z][a-z0-9_]*(\\.[a-z][a-z0-9_]*)+\\.[A-Z][A-Za-z0-9_$]*");
+    if (colon != std::string::npos && !std::regex_search(cause.substr(colon + 2), javaName))
+      text += " (" + cause.substr(colon + 2) + ")";
+  } else {
+    text = std::string(e->GetMessageText().view());
+    const std::string operation = count > 0 ? std::string((e->GetNLSParameter(1)).view()) : "";
+    if (operation.find("::") != std::string::npos && operation.find('(') != std::string::npos) {
+      for (const char* lead : {" for ", " in ", " to "}) ReplaceAll(text, lead + operation, "");
+      ReplaceAll(text, operation, "the operation");
+    }
+  }
   e->Release();
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
@@ -39,11 +67,12 @@ std::string LastError()
 
 void Check(long rc, int code, const std::string& what)
 {
-  if (rc < 0) {
-    const std::string cause = LastError();
-    // the replica's document errors name their file themselves
-    Fail(code, cause.find(what) != std::string::npos ? cause : what + ": " + cause);
-  }
+  if (rc >= 0) return;
+  // a stop asked for by Ctrl-C or a closed output is not a failure to report
+  if (const int signal = StopSignal()) throw Stopped{signal};
+  const std::string cause = LastError();
+  // the replica's document errors name their file themselves
+  Fail(code, cause.find(what) != std::string::npos ? cause : what + ": " + cause);
 }
 
 const char* FormName(Form form)
@@ -112,15 +141,38 @@ std::string AsciiMarkup(const std::string& head)
   return narrow;
 }
 
-}  // namespace
-
-Form Detect(const std::string& path)
+// The first bytes of a file, which the replica's readers then read whole: a regular file.
+std::string Head(const std::string& path)
 {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    Fail(kUsage, path + ": not a regular file (the tool reads replica files, not pipes or devices)");
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail(kOther, path + ": " + (Exists(path) ? "the file cannot be read" : "no such file"));
   std::string head(64 * 1024, '\0');
   in.read(&head[0], static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(in.gcount()));
+  return head;
+}
+
+// The replica's name on a document's root element, when the document is in UTF-8 and writes the
+// name plainly (no character reference); else "replica".
+std::string DocumentName(const std::string& path)
+{
+  const std::string head = Head(path);
+  std::size_t at = 0;
+  if (AsciiMarkup(head) != head || NextElement(head, at) != "replica") return "replica";
+  static const std::regex name("\\sname\\s*=\\s*([\"'])([^\"'&<]*)\\1");
+  std::smatch match;
+  const std::string tag = head.substr(at, head.find('>', at) - at);
+  return std::regex_search(tag, match, name) ? match[2].str() : "replica";
+}
+
+}  // namespace
+
+Form Detect(const std::string& path)
+{
+  std::string head = Head(path);
   if (head.compare(0, 4, "CVRB") == 0) return head.size() > 5 && (head[5] & 1) ? Form::Compressed : Form::Binary;
   head = AsciiMarkup(head);
   std::size_t at = 0;
@@ -147,7 +199,18 @@ bool FormOfName(const std::string& path, Form& form)
   return true;
 }
 
-VLXKDMReplica Read(const std::string& path) { return Read(path, Detect(path)); }
+VLXKDMReplica Read(const std::string& path, const std::string& schema)
+{
+  const Form form = Detect(path);
+  if (schema.empty()) return Read(path, form);
+  if (form != Form::Xml && form != Form::XmlWithSchema)
+    Fail(kUsage, path + ": --schema names the schema of an XML document, and this is a " + FormName(form));
+  VLXKDMReplica replica;
+  Check(replica.Build(VLXUnicodeString(DocumentName(path).c_str())), kOther, path);
+  Check(replica.InsertSchemaFile(VLXUnicodeString(schema.c_str())), kInvalid, schema);
+  Check(replica.PopulatesFromXmlFile(VLXUnicodeString(path.c_str())), kInvalid, path);
+  return replica;
+}
 
 VLXKDMReplica Read(const std::string& path, Form form)
 {
@@ -166,24 +229,58 @@ VLXKDMReplica Read(const std::string& path, Form form)
   return replica;
 }
 
-void Write(VLXKDMReplica& replica, const std::string& path, Form form, bool withSchema, bool withState)
+namespace {
+
+// The library writes files: standard output gets the replica through a temporary file, streamed
+// both ways (the document is never whole in memory), and removed on every path.
+struct Temporary {
+  std::string path;
+  Temporary()
+  {
+    const char* folder = std::getenv("TMPDIR");
+    path = std::string(folder && *folder ? folder : "/tmp") + "/corvexa-XXXXXX";
+    const int fd = mkstemp(&path[0]);
+    if (fd < 0) Fail(kOther, path + ": cannot make a temporary file: " + std::strerror(errno));
+    close(fd);
+  }
+  ~Temporary() { unlink(path.c_str()); }
+};
+
+long WriteFile(VLXKDMReplica& replica, const VLXUnicodeString& file, Form form, bool withSchema, bool withState)
 {
-  const VLXUnicodeString file(path.c_str());
-  long rc;
   switch (form) {
     case Form::Xsd:
-      rc = replica.WriteXsdFile(file);
-      break;
+      return replica.WriteXsdFile(file);
     case Form::Binary:
-      rc = replica.WriteBinaryFile(file, 0);
-      break;
+      return replica.WriteBinaryFile(file, 0);
     case Form::Compressed:
-      rc = replica.WriteBinaryFile(file, 1);
-      break;
-    default:
-      rc = replica.WriteXmlFile(file, withSchema || form == Form::XmlWithSchema, withState);
+      return replica.WriteBinaryFile(file, 1);
+    case Form::Xml:
+    case Form::XmlWithSchema:
+      return replica.WriteXmlFile(file, withSchema, withState);
   }
-  Check(rc, kOther, path);
+  Fail(kOther, std::string(file.view()) + ": a form the tool cannot write");  // not reached: every form has its case
+}
+
+}  // namespace
+
+void Write(VLXKDMReplica& replica, const std::string& path, Form form, bool withSchema, bool withState)
+{
+  withSchema = withSchema || form == Form::XmlWithSchema;
+  if (path != "-") {
+    Check(WriteFile(replica, VLXUnicodeString(path.c_str()), form, withSchema, withState), kOther, path);
+    return;
+  }
+  if ((form == Form::Binary || form == Form::Compressed) && isatty(STDOUT_FILENO))
+    Fail(kUsage, "standard output: a binary replica is not written to a terminal: redirect it, or give a file");
+  Output out("-");
+  const Temporary temporary;
+  Check(WriteFile(replica, VLXUnicodeString(temporary.path.c_str()), form, withSchema, withState), kOther, out.Name());
+  std::ifstream in(temporary.path, std::ios::binary);
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) out.Write(chunk, static_cast<std::size_t>(in.gcount()));
+  if (in.bad()) Fail(kOther, temporary.path + ": the temporary file cannot be read back");
+  out.Finish();
 }
 
 const char* TypeName(int type)
@@ -218,11 +315,7 @@ std::vector<Attribute> OwnAttributes(VLXKDMClassDef& c)
     Schema(a.IsMandatory(mandatory));
     Schema(a.GetAggregationType(aggregation));
     Schema(a.GetTargetNames(targets));
-    Attribute attribute{std::string(name.view()),
-                        type,
-                        multi != 0,
-                        mandatory != 0,
-                        aggregation == VLXKDMAggregationType::Composition,
+    Attribute attribute{std::string(name.view()), type, multi != 0, mandatory != 0, aggregation == VLXKDMAggregationType::Composition,
                         {}};
     for (int t = 1; t <= targets.Size(); ++t) attribute.targets.push_back(std::string(targets[t].view()));
     out.push_back(attribute);
@@ -251,8 +344,7 @@ std::vector<ClassInfo> Classes(VLXKDMReplica& replica)
     Schema(c.GetSuperName(superName));
     Schema(model.GetInstances(set));
     Schema(set.GetCount(instances));
-    classes.push_back(
-        ClassInfo{std::string(name.view()), std::string(superName.view()), OwnAttributes(c), {}, instances});
+    classes.push_back(ClassInfo{std::string(name.view()), std::string(superName.view()), OwnAttributes(c), {}, instances});
   }
   for (ClassInfo& c : classes) {  // inherited attributes first, the root's first; chains are bounded
     std::vector<const ClassInfo*> chain{&c};
@@ -272,14 +364,10 @@ std::vector<ClassInfo> Classes(VLXKDMReplica& replica)
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
-
 struct Bar {
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   bool tty = false;
 };
-
-void OnInterrupt(int) { gInterrupted = 1; }
 
 VLXBoolean ShowProgress(long long done, long long total, void* context)
 {
@@ -292,17 +380,18 @@ VLXBoolean ShowProgress(long long done, long long total, void* context)
     if (done == total) std::fprintf(stderr, "\r%40s\r", "");
   }
   if (done == total) bar.start = std::chrono::steady_clock::now();  // the next operation's second
-  return gInterrupted ? 0 : 1;
+  return StopSignal() ? 0 : 1;
 }
 
 }  // namespace
 
 void StartProgress()
 {
-  std::signal(SIGINT, OnInterrupt);
   static Bar bar;
   bar.tty = isatty(STDERR_FILENO) != 0;
-  Check(VLXKDMReplica::SetProgressHandler(&ShowProgress, &bar), kOther, "setting the progress bar");
+  Check(VLXKDMReplica::SetProgressHandler(&ShowProgress, &bar), kOther, "starting the replica jar");
+  // The JVM has started: the handler set now is the one in force, whatever the JVM's options.
+  CatchInterrupt();
 }
 
 }  // namespace corvexa_tool

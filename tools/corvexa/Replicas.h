@@ -21,7 +21,8 @@ struct Failure {
 [[noreturn]] void Fail(int code, const std::string& message);
 // The thread's last error, as one line (empty when there is none).
 std::string LastError();
-// Fails with code and "what: the last error" when rc is a failure.
+// Fails with code and "what: the last error" when rc is a failure; throws Stopped (Output.h) when
+// the failure is a stop that Ctrl-C or a closed standard output asked for.
 void Check(long rc, int code, const std::string& what);
 
 enum class Form { Xml, XmlWithSchema, Binary, Compressed, Xsd };
@@ -31,11 +32,13 @@ Form Detect(const std::string& path);
 // The form a name's extension asks for (.xml, .xsd, .bin); false when it asks for none.
 bool FormOfName(const std::string& path, Form& form);
 
-// A replica read from a file of any form (an XSD gives the schema without instances). Reading
-// fails with kInvalid for a document or data the readers refuse, kOther when the file cannot be read.
-VLXKDMReplica Read(const std::string& path);
+// A replica read from a file of any form (an XSD gives the schema without instances), or from an
+// XML document whose schema is the XSD file schema (when not empty). Reading fails with kInvalid for
+// a document or data the readers refuse, kOther when the file cannot be read.
+VLXKDMReplica Read(const std::string& path, const std::string& schema);
 VLXKDMReplica Read(const std::string& path, Form form);
-// Writes the replica in a form (XML with or without schema and states), streamed.
+// Writes the replica in a form (XML with or without schema and states), streamed to a file that
+// replaces path whole, or to standard output when path is "-".
 void Write(VLXKDMReplica& replica, const std::string& path, Form form, bool withSchema, bool withState);
 
 // The schema, for the tool's listings.
@@ -55,7 +58,8 @@ std::vector<ClassInfo> Classes(VLXKDMReplica& replica);
 const char* TypeName(int type);
 
 // The calling thread's progress bar on standard error (only when it is a terminal, and only for
-// work that lasts more than about a second); Ctrl-C stops the operation through the handler.
+// work that lasts more than about a second). Starts the JVM; from then on Ctrl-C, or standard
+// output's reader going away, stops the operation through the handler (see Output.h).
 void StartProgress();
 
 }  // namespace corvexa_tool

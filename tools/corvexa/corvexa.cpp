@@ -2,24 +2,31 @@
 //
 // Exit codes: 0 ok, 1 the document or data is invalid, 2 usage error, 3 anything else. Errors go to
 // standard error as one sentence naming the file and the cause.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iostream>
+#include <memory>
 #include <sstream>
 
+#include "Output.h"
 #include "Replicas.h"
+#include "corvexa/Version.h"
 #include "VLXError.h"
 #include "VLXKDMColumns.h"
 #include "VLXKDMInstance.h"
 #include "VLXKDMInstanceSet.h"
+#include "VLXListValVLXKDMInstance.h"
 #include "VLXKDMModel.h"
 #include "VLXKDMModelSet.h"
 
@@ -31,33 +38,36 @@ namespace {
 
 // ---- info --------------------------------------------------------------------------------------
 
-void Info(const std::vector<std::string>& files)
+void Info(const std::vector<std::string>& files, const std::string& schema)
 {
+  Output out("-");
   for (const std::string& file : files) {
-    const Form form = Detect(file);
     struct stat st {};
     stat(file.c_str(), &st);
-    VLXKDMReplica replica = Read(file, form);
+    const Form form = Detect(file);
+    VLXKDMReplica replica = Read(file, schema);
     VLXUnicodeString summary;
     Check(replica.ToString(summary), kOther, file);
-    std::printf("%s: %s, %lld bytes\n  %s\n", file.c_str(), FormName(form), static_cast<long long>(st.st_size),
-                std::string(summary.view()).c_str());
+    out.Printf("%s: %s, %lld bytes\n  %s\n", file.c_str(), FormName(form), static_cast<long long>(st.st_size),
+               std::string(summary.view()).c_str());
     for (const ClassInfo& c : Classes(replica)) {
-      std::printf("  class %s%s: %zu attributes (%zu inherited)", c.name.c_str(),
-                  c.superName.empty() ? "" : (" extends " + c.superName).c_str(), c.all.size(),
-                  c.all.size() - c.own.size());
-      if (form != Form::Xsd) std::printf(", %ld instances", c.instances);
-      std::printf("\n");
+      out.Printf("  class %s%s: %zu attributes (%zu inherited)", c.name.c_str(),
+                 c.superName.empty() ? "" : (" extends " + c.superName).c_str(), c.all.size(),
+                 c.all.size() - c.own.size());
+      if (form != Form::Xsd) out.Printf(", %ld instances", c.instances);
+      out.Printf("\n");
     }
   }
+  out.Finish();
 }
 
 // ---- convert -----------------------------------------------------------------------------------
 
-void Convert(const std::string& in, const std::string& out, const std::string& to, bool withSchema, bool withState)
+void Convert(const std::string& in, const std::string& schema, const std::string& out, const std::string& to,
+             bool withSchema, bool withState)
 {
   Form form = Form::Xml;
-  if (to == "xml")
+  if (to == "xml" || (to.empty() && out == "-"))
     form = Form::Xml;
   else if (to == "binary")
     form = Form::Binary;
@@ -67,7 +77,7 @@ void Convert(const std::string& in, const std::string& out, const std::string& t
     form = Form::Xsd;
   else if (!FormOfName(out, form))
     Fail(kUsage, out + ": the form to write is not known from its name: give --to xml, binary, compressed or xsd");
-  VLXKDMReplica replica = Read(in);
+  VLXKDMReplica replica = Read(in, schema);
   Write(replica, out, form, withSchema, withState);
 }
 
@@ -77,17 +87,12 @@ void Convert(const std::string& in, const std::string& out, const std::string& t
 // every constraint a commit checks; every violation is listed.
 int Validate(const std::string& file, const std::string& schema)
 {
+  Output out("-");
   Check(VLXKDMReplica::SetFeature(VLXUnicodeString("validate"), 1), kOther, "turning validation on");
-  VLXKDMReplica replica;
-  if (schema.empty()) {
-    replica = Read(file);
-  } else {
-    Check(replica.Build(VLXUnicodeString("validated")), kOther, file);
-    Check(replica.InsertSchemaFile(VLXUnicodeString(schema.c_str())), kInvalid, schema);
-    Check(replica.PopulatesFromXmlFile(VLXUnicodeString(file.c_str())), kInvalid, file);
-  }
+  VLXKDMReplica replica = Read(file, schema);
   if (replica.Commit() >= 0) {
-    std::printf("%s: valid\n", file.c_str());
+    out.Printf("%s: valid\n", file.c_str());
+    out.Finish();
     return kOk;
   }
   VLXError* e = VLXError::VLXGetLastError(0, nullptr);
@@ -95,6 +100,7 @@ int Validate(const std::string& file, const std::string& schema)
   if (e) e->Release();
   const std::size_t list = problems.find("refused: ");  // "commit of replica 'r' refused: N violations\n - ..."
   if (list != std::string::npos) problems = problems.substr(list + 9);
+  out.Finish();
   std::fprintf(stderr, "%s: invalid: %s\n", file.c_str(), problems.c_str());
   return kInvalid;
 }
@@ -155,33 +161,84 @@ std::string Dot(VLXKDMReplica& replica)
   return dot.str();
 }
 
-void Diagram(const std::string& file, std::string out, const std::string& format)
+// The picture's format: --format, else the output's extension; DOT on standard output.
+std::string PictureFormat(const std::string& out, const std::string& format)
 {
-  VLXKDMReplica replica = Read(file);
-  const std::string dot = Dot(replica);
-  if (format == "dot") {
-    if (out.empty() || out == "-") {
-      std::fputs(dot.c_str(), stdout);
-      return;
-    }
-    std::ofstream(out) << dot;
-    return;
-  }
-  if (out.empty()) out = file.substr(0, file.rfind('.')) + "." + format;
-  const std::string source = out + ".dot";
-  std::ofstream(source) << dot;
-  const std::string typeArg = "-T" + format;
-  const char* argv[] = {"dot", typeArg.c_str(), "-o", out.c_str(), source.c_str(), nullptr};
+  if (!format.empty()) return format;
+  if (out.empty() || out == "-") return "dot";
+  const std::size_t dot = out.rfind('.');
+  const std::string ext = dot == std::string::npos || out.find('/', dot) != std::string::npos ? "" : out.substr(dot + 1);
+  if (ext == "dot" || ext == "gv") return "dot";
+  if (ext == "svg" || ext == "png") return ext;
+  Fail(kUsage, out + ": the diagram's format is not known from its name: give --format dot, svg or png");
+}
+
+// Draws DOT text with Graphviz's dot into out. dot reads the text from one pipe and writes the
+// picture into another, read here and written through out, whose writes are checked (dot does not
+// check its own). dot reads its whole input before it draws, so feeding it first cannot block.
+void Draw(const std::string& text, Output& out, const std::string& format)
+{
+  int feed[2], result[2];
+  if (pipe2(feed, O_CLOEXEC) != 0 || pipe2(result, O_CLOEXEC) != 0)
+    Fail(kOther, out.Name() + ": cannot start Graphviz's dot: " + std::strerror(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, feed[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, result[1], STDOUT_FILENO);
+  posix_spawnattr_t attributes;  // the tool's ignored SIGPIPE is not dot's
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const std::string type = "-T" + format;
+  const char* argv[] = {"dot", type.c_str(), nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "dot", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  const int spawned = posix_spawnp(&pid, "dot", &actions, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(feed[0]);
+  close(result[1]);
+  for (std::size_t at = 0; spawned == 0 && at < text.size();) {  // dot's own failure says more than ours
+    const ssize_t n = write(feed[1], text.data() + at, text.size() - at);
+    if (n < 0 && errno != EINTR) break;
+    at += n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  close(feed[1]);
+  try {
+    char picture[64 * 1024];
+    for (ssize_t n; spawned == 0 && (n = read(result[0], picture, sizeof picture)) != 0;)
+      if (n > 0) out.Write(picture, static_cast<std::size_t>(n));
+      else if (errno != EINTR) break;
+  } catch (...) {
+    close(result[0]);  // dot, writing, then ends by SIGPIPE
+    waitpid(pid, nullptr, 0);
+    throw;
+  }
+  close(result[0]);
   int status = 0;
-  if (spawned == 0) waitpid(pid, &status, 0);
-  std::remove(source.c_str());
+  while (spawned == 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   if (spawned != 0)
-    Fail(kOther, out +
+    Fail(kOther, out.Name() +
                      ": Graphviz's dot is not installed (Debian package graphviz); --format dot writes the DOT "
                      "text without it");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(kOther, out + ": dot failed to draw the diagram");
+  CheckStop();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(kOther, out.Name() + ": dot failed to draw the diagram");
+}
+
+void Diagram(const std::string& file, const std::string& schema, std::string out, const std::string& formatOption)
+{
+  const std::string format = PictureFormat(out, formatOption);
+  if (out.empty() && format != "dot") out = file.substr(0, file.rfind('.')) + "." + format;
+  Output output(out);
+  VLXKDMReplica replica = Read(file, schema);
+  if (format == "dot")
+    output.Write(Dot(replica));
+  else
+    Draw(Dot(replica), output, format);
+  output.Finish();
 }
 
 // ---- dump --------------------------------------------------------------------------------------
@@ -304,8 +361,8 @@ std::string ValueText(const VLXKDMColumns& b, long k, long r, const Attribute& a
       break;
     case VLXKDMAttributeType::String:
       Items(
-          b, k, r, a.multi, &C::GetText, &C::GetTexts,
-          [&](const VLXUnicodeString& v) { return quote(std::string(v.view())); }, items);
+          b, k, r, a.multi, &C::GetText, &C::GetTexts, [&](const VLXUnicodeString& v) { return quote(std::string(v.view())); },
+          items);
       break;
     case VLXKDMAttributeType::Binary:
       Items(
@@ -335,103 +392,184 @@ std::size_t Columns(const std::string& s)
   return n;
 }
 
-void Dump(const std::string& file, const std::string& only, long limit, const std::string& format)
+// One class's instances as rows (f: 't' table, 'j' JSON lines, 'c' CSV), read a page at a time so
+// that the first rows go out early and a stop comes soon.
+void DumpClass(Output& out, const std::string& file, VLXKDMModelSet& models, const ClassInfo& c, long limit, char f)
 {
-  VLXKDMReplica replica = Read(file);
-  VLXKDMModelSet models;
-  Check(replica.GetModels(models), kOther, file);
-  bool found = only.empty();
-  const char f = format[0];
-  for (const ClassInfo& c : Classes(replica)) {
-    if (!only.empty() && c.name != only) continue;
-    found = true;
-    VLXKDMModel model;
-    VLXKDMColumns batch;
-    long column = 0, rows = 0;
-    for (const Attribute& a : c.all) batch.AddColumn(VLXUnicodeString(a.name.c_str()), column);
-    Check(models.GetItem(VLXUnicodeString(c.name.c_str()), model), kOther, file);
-    if (!c.all.empty()) Check(batch.GetValues(model), kOther, file + ": class " + c.name);
-    batch.GetRowCount(rows);
-    VLXKDMInstanceSet set;
-    Check(model.GetInstances(set), kOther, file);
-    std::vector<std::vector<std::string>> table;
-    if (f != 'j') {
-      table.push_back({"class", "id"});
-      for (const Attribute& a : c.all) table.back().push_back(a.name);
-    }
-    for (long r = 0; r < c.instances && r < limit; ++r) {
+  const long kPage = 4096;
+  const std::string where = file + ": class " + c.name;
+  VLXKDMModel model;
+  VLXKDMInstanceSet set;
+  Check(models.GetItem(VLXUnicodeString(c.name.c_str()), model), kOther, where);
+  Check(model.GetInstances(set), kOther, where);
+  VLXKDMColumns batch;
+  long column = 0;
+  for (const Attribute& a : c.all) batch.AddColumn(VLXUnicodeString(a.name.c_str()), column);
+  auto csv = [&out](const std::vector<std::string>& line) {
+    for (std::size_t k = 0; k < line.size(); ++k)
+      out.Printf("%s%s", Escaped(line[k], 'c').c_str(), k + 1 < line.size() ? "," : "\n");
+  };
+  std::vector<std::string> header{"class", "id"};
+  for (const Attribute& a : c.all) header.push_back(a.name);
+  std::vector<std::vector<std::string>> table;  // a table's rows, kept until its widths are known
+  if (f == 'c') csv(header);
+  if (f == 't') table.push_back(header);
+  const long count = std::min<long>(c.instances, limit);
+  for (long first = 0; first < count; first += kPage) {
+    CheckStop();
+    VLXListValVLXKDMInstance page;
+    for (long r = first; r < count && r < first + kPage; ++r) {
       VLXKDMInstance x;
-      set.GetItem(static_cast<int>(r), x);
-      std::vector<std::string> row{c.name, IdOf(x)};
-      for (std::size_t k = 0; k < c.all.size(); ++k)
-        row.push_back(r < rows ? ValueText(batch, static_cast<long>(k), r, c.all[k], f) : "");
+      Check(set.GetItem(static_cast<int>(r), x), kOther, where);
+      page.Append(x);
+    }
+    if (!c.all.empty()) Check(batch.GetValues(page), kOther, where);
+    for (int r = 0; r < page.Size(); ++r) {
+      std::vector<std::string> row{c.name, IdOf(page[r + 1])};
+      for (std::size_t k = 0; k < c.all.size(); ++k) row.push_back(ValueText(batch, static_cast<long>(k), r, c.all[k], f));
       if (f == 'j') {
-        std::printf("{\"class\": %s, \"id\": %s", Escaped(row[0], 'j').c_str(),
-                    row[1].empty() ? "null" : Escaped(row[1], 'j').c_str());
+        out.Printf("{\"class\": %s, \"id\": %s", Escaped(row[0], 'j').c_str(),
+                   row[1].empty() ? "null" : Escaped(row[1], 'j').c_str());
         for (std::size_t k = 0; k < c.all.size(); ++k)
-          std::printf(", %s: %s", Escaped(c.all[k].name, 'j').c_str(), row[k + 2].c_str());
-        std::printf("}\n");
+          out.Printf(", %s: %s", Escaped(c.all[k].name, 'j').c_str(), row[k + 2].c_str());
+        out.Printf("}\n");
+      } else if (f == 'c') {
+        csv(row);
       } else {
-        table.push_back(row);
+        table.push_back(std::move(row));
       }
     }
-    if (f == 'c') {
-      for (const auto& row : table)
-        for (std::size_t k = 0; k < row.size(); ++k)
-          std::printf("%s%s", Escaped(row[k], 'c').c_str(), k + 1 < row.size() ? "," : "\n");
-    } else if (f == 't') {
-      std::vector<std::size_t> width;
-      for (const auto& row : table)
-        for (std::size_t k = 0; k < row.size(); ++k)
-          width.resize(std::max(width.size(), k + 1)), width[k] = std::max(width[k], Columns(row[k]));
-      for (const auto& row : table)
-        for (std::size_t k = 0; k < row.size(); ++k)
-          std::printf("%s%s", row[k].c_str(),
-                      k + 1 < row.size() ? std::string(width[k] - Columns(row[k]) + 2, ' ').c_str() : "\n");
-    }
   }
-  if (!found) Fail(kUsage, file + ": no class '" + only + "'");
+  if (f != 't') return;
+  std::vector<std::size_t> width;
+  for (const auto& row : table)
+    for (std::size_t k = 0; k < row.size(); ++k)
+      width.resize(std::max(width.size(), k + 1)), width[k] = std::max(width[k], Columns(row[k]));
+  for (const auto& row : table)
+    for (std::size_t k = 0; k < row.size(); ++k)
+      out.Printf("%s%s", row[k].c_str(),
+                 k + 1 < row.size() ? std::string(width[k] - Columns(row[k]) + 2, ' ').c_str() : "\n");
+}
+
+// A folder for one file per class: one that exists, or a name that ends with '/' (made if needed).
+bool IsFolder(const std::string& path)
+{
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (path.empty() || path.back() != '/') return false;
+  if (mkdir(path.c_str(), 0777) != 0) Fail(kOther, path + ": cannot make the folder: " + std::strerror(errno));
+  return true;
+}
+
+void Dump(const std::string& file, const std::string& schema, const std::string& only, long limit,
+          const std::string& format, const std::string& output)
+{
+  const bool folder = !output.empty() && output != "-" && IsFolder(output);
+  std::unique_ptr<Output> shared(folder ? nullptr : new Output(output));
+  VLXKDMReplica replica = Read(file, schema);
+  VLXKDMModelSet models;
+  Check(replica.GetModels(models), kOther, file);
+  std::vector<ClassInfo> classes = Classes(replica);
+  if (!only.empty()) {
+    classes.erase(std::remove_if(classes.begin(), classes.end(), [&](const ClassInfo& c) { return c.name != only; }),
+                  classes.end());
+    if (classes.empty()) Fail(kUsage, file + ": no class '" + only + "'");
+  }
+  if (format == "csv" && !folder && classes.size() > 1) {
+    std::string names;
+    for (const ClassInfo& c : classes) names += (names.empty() ? "" : ", ") + c.name;
+    Fail(kUsage, file + ": CSV holds one class per output and the file has " + std::to_string(classes.size()) +
+                     " (" + names + "): give --class CLASS, or -o FOLDER/ for one file per class");
+  }
+  const std::string extension = format == "table" ? ".txt" : "." + format;
+  for (const ClassInfo& c : classes) {
+    if (shared) {
+      DumpClass(*shared, file, models, c, limit, format[0]);
+      continue;
+    }
+    Output own(output + (output.back() == '/' ? "" : "/") + c.name + extension);
+    DumpClass(own, file, models, c, limit, format[0]);
+    own.Finish();
+  }
+  if (shared) shared->Finish();
+}
+
+// The versions of the tool, of the library it runs with and of the replica jar that library starts.
+void Versions()
+{
+  Output out("-");
+  out.Printf("corvexa %s\nlibrary %s\n", CORVEXA_VERSION, CorvexaVersion());
+  // The library binds the jar only when it is of the library's own version, and otherwise fails
+  // naming both: a started library means a jar of that version.
+  VLXKDMReplica probe;
+  Check(probe.Build(), kOther, "starting the replica jar");
+  out.Printf("replica jar %s\n", CorvexaVersion());
+  out.Finish();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+  // A closed output shows as a failed write (EPIPE), which stops the work; see Output.h.
+  std::signal(SIGPIPE, SIG_IGN);
+  CatchInterrupt();
   CLI::App app{
       "corvexa: look into, check, convert, draw and dump replica files.\n"
-      "Exit codes: 0 ok, 1 the document or data is invalid, 2 usage error, 3 anything else."};
-  app.require_subcommand(1);
+      "Exit codes: 0 ok, 1 the document or data is invalid, 2 usage error, 3 anything else. An output\n"
+      "whose reader has gone (a pipe into head) stops the work quietly: the tool then ends by SIGPIPE\n"
+      "(the shell shows 141), as Unix tools do; Ctrl-C ends it by SIGINT (130). OUT '-' is standard output."};
+  app.require_subcommand(0, 1);
+  bool version = false;
+  app.add_flag("--version", version, "The versions of the tool, the library and the replica jar");
   std::vector<std::string> files;
-  std::string in, out, to, schema, format = "dot", only, dumpFormat = "table";
-  bool withSchema = false, withState = false;
+  std::string in, out, to, schema, format, only, dumpFormat = "table";
+  bool withSchema = true, withState = false;
   long limit = 1000000000L;
+  auto schemaOption = [&schema](CLI::App* sub) {
+    sub->add_option("--schema", schema, "The class schema (XSD) of an XML document that has none of its own")
+        ->check(CLI::ExistingFile);
+  };
 
   CLI::App* info = app.add_subcommand("info", "The form, size, classes (attributes, instances) of each file.");
   info->add_option("FILE", files, "Replica files: XML, XSD or binary")->required()->check(CLI::ExistingFile);
+  schemaOption(info);
   CLI::App* convert = app.add_subcommand("convert", "Any form to any form, streamed.");
   convert->add_option("IN", in, "The file to read")->required()->check(CLI::ExistingFile);
-  convert->add_option("OUT", out, "The file to write (its form from --to, else its extension .xml, .xsd, .bin)")
+  convert
+      ->add_option("OUT", out,
+                   "The file to write (its form from --to, else its extension .xml, .xsd, .bin); '-': standard "
+                   "output (XML unless --to says otherwise)")
       ->required();
   convert->add_option("--to", to, "xml, binary, compressed or xsd")
       ->check(CLI::IsMember({"xml", "binary", "compressed", "xsd"}));
-  convert->add_flag("--with-schema", withSchema, "XML: embed the schema");
+  convert->add_flag("--with-schema,!--without-schema", withSchema,
+                    "XML: embed the schema (the default, so that the document reads back on its own)");
   convert->add_flag("--with-state", withState, "XML: write the pending changes");
+  schemaOption(convert);
   CLI::App* validate = app.add_subcommand("validate", "Read with validation on and check every constraint.");
   validate->add_option("FILE", in, "The replica file")->required()->check(CLI::ExistingFile);
-  validate->add_option("--schema", schema, "A class schema (XSD) for a document without one")->check(CLI::ExistingFile);
+  schemaOption(validate);
   CLI::App* diagram = app.add_subcommand("diagram", "The schema as a class diagram.");
   diagram->add_option("FILE", in, "The replica or schema file")->required()->check(CLI::ExistingFile);
-  diagram->add_option("-o,--output", out, "The file to write (DOT: standard output by default)");
-  diagram->add_option("--format", format, "dot, svg or png (svg and png through Graphviz's dot)")
+  diagram->add_option("-o,--output", out, "The file to write (default: DOT on standard output; '-': standard output)");
+  diagram->add_option("--format", format, "dot, svg or png (svg and png through Graphviz's dot); default: -o's extension")
       ->check(CLI::IsMember({"dot", "svg", "png"}));
+  schemaOption(diagram);
   CLI::App* dump = app.add_subcommand("dump", "Instances as rows.");
   dump->add_option("FILE", in, "The replica file")->required()->check(CLI::ExistingFile);
   dump->add_option("--class", only, "Only this class");
   dump->add_option("--limit", limit, "At most this many instances per class")->check(CLI::PositiveNumber);
-  dump->add_option("--format", dumpFormat, "table, jsonl or csv")->check(CLI::IsMember({"table", "jsonl", "csv"}));
+  dump->add_option("--format", dumpFormat, "table, jsonl or csv (CSV: one class per output)")
+      ->check(CLI::IsMember({"table", "jsonl", "csv"}));
+  dump->add_option("-o,--output", out,
+                   "The file to write (default: standard output); a folder (existing, or a name ending with '/'): "
+                   "one file per class, CLASS.txt, .jsonl or .csv");
+  schemaOption(dump);
 
   try {
     app.parse(argc, argv);
+    if (!version && app.get_subcommands().empty()) throw CLI::RequiredError("A subcommand");
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
@@ -439,13 +577,16 @@ int main(int argc, char** argv)
     return kUsage;
   }
   try {
+    if (version) return Versions(), kOk;
     StartProgress();
-    if (info->parsed()) Info(files);
-    if (convert->parsed()) Convert(in, out, to, withSchema, withState);
+    if (info->parsed()) Info(files, schema);
+    if (convert->parsed()) Convert(in, schema, out, to, withSchema, withState);
     if (validate->parsed()) return Validate(in, schema);
-    if (diagram->parsed()) Diagram(in, out, format);
-    if (dump->parsed()) Dump(in, only, limit, dumpFormat);
-    return std::fflush(stdout) == 0 ? kOk : kOther;
+    if (diagram->parsed()) Diagram(in, schema, out, format);
+    if (dump->parsed()) Dump(in, schema, only, limit, dumpFormat, out);
+    return kOk;
+  } catch (const Stopped& stopped) {
+    DieBy(stopped.signal);
   } catch (const Failure& f) {
     std::fflush(stdout);
     std::fprintf(stderr, "corvexa: %s\n", f.message.c_str());

@@ -292,6 +292,11 @@ struct Forwarded {
 
 // ---- Refusals ---------------------------------------------------------------------------------
 
+// The cause recorded for an operation on a proxy attached to no Java object: the one text that
+// tells that failure from the others of its message id.
+inline constexpr char kNotAttached[] =
+    "the object is not attached to a Java object (it was never built, or its Java object was released)";
+
 // The Java class of object (not null) for an error text: "a java.lang.Long".
 inline std::string ClassText(JNIEnv* env, jobject object)
 {

@@ -45,7 +45,7 @@ VLXListValVLXKDMInstance Proxies(const std::vector<Instance>& instances, const c
 {
   VLXListValVLXKDMInstance out(static_cast<int>(instances.size()));
   for (const Instance& in : instances) {
-    if (!in) Refuse(operation, {}, "an empty Instance handle");
+    if (!in) Refuse(operation, {}, "an empty Instance handle cannot be a value in a batch");
     out.Append(in.proxy());
   }
   return out;
@@ -117,13 +117,16 @@ CORVEXA_SET(const std::vector<Instance>&, SetInstances(c, r, Proxies(value, "cor
 
 void Columns::set(std::size_t column, std::size_t row, const Instance& value)
 {
-  if (!value) Refuse("corvexa::Columns::set", {}, "an empty Instance handle");
+  if (!value) Refuse("corvexa::Columns::set", {}, "an empty Instance handle cannot be a value in a batch");
   CheckCell(_batch->SetInstance(At(column), At(row), value._proxy), "corvexa::Columns::set", column, row);
 }
 
 // ---- Transfers --------------------------------------------------------------------------------
 
-void Columns::create_in(Model& model) { Check(_batch->CreateInstances(model._proxy), "corvexa::Columns::create_in"); }
+void Columns::create_in(Model& model)
+{
+  Check(_batch->CreateInstances(model._proxy), "corvexa::Columns::create_in");
+}
 
 void Columns::write_to(const std::vector<Instance>& instances)
 {
@@ -152,33 +155,57 @@ bool Columns::has_value(std::size_t column, std::size_t row) const
 
 void Columns::no_value(std::size_t column, std::size_t row) const
 {
-  Refuse(Cell("corvexa::Columns::get", column, row).c_str(), {}, "the row has no value");
+  Refuse(Cell("corvexa::Columns::get", column, row).c_str(), {},
+         "row " + std::to_string(row) + " has no value in column " + std::to_string(column), ErrorKind::not_found);
 }
 
-#define CORVEXA_FETCH(Native, Platform, Getter, assign)                                         \
-  void Columns::fetch(std::size_t column, std::size_t row, Native& value) const                 \
-  {                                                                                             \
-    Platform read{};                                                                            \
-    CheckCell(_batch->Getter(At(column), At(row), read), "corvexa::Columns::get", column, row); \
-    assign;                                                                                     \
+namespace {
+
+// Throws the failure of a read of a cell: ErrorKind::type_mismatch when the column holds another
+// type than wanted (the batch's own description of the column says so; reading it records no
+// error), else the kind of the last error.
+void CheckRead(long code, const VLXKDMColumns& batch, std::size_t column, std::size_t row, Type wanted, bool list)
+{
+  if (code >= 0) return;
+  long count = 0;
+  VLXUnicodeString name;
+  int type = 0;
+  VLXBoolean multi = 0;
+  const bool other = batch.GetColumnCount(count) >= 0 && At(column) >= 0 && At(column) < count &&
+                     batch.GetColumn(At(column), name, type, multi) >= 0 &&
+                     (type != static_cast<int>(wanted) || (multi != 0) != list);
+  Throw(code, Cell("corvexa::Columns::get", column, row),
+        other ? std::optional(ErrorKind::type_mismatch) : std::nullopt);
+}
+
+}  // namespace
+
+#define CORVEXA_FETCH(Native, Platform, Getter, wanted, list, assign)                         \
+  void Columns::fetch(std::size_t column, std::size_t row, Native& value) const               \
+  {                                                                                           \
+    Platform read{};                                                                          \
+    CheckRead(_batch->Getter(At(column), At(row), read), *_batch, column, row, wanted, list); \
+    assign;                                                                                   \
   }
-CORVEXA_FETCH(int, int, GetInteger, value = read)
-CORVEXA_FETCH(double, double, GetDouble, value = read)
-CORVEXA_FETCH(bool, VLXBoolean, GetBoolean, value = read != 0)
-CORVEXA_FETCH(std::string, VLXUnicodeString, GetText, value = std::string(read.view()))
-CORVEXA_FETCH(time_point, long long, GetMilliseconds,
+CORVEXA_FETCH(int, int, GetInteger, Type::integer, false, value = read)
+CORVEXA_FETCH(double, double, GetDouble, Type::floating, false, value = read)
+CORVEXA_FETCH(bool, VLXBoolean, GetBoolean, Type::boolean, false, value = read != 0)
+CORVEXA_FETCH(std::string, VLXUnicodeString, GetText, Type::text, false, value = std::string(read.view()))
+CORVEXA_FETCH(time_point, long long, GetMilliseconds, Type::date, false,
               value = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(read))))
-CORVEXA_FETCH(bytes, VLXBinary, GetBinary, value = Bytes(read))
-CORVEXA_FETCH(Instance, VLXKDMInstance, GetInstance, value = Instance(read))
-CORVEXA_FETCH(std::vector<int>, VLXRawCollint, GetIntegers, FromList(read, value, [](int v) { return v; }))
-CORVEXA_FETCH(std::vector<double>, VLXRawColldouble, GetDoubles, FromList(read, value, [](double v) { return v; }))
-CORVEXA_FETCH(std::vector<bool>, VLXListValVLXBoolean, GetBooleans,
+CORVEXA_FETCH(bytes, VLXBinary, GetBinary, Type::bytes, false, value = Bytes(read))
+CORVEXA_FETCH(Instance, VLXKDMInstance, GetInstance, Type::reference, false, value = Instance(read))
+CORVEXA_FETCH(std::vector<int>, VLXRawCollint, GetIntegers, Type::integer, true,
+              FromList(read, value, [](int v) { return v; }))
+CORVEXA_FETCH(std::vector<double>, VLXRawColldouble, GetDoubles, Type::floating, true,
+              FromList(read, value, [](double v) { return v; }))
+CORVEXA_FETCH(std::vector<bool>, VLXListValVLXBoolean, GetBooleans, Type::boolean, true,
               FromList(read, value, [](VLXBoolean v) { return v != 0; }))
-CORVEXA_FETCH(std::vector<std::string>, VLXListValVLXUnicodeString, GetTexts,
+CORVEXA_FETCH(std::vector<std::string>, VLXListValVLXUnicodeString, GetTexts, Type::text, true,
               FromList(read, value, [](const VLXUnicodeString& v) { return std::string(v.view()); }))
-CORVEXA_FETCH(std::vector<bytes>, VLXListValVLXBinary, GetBinaries,
+CORVEXA_FETCH(std::vector<bytes>, VLXListValVLXBinary, GetBinaries, Type::bytes, true,
               FromList(read, value, [](const VLXBinary& v) { return Bytes(v); }))
-CORVEXA_FETCH(std::vector<Instance>, VLXListValVLXKDMInstance, GetInstances,
+CORVEXA_FETCH(std::vector<Instance>, VLXListValVLXKDMInstance, GetInstances, Type::reference, true,
               FromList(read, value, [](const VLXKDMInstance& v) { return Instance(v); }))
 #undef CORVEXA_FETCH
 

@@ -28,14 +28,8 @@ struct Typed {
   std::string_view attribute;
   const char* wanted;
   bool has = false;
+  bool mismatch = false;  // the attribute holds another type than wanted
 };
-
-template <class T>
-long Mismatch(JNIEnv* env, jobject object, Typed<T>& out)
-{
-  return RejectValue(out.operation, "the attribute '" + std::string(out.attribute) + "' holds " +
-                                        ClassText(env, object) + ", not " + out.wanted);
-}
 
 bool Is(JNIEnv* env, jobject object, Slot cls)
 {
@@ -96,6 +90,44 @@ void Assign(const List& list, std::vector<T>& out)
     read[i++] = std::move(value);
   }
   out.swap(read);
+}
+
+// The Java class of the values get<T> reads.
+template <class T>
+constexpr Slot HeldClass()
+{
+  return JavaClassOf<typename Through<T>::type>();
+}
+
+// The type of get<T> that reads what object holds, for a refusal.
+const char* Held(JNIEnv* env, jobject object)
+{
+  static constexpr std::pair<Slot, const char*> kTypes[] = {
+      {HeldClass<int>(), "int"},
+      {HeldClass<double>(), "double"},
+      {HeldClass<bool>(), "bool"},
+      {HeldClass<std::string>(), "std::string"},
+      {HeldClass<time_point>(), "time_point"},
+      {HeldClass<bytes>(), "bytes"},
+      {HeldClass<Instance>(), "Instance"},
+      {HeldClass<std::vector<int>>(), "std::vector<int>"},
+      {HeldClass<std::vector<double>>(), "std::vector<double>"},
+      {HeldClass<std::vector<bool>>(), "std::vector<bool>"},
+      {HeldClass<std::vector<std::string>>(), "std::vector<std::string>"},
+      {HeldClass<std::vector<time_point>>(), "std::vector<time_point>"},
+      {HeldClass<std::vector<bytes>>(), "std::vector<bytes>"},
+      {HeldClass<std::vector<Instance>>(), "std::vector<Instance>"}};
+  for (const auto& [cls, type] : kTypes)
+    if (Is(env, object, cls)) return type;
+  return "a value that get<T> cannot read";
+}
+
+template <class T>
+long Mismatch(JNIEnv* env, jobject object, Typed<T>& out)
+{
+  out.mismatch = true;
+  return RejectValue(out.operation, "the attribute '" + std::string(out.attribute) + "' holds " + Held(env, object) +
+                                        ", not " + out.wanted);
 }
 
 // The conversion from the attribute's Java object (not null) to the native value: a Java object of
@@ -190,8 +222,9 @@ template <class T>
 bool Read(const VLXKDMInstance& proxy, std::string_view attribute, T& value, const char* operation, const char* wanted)
 {
   Typed<T> out{value, operation, attribute, wanted};
-  Check(Call(proxy, operation, slot<Slot::Instance_getValueNamed>).with(Text(attribute)).returning(out), operation,
-        attribute);
+  const long status = Call(proxy, operation, slot<Slot::Instance_getValueNamed>).with(Text(attribute)).returning(out);
+  if (status < 0)
+    Throw(status, Named(operation, attribute), out.mismatch ? std::optional(ErrorKind::type_mismatch) : std::nullopt);
   return out.has;
 }
 
@@ -220,7 +253,8 @@ CORVEXA_READ(std::vector<Instance>, "std::vector<Instance>")
 
 void Instance::no_value(std::string_view attribute) const
 {
-  Refuse("corvexa::Instance::get", attribute, "the attribute '" + std::string(attribute) + "' has no value");
+  Refuse("corvexa::Instance::get", attribute, "the attribute '" + std::string(attribute) + "' has no value",
+         ErrorKind::not_found);
 }
 
 bool Instance::has_value(std::string_view attribute) const
@@ -244,7 +278,8 @@ void Write(VLXKDMInstance& proxy, std::string_view attribute, const Arg& arg, co
 // An instance value must refer to an instance: an empty handle is refused here.
 void Referring(const Instance& value, const char* operation, std::string_view attribute)
 {
-  if (!value) Refuse(operation, attribute, "an empty Instance handle cannot be a value");
+  if (!value)
+    Refuse(operation, attribute, "an empty Instance handle cannot be a value of '" + std::string(attribute) + "'");
 }
 
 }  // namespace
@@ -303,6 +338,16 @@ void Instance::set(std::string_view attribute, const std::vector<std::string>& v
   VLXListValVLXUnicodeString list(static_cast<int>(values.size()));
   for (const std::string& v : values) list.Append(Text(v));
   Write(_proxy, attribute, AsJava(list), "corvexa::Instance::set(std::vector<std::string>)");
+}
+void Instance::set(std::string_view attribute, std::initializer_list<const char*> values)
+{
+  const char* const operation = "corvexa::Instance::set(std::initializer_list<const char*>)";
+  VLXListValVLXUnicodeString list(Length(values.size()));
+  for (const char* v : values) {
+    if (!v) Refuse(operation, attribute, "a null pointer cannot be a text of '" + std::string(attribute) + "'");
+    list.Append(Text(std::string_view(v)));
+  }
+  Write(_proxy, attribute, AsJava(list), operation);
 }
 void Instance::set(std::string_view attribute, const std::vector<time_point>& values)
 {

@@ -16,52 +16,171 @@ namespace corvexa {
 
 // ---- Errors -----------------------------------------------------------------------------------
 
-Error::Error(long code, std::string operation, std::string cause, std::string id, std::vector<std::string> parameters)
-    : std::runtime_error(operation + ": " + cause + (id.empty() ? std::string() : " [" + id + "]")),
+const char* to_string(ErrorKind kind) noexcept
+{
+  switch (kind) {
+    case ErrorKind::not_found:
+      return "not_found";
+    case ErrorKind::invalid_argument:
+      return "invalid_argument";
+    case ErrorKind::type_mismatch:
+      return "type_mismatch";
+    case ErrorKind::constraint:
+      return "constraint";
+    case ErrorKind::document:
+      return "document";
+    case ErrorKind::io:
+      return "io";
+    case ErrorKind::limit:
+      return "limit";
+    case ErrorKind::cancelled:
+      return "cancelled";
+    case ErrorKind::state:
+      return "state";
+    case ErrorKind::out_of_memory:
+      return "out_of_memory";
+    case ErrorKind::java:
+      return "java";
+  }
+  return "unknown";
+}
+
+Error::Error(ErrorKind kind, long code, std::string operation, std::string cause, std::string id,
+             std::vector<std::string> parameters, std::string chain)
+    : std::runtime_error(cause),
+      _kind(kind),
       _code(code),
       _operation(std::move(operation)),
       _cause(std::move(cause)),
       _id(std::move(id)),
-      _parameters(std::move(parameters))
+      _parameters(std::move(parameters)),
+      _chain(std::move(chain))
 {
+}
+
+std::string Error::detail() const
+{
+  return _operation + " [" + to_string(_kind) + "]: " + (_chain.empty() ? _cause : _chain) +
+         (_id.empty() ? std::string() : " [" + _id + "]");
 }
 
 namespace {
 
-[[noreturn]] void ThrowWith(long code, const std::string& operation, const std::string* cause)
+// The Java exceptions whose class says what went wrong; any other is ErrorKind::java. The
+// replica's messages name the object and the value; a lead introduces the JDK's terse ones.
+struct JavaKind {
+  std::string_view name;
+  ErrorKind kind;
+  const char* lead;
+};
+#define CORVEXA_KDM "com.velmora.tessara.kdmreplica."
+constexpr JavaKind kJavaKinds[] = {
+    {CORVEXA_KDM "UnknownNameException", ErrorKind::not_found, nullptr},
+    {"java.lang.IndexOutOfBoundsException", ErrorKind::not_found, nullptr},
+    {"java.lang.NoClassDefFoundError", ErrorKind::not_found, "no Java class "},
+    {"java.lang.IllegalArgumentException", ErrorKind::invalid_argument, nullptr},
+    {CORVEXA_KDM "ValueRefusedException", ErrorKind::constraint, nullptr},
+    {CORVEXA_KDM "ReplicaCommitException", ErrorKind::constraint, nullptr},
+    {CORVEXA_KDM "XmlDocumentException", ErrorKind::document, nullptr},
+    {CORVEXA_KDM "ReplicaBinaryException", ErrorKind::document, nullptr},
+    {CORVEXA_KDM "ReplicaFileException", ErrorKind::io, nullptr},
+    {"java.io.UncheckedIOException", ErrorKind::io, nullptr},
+    {CORVEXA_KDM "LimitExceededException", ErrorKind::limit, nullptr},
+    {CORVEXA_KDM "Progress$Stopped", ErrorKind::cancelled, nullptr},
+    {"java.lang.IllegalStateException", ErrorKind::state, nullptr},
+    {"java.lang.OutOfMemoryError", ErrorKind::out_of_memory, "the Java side ran out of memory: "},
+};
+#undef CORVEXA_KDM
+
+// The parameter at position (from 1), or empty.
+const std::string& Parameter(const std::vector<std::string>& parameters, std::size_t position)
+{
+  static const std::string kNone;
+  return position <= parameters.size() ? parameters[position - 1] : kNone;
+}
+
+// "Replica::name" of "corvexa::Replica::name(\"x\")": the operation as a reader knows it.
+std::string Short(const std::string& operation)
+{
+  std::string out = operation.rfind("corvexa::", 0) == 0 ? operation.substr(9) : operation;
+  return out.substr(0, out.find('('));
+}
+
+// A message of several lines (a commit's violations, one a line) as one: "a; b; c".
+std::string OneLine(std::string text)
+{
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+    const bool item = text.compare(at, 4, "\n - ") == 0;
+    text.replace(at, item ? 4 : 1, item ? "; " : " ");
+  }
+  return text;
+}
+
+// The kind and the sentence of a failure, from its last error's message id and parameters (for a
+// Java exception, its class); text is the last error's whole message.
+std::pair<ErrorKind, std::string> Account(long code, const std::string& operation, const std::string& id,
+                                          const std::vector<std::string>& p, const std::string& text)
+{
+  namespace M = VLXJBXMessages;
+  const ErrorKind scarce = code == VLX_E_OUTOFMEMORY ? ErrorKind::out_of_memory : ErrorKind::java;
+  if (id == M::JavaException) {
+    const JavaKind* known = nullptr;
+    for (const JavaKind& k : kJavaKinds)
+      if (k.name == Parameter(p, 2)) known = &k;
+    const ErrorKind kind = known ? known->kind : ErrorKind::java;
+    const std::string& message = Parameter(p, 3);
+    if (message.empty() || message == "(no message)")
+      return {kind, Short(operation) + " failed: the Java side gave no reason"};
+    // A message that may not say what was being done gets the operation.
+    if (known && known->lead) return {kind, Short(operation) + ": " + known->lead + message};
+    return {kind, known ? OneLine(message) : Short(operation) + " failed: " + OneLine(message)};
+  }
+  if (id == M::InvalidArgument || id == M::ConversionFailed) return {ErrorKind::invalid_argument, Parameter(p, 2)};
+  if (id == M::OperationFailed && Parameter(p, 2) == kNotAttached)
+    return {ErrorKind::state, Short(operation) + ": the handle refers to nothing (it was default-constructed)"};
+  if (id == M::OperationFailed) return {scarce, Short(operation) + " failed: " + Parameter(p, 2)};
+  if (id == M::LookupFailed) return {ErrorKind::not_found, Parameter(p, 1) + " could not be found"};
+  if (id == M::BindingMissing)
+    return {ErrorKind::java, "the Java replica could not be bound: " + Parameter(p, 2) + " is missing"};
+  if (id == M::NoEnvironment) return {ErrorKind::java, "the Java side is not available: " + Parameter(p, 2)};
+  if (id.empty()) return {scarce, Short(operation) + " failed with result code " + std::to_string(code)};
+  // The other ids name the Java side's own faults (a JVM that cannot start, a pending exception).
+  return {scarce, text};
+}
+
+[[noreturn]] void ThrowWith(long code, const std::string& operation, const std::string* cause,
+                            std::optional<ErrorKind> kind)
 {
   std::string text, id;
   std::vector<std::string> parameters;
   if (VLXError* error = VLXError::VLXGetOperationError()) {
     id = error->GetId();
-    // A refused argument's text repeats the operation: its cause is the second parameter.
-    text = id == VLXJBXMessages::InvalidArgument && error->GetNLSParameterCount() == 2
-               ? std::string(error->GetNLSParameter(2).view())
-               : std::string(error->GetMessageText().view());
-    for (int i = 1; i <= error->GetNLSParameterCount(); ++i)
-      parameters.push_back(std::string(error->GetNLSParameter(i).view()));
+    text = std::string(error->GetMessageText().view());
+    for (int i = 1; i <= error->GetNLSParameterCount(); ++i) parameters.push_back(std::string(error->GetNLSParameter(i).view()));
     error->Release();
-  } else {
-    text = "failed with result code " + std::to_string(code);
   }
-  throw Error(code, operation, cause ? *cause : text, id, parameters);
+  auto [found, sentence] = Account(code, operation, id, parameters, text);
+  throw Error(kind.value_or(found), code, operation, cause ? *cause : sentence, id, parameters, text);
 }
 
 }  // namespace
 
-void Throw(long code, const std::string& operation) { ThrowWith(code, operation, nullptr); }
+void Throw(long code, const std::string& operation, std::optional<ErrorKind> kind)
+{
+  ThrowWith(code, operation, nullptr, kind);
+}
 
 std::string Named(const char* operation, std::string_view argument)
 {
   return std::string(operation) + "(\"" + std::string(argument) + "\")";
 }
 
-void Refuse(const char* operation, std::string_view argument, const std::string& why)
+void Refuse(const char* operation, std::string_view argument, const std::string& why, ErrorKind kind)
 {
   const std::string named = argument.empty() ? std::string(operation) : Named(operation, argument);
   const long code =
       VLXJBXException::Raise(VLX_E_INVALIDARG, VLXJBXMessages::InvalidArgument, {named, why}, __FILE__, __LINE__);
-  ThrowWith(code, named, &why);
+  ThrowWith(code, named, &why, kind);
 }
 
 namespace {
@@ -209,7 +328,7 @@ AttributeDef ClassDef::attribute(std::string_view name) const
   for (const AttributeDef& a : attributes())
     if (a.name() == name) return a;
   Refuse("corvexa::ClassDef::attribute", name,
-         "the class '" + this->name() + "' has no attribute '" + std::string(name) + "'");
+         "the class '" + this->name() + "' has no attribute '" + std::string(name) + "'", ErrorKind::not_found);
 }
 
 // ---- Instances and Model ---------------------------------------------------------------------
@@ -223,12 +342,18 @@ Instances::Instances(const VLXKDMInstanceSet& proxy) : _proxy(proxy)
 
 Instance Instances::at(std::size_t position) const
 {
+  Instance out;
+  fill(position, out);
+  return out;
+}
+
+void Instances::fill(std::size_t position, Instance& out) const
+{
   if (position >= _size)
     Refuse("corvexa::Instances::at", std::to_string(position),
-           "position " + std::to_string(position) + " is out of range (size " + std::to_string(_size) + ")");
-  Instance out;
+           "position " + std::to_string(position) + " is out of range (size " + std::to_string(_size) + ")",
+           ErrorKind::not_found);
   Check(_proxy.GetItem(static_cast<int>(position), out._proxy), "corvexa::Instances::at");
-  return out;
 }
 
 ClassDef Model::class_def() const
@@ -263,7 +388,7 @@ Instance Model::create()
 
 void Model::remove(const Instance& instance)
 {
-  if (!instance) Refuse("corvexa::Model::remove", {}, "an empty Instance handle");
+  if (!instance) Refuse("corvexa::Model::remove", {}, "an empty Instance handle cannot be removed");
   VLXKDMInstanceSet set;
   Check(_proxy.GetInstances(set), "corvexa::Model::remove");
   Check(set.Remove(instance._proxy), "corvexa::Model::remove");
@@ -329,7 +454,7 @@ CORVEXA_VALUE(const std::vector<bytes>&, SetListOfBinary, ListOf<VLXListValVLXBi
 
 Model::Value Model::Value::of(const Instance& v)
 {
-  if (!v) Refuse("corvexa::Model::select", {}, "an empty Instance handle cannot be a value");
+  if (!v) Refuse("corvexa::Model::select", {}, "an empty Instance handle cannot be a value to select by");
   Value value;
   value.holder.SetInstance(v._proxy);
   return value;
@@ -344,7 +469,8 @@ Model::Value Model::Value::of(const std::vector<Instance>& v)
   return value;
 }
 
-std::vector<Instance> Model::select_value(std::string_view attribute, const Value& value, bool with_subclasses) const
+std::vector<Instance> Model::select_value(std::string_view attribute, const Value& value,
+                                                bool with_subclasses) const
 {
   const char* const operation = "corvexa::Model::select";
   VLXKDMInstanceValue holder(value.holder);
@@ -499,7 +625,8 @@ ClassDef Replica::class_def(std::string_view name) const
   VLXKDMClassDef cls;
   Check(_proxy.GetClassDef(Text(name), cls), "corvexa::Replica::class_def", name);
   if (cls.GetHandle() == nullptr)
-    Refuse("corvexa::Replica::class_def", name, "the replica has no class '" + std::string(name) + "'");
+    Refuse("corvexa::Replica::class_def", name, "the replica has no class '" + std::string(name) + "'",
+           ErrorKind::not_found);
   return ClassDef(cls, _proxy);
 }
 
@@ -510,7 +637,8 @@ Model Replica::model(std::string_view class_name) const
   VLXKDMModel model;
   Check(set.GetItem(Text(class_name), model), "corvexa::Replica::model", class_name);
   if (model.GetHandle() == nullptr)
-    Refuse("corvexa::Replica::model", class_name, "the replica has no class '" + std::string(class_name) + "'");
+    Refuse("corvexa::Replica::model", class_name, "the replica has no class '" + std::string(class_name) + "'",
+           ErrorKind::not_found);
   return Model(model);
 }
 

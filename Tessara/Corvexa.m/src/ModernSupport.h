@@ -3,6 +3,7 @@
 #pragma once
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,10 @@
 
 namespace corvexa {
 
-// Records the refusal of an argument as the thread's last error and throws it.
-[[noreturn]] void Refuse(const char* operation, std::string_view argument, const std::string& why);
+// Records the refusal of an argument as the thread's last error and throws it as kind; why is one
+// sentence naming the object and the bad value.
+[[noreturn]] void Refuse(const char* operation, std::string_view argument, const std::string& why,
+                         ErrorKind kind = ErrorKind::invalid_argument);
 
 // A count of bytes or values as the platform's int; beyond it (2 GiB) the value is refused.
 inline int Length(std::size_t count)
@@ -31,8 +34,9 @@ inline bytes Bytes(const VLXBinary& data)
   return bytes(begin, begin + data.getLength());
 }
 
-// Throws the Error of a failed operation: its code, and the last error the operation recorded.
-[[noreturn]] void Throw(long code, const std::string& operation);
+// Throws the Error of a failed operation: its code, and the last error the operation recorded,
+// whose source gives the kind unless the caller knows it.
+[[noreturn]] void Throw(long code, const std::string& operation, std::optional<ErrorKind> kind = std::nullopt);
 // The operation's name for a message: "corvexa::Instance::get<int>(\"quantity\")".
 std::string Named(const char* operation, std::string_view argument);
 

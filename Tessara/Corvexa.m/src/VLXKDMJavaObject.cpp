@@ -145,10 +145,7 @@ long VLXKDMJavaObject::InitJavaAndTestIsBuilt(JNIEnv*& env, const char* methodNa
   // A successful start has just found no Java exception pending: a built proxy needs no more.
   if (status < 0 || GetHandle()) return status;
   MaybeLocked lock(_mutex, true);
-  return RaiseNew("VLXJBXInfraERR_1003", methodName,
-                  VLXUnicodeString("the object is not attached to a Java object (it was never built, or its "
-                                   "Java object was released)"),
-                  kLineNewError);
+  return RaiseNew("VLXJBXInfraERR_1003", methodName, VLXUnicodeString(corvexa::kNotAttached), kLineNewError);
 }
 
 long VLXKDMJavaObject::HandleReplicaError(JNIEnv* env, long status, const char* methodName)

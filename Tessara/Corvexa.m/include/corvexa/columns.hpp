@@ -18,6 +18,9 @@
 /// \endcode
 #pragma once
 
+// The handles and types a batch moves (this header is also included at the end of corvexa.hpp).
+#include "corvexa/corvexa.hpp"
+
 #include <cstddef>
 #include <memory>
 #include <optional>

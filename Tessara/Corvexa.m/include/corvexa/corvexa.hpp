@@ -5,19 +5,21 @@
 ///
 /// \code
 /// corvexa::Replica inv = corvexa::Replica::read_xml_file("inventory.xml");
-/// for (corvexa::Instance p : inv.model("Part").instances())
+/// for (auto& p : inv.model("Part").instances())
 ///   if (p.get<int>("quantity") < 10) p.set("quantity", 100);
 /// inv.commit();
 /// \endcode
 ///
 /// A handle refers to one Java object; copies refer to the same one. A default-constructed handle
-/// refers to nothing: every operation on it throws. Every operation that fails throws
-/// corvexa::Error; none ends the process. The proxy API (VLXKDM...) stays the lower layer: each
+/// refers to nothing: every operation on it throws (ErrorKind::state). Every operation that fails
+/// throws corvexa::Error, whose kind() says what a program can act on and whose what() says what
+/// failed and why; none ends the process. The proxy API (VLXKDM...) stays the lower layer: each
 /// handle gives its proxy through proxy().
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -108,7 +110,7 @@ class CORVEXA_API ClassDef {
   [[nodiscard]] std::vector<AttributeDef> attributes() const;
   /// The class's own attributes.
   [[nodiscard]] std::vector<AttributeDef> own_attributes() const;
-  /// The attribute of the layout named name; throws when there is none.
+  /// The attribute of the layout named name; throws ErrorKind::not_found when there is none.
   [[nodiscard]] AttributeDef attribute(std::string_view name) const;
 
   /// The proxy this handle holds (the lower layer).
@@ -125,7 +127,8 @@ class CORVEXA_API ClassDef {
 /// get<T> and try_get<T> read a value of type T: int, double, bool, std::string, time_point, bytes,
 /// Instance, or a std::vector of one of them for a multi-valued attribute. get<T> throws when the
 /// attribute has no value; try_get<T> then answers std::nullopt. Both throw for an attribute that
-/// does not exist or holds another type. set writes one, clear removes it.
+/// does not exist (ErrorKind::not_found) or holds another type (ErrorKind::type_mismatch). set writes
+/// one, clear removes it.
 class CORVEXA_API Instance {
  public:
   /// Refers to nothing.
@@ -153,8 +156,11 @@ class CORVEXA_API Instance {
   [[nodiscard]] bool has_value(std::string_view attribute) const;
 
   /// Sets the attribute's value; the Java side checks it against the attribute's type, kind and
-  /// length, and a refused value throws, leaving the attribute as it was. Texts are UTF-8; a bool
-  /// sets a Boolean; an empty vector sets an empty list (not the same as no value).
+  /// length, and a refused value throws, leaving the attribute as it was: ErrorKind::not_found for
+  /// an unknown attribute, invalid_argument for a value of the wrong type or form, constraint for
+  /// one the schema refuses (too long, outside the targets, read-only), state on a deleted instance.
+  /// Texts are UTF-8; a bool sets a Boolean; an empty vector sets an empty list (not the same as no
+  /// value).
   ///@{
   void set(std::string_view attribute, int value);
   void set(std::string_view attribute, double value);
@@ -172,6 +178,8 @@ class CORVEXA_API Instance {
   void set(std::string_view attribute, const std::vector<time_point>& values);
   void set(std::string_view attribute, const std::vector<bytes>& values);
   void set(std::string_view attribute, const std::vector<Instance>& values);
+  /// A list of texts written in place, as set("tags", {"a", "b"}); a null pointer among them throws.
+  void set(std::string_view attribute, std::initializer_list<const char*> values);
   ///@}
   /// Removes the attribute's value.
   void clear(std::string_view attribute);
@@ -182,7 +190,7 @@ class CORVEXA_API Instance {
   [[nodiscard]] std::optional<bytes> bytes_id() const;
   ///@}
   /// Sets the identifier, a text or bytes; identifiers are unique among the live instances of a
-  /// model (a duplicate throws).
+  /// model (a duplicate throws ErrorKind::constraint).
   ///@{
   void set_id(std::string_view id);
   void set_id(const bytes& id);
@@ -238,7 +246,10 @@ class CORVEXA_API Instance {
 /// The live instances of a model, in creation order. Positions count from 0.
 class CORVEXA_API Instances {
  public:
-  /// An input iterator over the positions of the range; each step makes an Instance handle.
+  /// An input iterator over the positions of the range. Dereferencing makes the handle of the
+  /// instance at the position, held by the iterator until it moves: `for (auto& p : instances)` and
+  /// `for (const auto& p : instances)` use it in place, `for (Instance p : instances)` copies it
+  /// (one more Java reference per step).
   class iterator {
    public:
     /// The standard iterator types.
@@ -246,14 +257,21 @@ class CORVEXA_API Instances {
     using iterator_category = std::input_iterator_tag;
     using value_type = Instance;
     using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = Instance;
+    using pointer = Instance*;
+    using reference = Instance&;
     ///@}
 
     /// An iterator of no range.
     iterator() = default;
-    /// The instance at the iterator's position (throws past the end).
-    Instance operator*() const { return _set->at(_position); }
+    /// The instance at the iterator's position (throws past the end), valid until the iterator moves.
+    ///@{
+    Instance& operator*() const
+    {
+      _set->fill(_position, _current);
+      return _current;
+    }
+    Instance* operator->() const { return &**this; }
+    ///@}
     /// The next position.
     ///@{
     iterator& operator++()
@@ -279,6 +297,8 @@ class CORVEXA_API Instances {
     iterator(const Instances* set, std::size_t position) : _set(set), _position(position) {}
     const Instances* _set = nullptr;
     std::size_t _position = 0;
+    /// The handle of the last dereference.
+    mutable Instance _current;
   };
 
   /// An empty range.
@@ -295,7 +315,7 @@ class CORVEXA_API Instances {
   [[nodiscard]] iterator begin() const { return iterator(this, 0); }
   [[nodiscard]] iterator end() const { return iterator(this, _size); }
   ///@}
-  /// The instance at position; throws when it is out of range.
+  /// The instance at position; throws ErrorKind::not_found when it is out of range.
   [[nodiscard]] Instance at(std::size_t position) const;
   /// As at.
   [[nodiscard]] Instance operator[](std::size_t position) const { return at(position); }
@@ -304,6 +324,9 @@ class CORVEXA_API Instances {
   [[nodiscard]] const VLXKDMInstanceSet& proxy() const { return _proxy; }
 
  private:
+  /// Makes out refer to the instance at position (throws when it is out of range).
+  void fill(std::size_t position, Instance& out) const;
+
   VLXKDMInstanceSet _proxy;
   std::size_t _size = 0;
 };
@@ -328,14 +351,17 @@ class CORVEXA_API Model {
   /// simply disappears), with the instances it holds by composition.
   void remove(const Instance& instance);
   /// The live instance with this identifier (a text or bytes), through the model's identifier
-  /// index; empty when none has it.
+  /// index; empty when none has it. Identifiers compare exactly, byte for byte: no floating value
+  /// takes part, so NaN and -0.0 play no role (to find by a double, use select).
   ///@{
   [[nodiscard]] std::optional<Instance> find(std::string_view id) const;
   [[nodiscard]] std::optional<Instance> find(const bytes& id) const;
   ///@}
   /// The live instances whose attribute holds value: one of int, double, bool, a text, bytes or an
   /// Instance (by identity), or for a multi-valued attribute a std::vector of them, compared element
-  /// by element. with_subclasses also searches the models of the subclasses.
+  /// by element. with_subclasses also searches the models of the subclasses. Doubles compare as
+  /// stored values, not by ==: NaN finds the values that are NaN, and -0.0 and 0.0 are different
+  /// values (-0.0 does not find 0.0, nor 0.0 -0.0).
   template <class T>
   [[nodiscard]] std::vector<Instance> select(std::string_view attribute, const T& value,
                                              bool with_subclasses = false) const
@@ -387,7 +413,9 @@ class CORVEXA_API Replica {
   [[nodiscard]] static Replica create(std::string_view name = {});
 
   // ---- Documents in
-  // Each makes a new replica, schema and data; a malformed document throws, naming the fault.
+  // Each makes a new replica, schema and data; a malformed document throws ErrorKind::document
+  // naming the fault, a file that cannot be read ErrorKind::io, an input past a limit
+  // ErrorKind::limit, a read the progress handler stopped ErrorKind::cancelled.
   /// A replica read from an XML file or text, with the schema embedded in the document or found at
   /// its schema location.
   ///@{
@@ -437,23 +465,23 @@ class CORVEXA_API Replica {
   ///@}
   /// Every class, in the order of their models.
   [[nodiscard]] std::vector<ClassDef> classes() const;
-  /// The class named name; throws when there is none.
+  /// The class named name; throws ErrorKind::not_found when there is none.
   [[nodiscard]] ClassDef class_def(std::string_view name) const;
   /// Adds a class (with an empty model) as declared; answers it.
   ClassDef define(const ClassDeclaration& declaration);
   /// Every model (one per class).
   [[nodiscard]] std::vector<Model> models() const;
-  /// The model of the class named class_name; throws when there is none.
+  /// The model of the class named class_name; throws ErrorKind::not_found when there is none.
   [[nodiscard]] Model model(std::string_view class_name) const;
   /// The live instance with this identifier (a text or bytes), models in order; empty when none
-  /// has it.
+  /// has it. Identifiers compare exactly, byte for byte, as in Model::find (NaN and -0.0 play no role).
   ///@{
   [[nodiscard]] std::optional<Instance> find(std::string_view id) const;
   [[nodiscard]] std::optional<Instance> find(const bytes& id) const;
   ///@}
 
-  /// Checks the whole replica and makes its pending changes permanent; throws, changing nothing,
-  /// with every violation in the message.
+  /// Checks the whole replica and makes its pending changes permanent; throws
+  /// ErrorKind::constraint, changing nothing, with every violation in the message.
   void commit();
 
   // ---- Exchange with Java code that calls into native code

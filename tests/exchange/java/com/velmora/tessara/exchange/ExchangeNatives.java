@@ -23,4 +23,13 @@ final class ExchangeNatives {
     static native boolean unbuiltGivesNull();
 
     static native String lastError();
+
+    /** Calls suffixed through corvexa::java::call_static from native code. */
+    static native Replica callBack(Replica replica, String suffix);
+
+    /** Appends suffix to the replica's name; answers the replica. */
+    static Replica suffixed(Replica replica, String suffix) {
+        replica.setName(replica.getName() + suffix);
+        return replica;
+    }
 }

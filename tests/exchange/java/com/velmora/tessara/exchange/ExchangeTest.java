@@ -43,4 +43,12 @@ class ExchangeTest {
         assertEquals("after", ExchangeNatives.renameThroughNative(replica, "after"), ExchangeNatives.lastError());
         assertEquals("after", replica.getName());
     }
+
+    @Test
+    void nativeCodeCallsBackIntoTheTestsOwnClass() {
+        // Found through this class's loader (the launcher's class path), not the system one.
+        Replica replica = new Replica("called");
+        assertSame(replica, ExchangeNatives.callBack(replica, "+back"), ExchangeNatives.lastError());
+        assertEquals("called+back", replica.getName());
+    }
 }

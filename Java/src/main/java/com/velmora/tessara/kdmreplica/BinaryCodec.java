@@ -281,7 +281,7 @@ final class BinaryCodec {
         byte[] bytes;
         try {
             if (!Files.isRegularFile(file) && Files.exists(file)) {
-                throw new IllegalArgumentException("cannot read " + name + ": it is not a regular file");
+                throw new ReplicaFileException("cannot read " + name + ": it is not a regular file", null);
             }
             long size = Files.size(file);
             if (size > ByteOut.MAX_ARRAY) {
@@ -290,7 +290,7 @@ final class BinaryCodec {
             }
             bytes = Files.readAllBytes(file);
         } catch (IOException e) {
-            throw new IllegalArgumentException("cannot read " + name + ": " + XmlInput.describe(e), e);
+            throw new ReplicaFileException("cannot read " + name + ": " + XmlInput.describe(e), e);
         }
         return read(bytes, null);
     }
@@ -351,12 +351,13 @@ final class BinaryCodec {
                         + cap + " bytes for " + stored + " compressed bytes", 8);
             }
             if (payloadLength > Limits.get("maxInflatedSize")) {
-                throw header(Limits.exceeded("an inflated size of " + payloadLength + " bytes", "maxInflatedSize",
-                        Limits.get("maxInflatedSize")), 8);
+                throw new LimitExceededException(ReplicaBinaryException.text(Limits.exceeded("an inflated size of "
+                        + payloadLength + " bytes", "maxInflatedSize", Limits.get("maxInflatedSize")), 8, false), null);
             }
             if (payloadLength > Limits.inflateCap(stored)) {
-                throw header(Limits.exceeded("inflating " + stored + " bytes to " + payloadLength + " bytes",
-                        "maxInflateRatio", Limits.get("maxInflateRatio")), 8);
+                throw new LimitExceededException(ReplicaBinaryException.text(Limits.exceeded("inflating " + stored
+                        + " bytes to " + payloadLength + " bytes", "maxInflateRatio", Limits.get("maxInflateRatio")), 8,
+                        false), null);
             }
             payload = inflate(bytes, HEADER_SIZE, (int) stored, (int) payloadLength);
             start = 0;

@@ -100,7 +100,7 @@ public class Instance {
             p = model.classDef.positionOf(name);
         }
         if (p < 0) {
-            throw new IllegalArgumentException(who() + ": class '" + (model == null ? "(none)" : model.classDef.name)
+            throw new UnknownNameException(who() + ": class '" + (model == null ? "(none)" : model.classDef.name)
                     + "' has no attribute '" + name + "'");
         }
         return p;
@@ -224,7 +224,7 @@ public class Instance {
         checkWritable();
         AttributeDef def = model.alignedTo[p];
         if (def.accessMode == AccessMode.Read) {
-            throw new IllegalStateException(who() + ": attribute '" + def.qualifiedName()
+            throw new ValueRefusedException(who() + ": attribute '" + def.qualifiedName()
                     + "' is read-only (access mode Read)");
         }
         values[p] = value == null ? null : Values.importValue(def, value, model.replica, this);
@@ -237,7 +237,8 @@ public class Instance {
      * @throws IndexOutOfBoundsException for a position outside the layout
      * @throws IllegalArgumentException for a value of the wrong form, type or length, or a
      *         relationship target that is not allowed
-     * @throws IllegalStateException for a read-only attribute or a deleted instance
+     * @throws ValueRefusedException for a read-only attribute
+     * @throws IllegalStateException for a deleted instance
      */
     public void setValue(int position, Object value) {
         Lock l = Locks.write(this);

@@ -114,7 +114,7 @@ public class Model {
         try {
             int p = attribute == null ? -1 : classDef.positionOf(attribute);
             if (p < 0) {
-                throw new IllegalArgumentException("model of class '" + classDef.name + "': no attribute "
+                throw new UnknownNameException("model of class '" + classDef.name + "': no attribute "
                         + (attribute == null ? "null" : "'" + attribute + "'"));
             }
             AttributeDef def = classDef.layout[p];
@@ -170,7 +170,7 @@ public class Model {
                 StringBuilder b = new StringBuilder("model of class '").append(classDef.name)
                         .append("' already has a live instance with identifier ");
                 Values.format(b, newId);
-                throw new IllegalArgumentException(b.toString());
+                throw new ValueRefusedException(b.toString());
             }
         }
         if (ids == null) {

@@ -48,17 +48,17 @@ final class OutputFiles {
     static void write(Path target, String what, Body body) {
         Path dir = target.getParent();
         if (Files.isDirectory(target)) {
-            throw new IllegalArgumentException("cannot write " + what + " '" + target + "': it is a directory");
+            throw new ReplicaFileException("cannot write " + what + " '" + target + "': it is a directory", null);
         }
         if (!Files.isDirectory(dir)) {
-            throw new IllegalArgumentException("cannot write " + what + " '" + target + "': the directory '" + dir
-                    + "' does not exist");
+            throw new ReplicaFileException("cannot write " + what + " '" + target + "': the directory '" + dir
+                    + "' does not exist", null);
         }
         Path temp;
         try {
             temp = Files.createTempFile(dir, "." + target.getFileName() + ".", ".part");
         } catch (IOException e) {
-            throw new IllegalArgumentException("cannot write " + what + " '" + target + "': " + XmlInput.describe(e), e);
+            throw new ReplicaFileException("cannot write " + what + " '" + target + "': " + XmlInput.describe(e), e);
         }
         boolean done = false;
         try (FileChannel ch = FileChannel.open(temp, StandardOpenOption.WRITE);
@@ -68,9 +68,9 @@ final class OutputFiles {
             ch.force(false);
             done = true;
         } catch (IOException e) {
-            throw new IllegalArgumentException("cannot write " + what + " '" + target + "': " + XmlInput.describe(e), e);
+            throw new ReplicaFileException("cannot write " + what + " '" + target + "': " + XmlInput.describe(e), e);
         } catch (UncheckedIOException e) {
-            throw new IllegalArgumentException("cannot write " + what + " '" + target + "': "
+            throw new ReplicaFileException("cannot write " + what + " '" + target + "': "
                     + XmlInput.describe(e.getCause()), e);
         } finally {
             if (!done) {
@@ -85,7 +85,7 @@ final class OutputFiles {
             }
         } catch (IOException e) {
             deleteQuietly(temp);
-            throw new IllegalArgumentException("cannot write " + what + " '" + target + "': " + XmlInput.describe(e), e);
+            throw new ReplicaFileException("cannot write " + what + " '" + target + "': " + XmlInput.describe(e), e);
         }
     }
 

@@ -21,10 +21,15 @@ public class ReplicaBinaryException extends IllegalArgumentException {
      * @param cause     the underlying failure, or null
      */
     public ReplicaBinaryException(String what, long offset, boolean inPayload, Throwable cause) {
-        super("binary replica: " + what + " (at offset " + offset + (inPayload ? " of the payload)" : " of the buffer)"),
-                cause);
+        super(text(what, offset, inPayload), cause);
         this.offset = offset;
         this.inPayload = inPayload;
+    }
+
+    /** The message about {@code what} at {@code offset}, as this exception words it. */
+    static String text(String what, long offset, boolean inPayload) {
+        return "binary replica: " + what + " (at offset " + offset
+                + (inPayload ? " of the payload)" : " of the buffer)");
     }
 
     /** The offset where the problem was found. */

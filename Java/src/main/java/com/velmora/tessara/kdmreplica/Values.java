@@ -86,7 +86,10 @@ final class Values {
 
     static String className(Object v) {
         String n = v.getClass().getCanonicalName();
-        return n == null ? v.getClass().getName() : n;
+        n = n == null ? v.getClass().getName() : n;
+        // the value types' own packages go without saying: "Integer", "Date", "String[]"
+        boolean plain = (n.startsWith("java.lang.") || n.startsWith("java.util.")) && n.indexOf('.', 10) < 0;
+        return plain ? n.substring(10) : n;
     }
 
     /**
@@ -221,7 +224,7 @@ final class Values {
         if (def.length > 0) {
             int n = s.codePointCount(0, s.length());
             if (n > def.length) {
-                throw new IllegalArgumentException(who(x) + ": attribute '" + def.qualifiedName() + "' holds at most "
+                throw new ValueRefusedException(who(x) + ": attribute '" + def.qualifiedName() + "' holds at most "
                         + def.length + " characters; " + where(element) + " has " + n);
             }
         }
@@ -229,7 +232,7 @@ final class Values {
 
     private static void checkLength(AttributeDef def, Instance x, byte[] b, int element) {
         if (def.length > 0 && b.length > def.length) {
-            throw new IllegalArgumentException(who(x) + ": attribute '" + def.qualifiedName() + "' holds at most "
+            throw new ValueRefusedException(who(x) + ": attribute '" + def.qualifiedName() + "' holds at most "
                     + def.length + " bytes; " + where(element) + " has " + b.length);
         }
     }
@@ -237,16 +240,16 @@ final class Values {
     private static void checkTarget(AttributeDef def, Instance t, Replica replica, Instance x, int element) {
         Model m = t.model;
         if (m == null || replica == null || m.replica != replica) {
-            throw new IllegalArgumentException(who(x) + ": attribute '" + def.qualifiedName() + "': " + where(element)
+            throw new ValueRefusedException(who(x) + ": attribute '" + def.qualifiedName() + "': " + where(element)
                     + ", " + t.describe() + ", is not an instance of replica '"
                     + (replica == null ? "?" : replica.name) + "'");
         }
         if ((t.state & Instance.DELETED) != 0) {
-            throw new IllegalArgumentException(who(x) + ": attribute '" + def.qualifiedName() + "': " + where(element)
+            throw new ValueRefusedException(who(x) + ": attribute '" + def.qualifiedName() + "': " + where(element)
                     + ", " + t.describe() + ", is deleted");
         }
         if (!isTarget(def.targetNames, m.classDef, replica.models)) {
-            throw new IllegalArgumentException(who(x) + ": attribute '" + def.qualifiedName() + "': "
+            throw new ValueRefusedException(who(x) + ": attribute '" + def.qualifiedName() + "': "
                     + where(element) + ", " + t.describe() + ", is of class '" + m.classDef.name
                     + "', not of a target class " + Arrays.toString(def.targetNames));
         }

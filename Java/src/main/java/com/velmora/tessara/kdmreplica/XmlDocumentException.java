@@ -12,10 +12,15 @@ public final class XmlDocumentException extends IllegalArgumentException {
     private final int column;
 
     XmlDocumentException(String source, int line, int column, String message, Throwable cause) {
-        super(source + (line > 0 ? " at line " + line + ", column " + column : "") + ": " + message, cause);
+        super(at(source, line, column) + message, cause);
         this.source = source;
         this.line = line;
         this.column = column;
+    }
+
+    /** The start of a message about a place in the input: "XML file '/x.xml' at line 3, column 7: ". */
+    static String at(String source, int line, int column) {
+        return source + (line > 0 ? " at line " + line + ", column " + column : "") + ": ";
     }
 
     /** The input: "the XML string", "XML file '/path/x.xml'", and so on. */

@@ -9,8 +9,12 @@ import java.io.InputStreamReader;
 import java.io.Reader;
 import java.io.StringReader;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.AccessDeniedException;
+import java.nio.file.FileSystemException;
 import java.nio.file.Files;
 import java.nio.file.InvalidPathException;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.NotDirectoryException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Arrays;
@@ -93,8 +97,8 @@ final class XmlInput {
                 } else {
                     // checked before opening: opening a pipe blocks, a device may never end
                     if (!Files.isRegularFile(file) && Files.exists(file)) {
-                        throw new IllegalArgumentException("cannot read " + name + ": it is not a regular file (a"
-                                + " directory, pipe or device is not read)");
+                        throw new ReplicaFileException("cannot read " + name + ": it is not a regular file (a"
+                                + " directory, pipe or device is not read)", null);
                     }
                     try {
                         scan.sized(Files.size(file), "bytes");
@@ -102,7 +106,7 @@ final class XmlInput {
                     } catch (Limits.Exceeded e) {
                         throw e;
                     } catch (IOException e) {
-                        throw new IllegalArgumentException("cannot read " + name + ": " + describe(e), e);
+                        throw new ReplicaFileException("cannot read " + name + ": " + describe(e), e);
                     }
                     Utf8Reader utf8 = Utf8Reader.open(s, scan);
                     SplitRead parts = split && utf8 != null ? SplitRead.of(this, scan.total) : null;
@@ -120,14 +124,14 @@ final class XmlInput {
                 }
             } catch (Refused e) {
                 closeQuietly(s);
-                throw new XmlDocumentException(name, -1, -1, e.getMessage(), e);
+                throw refused(name, -1, -1, e);
             } catch (XMLStreamException e) {
                 closeQuietly(s);
                 throw In.wrap(this, e);
             } catch (IOException | RuntimeException e) {
                 closeQuietly(s);
                 throw e instanceof RuntimeException ? (RuntimeException) e
-                        : new IllegalArgumentException("cannot read " + name + ": " + describe((IOException) e), e);
+                        : new ReplicaFileException("cannot read " + name + ": " + describe((IOException) e), e);
             }
             if ("1.1".equals(in.r.getVersion())) {
                 in.close();
@@ -231,9 +235,21 @@ final class XmlInput {
                 || c == '.' || c == ':' || c >= 0x80 && !Character.isWhitespace(c);
     }
 
+    /** Why a file operation failed, in words (the path is named by the caller's message). */
     static String describe(IOException e) {
-        String m = e.getMessage();
-        return e.getClass().getSimpleName() + (m == null ? "" : " (" + m + ")");
+        if (e instanceof NoSuchFileException) {
+            return "it does not exist";
+        }
+        if (e instanceof AccessDeniedException) {
+            return "permission denied";
+        }
+        if (e instanceof NotDirectoryException) {
+            return "a folder on its path is a file";
+        }
+        if (e instanceof FileSystemException && ((FileSystemException) e).getReason() != null) {
+            return ((FileSystemException) e).getReason();
+        }
+        return e.getMessage() != null ? e.getMessage() : "an input or output error";
     }
 
     private static void closeQuietly(Closeable s) {
@@ -257,6 +273,17 @@ final class XmlInput {
         Refused(String message) {
             super(message);
         }
+    }
+
+    /**
+     * The failure of an input that was refused where it was read: past a limit, or a document
+     * fault. Either names the input and the place (line and column, when known).
+     */
+    static IllegalArgumentException refused(String source, int line, int column, Refused refusal) {
+        return refusal instanceof Limits.Exceeded
+                ? new LimitExceededException(XmlDocumentException.at(source, line, column) + refusal.getMessage(),
+                        refusal)
+                : new XmlDocumentException(source, line, column, refusal.getMessage(), refusal);
     }
 
     /** Refuses every external resource a parser might ask for. */
@@ -330,12 +357,12 @@ final class XmlInput {
          * parser stopped inside a tag whose name its message does not give (a mistyped end tag),
          * the tag is quoted from the input.
          */
-        static XmlDocumentException wrap(Src src, XMLStreamException e) {
+        static IllegalArgumentException wrap(Src src, XMLStreamException e) {
             Location l = e.getLocation();
             Refused over = refusal(e);
             if (over != null) {
-                return new XmlDocumentException(src.name, l == null ? -1 : l.getLineNumber(),
-                        l == null ? -1 : l.getColumnNumber(), over.getMessage(), over);
+                return refused(src.name, l == null ? -1 : l.getLineNumber(), l == null ? -1 : l.getColumnNumber(),
+                        over);
             }
             int line = l == null ? -1 : l.getLineNumber();
             int column = l == null ? -1 : l.getColumnNumber();
@@ -410,11 +437,12 @@ final class XmlInput {
             } catch (RuntimeException x) {
                 // The JDK reader reports some malformed input (bad encodings) unchecked.
                 Refused over = refusal(x);
-                throw new XmlDocumentException(source, -1, -1, over != null ? over.getMessage()
-                        : "the input cannot be read as XML: " + x, x);
+                throw over != null ? refused(source, -1, -1, over)
+                        : new XmlDocumentException(source, -1, -1, "the input cannot be read as XML: " + x, x);
             }
             if (e == XMLStreamConstants.START_ELEMENT && ++depth > maxDepth) {
-                throw fail(Limits.exceeded("the element depth", "maxElementDepth", maxDepth));
+                throw refused(source, line(), column(),
+                        new Limits.Exceeded(Limits.exceeded("the element depth", "maxElementDepth", maxDepth)));
             } else if (e == XMLStreamConstants.END_ELEMENT) {
                 depth--;
             }

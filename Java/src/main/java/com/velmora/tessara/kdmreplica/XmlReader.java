@@ -195,7 +195,7 @@ final class XmlReader {
                 }
             }
             if (Replica.getFeature("validate")) {
-                XmlValidation.validate(src, XmlValidation.compileSchema(XsdWriter.text(r)));
+                XmlValidation.validate(src, XmlValidation.compileSchema(XsdWriter.text(r)), r);
             }
             st.finish();
         }

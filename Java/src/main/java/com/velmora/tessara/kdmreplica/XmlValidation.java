@@ -2,6 +2,8 @@ package com.velmora.tessara.kdmreplica;
 
 import java.io.IOException;
 import java.io.StringReader;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
 import javax.xml.XMLConstants;
 import javax.xml.transform.stax.StAXSource;
 import javax.xml.transform.stream.StreamSource;
@@ -72,11 +74,12 @@ final class XmlValidation {
     }
 
     /**
-     * Validates an input against a schema, reading it through a hardened StAX reader.
+     * Validates an input against the schema of the replica {@code r}, reading it through a hardened
+     * StAX reader.
      *
      * @throws XmlDocumentException naming the line, column and the validator's message
      */
-    static void validate(XmlInput.Src src, Schema schema) {
+    static void validate(XmlInput.Src src, Schema schema, Replica r) {
         Validator v = schema.newValidator();
         try {
             v.setFeature(XMLConstants.FEATURE_SECURE_PROCESSING, true);
@@ -92,9 +95,38 @@ final class XmlValidation {
             v.validate(new StAXSource(in.r));
         } catch (SAXException | IOException e) {
             SAXParseException p = h.first != null ? h.first : e instanceof SAXParseException ? (SAXParseException) e : null;
-            String m = p != null ? p.getMessage() : e.getMessage();
+            String m = readable(p != null ? p.getMessage() : e.getMessage(), r);
             throw new XmlDocumentException(src.name, p == null ? -1 : p.getLineNumber(),
                     p == null ? -1 : p.getColumnNumber(), "the document does not match the replica's schema: " + m, e);
         }
+    }
+
+    /** The validator's constraint code before its message, and the names it makes for anonymous types. */
+    private static final Pattern CODE = Pattern.compile("^cvc-[\\w.-]+: ");
+    private static final Pattern ANONYMOUS = Pattern.compile("type '#AnonType_([^']*)'");
+
+    /**
+     * The validator's message in the replica's terms: without its constraint code, and with the
+     * name the validator makes for an element's own type ({@code #AnonType_} followed by the
+     * element's and then its class's name) replaced by the attribute it belongs to.
+     */
+    static String readable(String message, Replica r) {
+        if (message == null) {
+            return "no reason given";
+        }
+        Matcher m = ANONYMOUS.matcher(CODE.matcher(message).replaceFirst(""));
+        StringBuilder out = new StringBuilder();
+        while (m.find()) {
+            String owner = "an element's own type";
+            for (Model model : r.models.items) {
+                for (AttributeDef a : model.classDef.attributes.items) {
+                    if (m.group(1).equals(a.name + model.classDef.name)) {
+                        owner = "attribute '" + model.classDef.name + "." + a.name + "'";
+                    }
+                }
+            }
+            m.appendReplacement(out, Matcher.quoteReplacement(owner));
+        }
+        return m.appendTail(out).toString();
     }
 }

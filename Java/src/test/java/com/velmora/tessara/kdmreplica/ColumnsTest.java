@@ -139,7 +139,7 @@ class ColumnsTest {
             {"mRelationship,sRelationship", new Object[] {new Object[] {new Instance[] {other}, new int[] {0, 1, 1, 1}},
                 new Instance[] {other, t, t}}, "row 0", "'All.sRelationship'", "of class 'Other', not of a target"},
             {"mRelationship", new Object[] {new Object[] {new Object[] {t, "x"}, new int[] {0, 0, 0, 2}}}, "row 2",
-                "element 1 is a java.lang.String"},
+                "element 1 is a String"},
             {"mInteger", new Object[] {new Object[] {new int[2], new int[] {0, 1, 3, 3}}}, "row 1", "'All.mInteger'",
                 "offsets 1..3 are out of range 0..2"},
             {"mInteger", new Object[] {new Object[] {new int[2], new int[] {0, 2, 1, 2}}}, "row 1", "offsets 2..1"},

@@ -19,6 +19,22 @@ class FeaturesTest {
     }
 
     @Test
+    void validationNamesTheAttributeInsteadOfTheValidatorsOwnTypeNames() {
+        Replica r = replica("shop", "Part: number String; Bolt(Part): code String");
+        r.getAttributeDef("Bolt.code").setLength(3);
+        inst(r.getModels().getItem("Bolt"), "number", "n", "code", "abc");
+        String xml = r.getXml(true).replace(">abc<", ">abcdef<");
+        Replica.setFeature("validate", true);
+        try {
+            XmlDocumentException e = throwsWith(XmlDocumentException.class, () -> Replica.readFromXmlString(xml),
+                    "maxLength '3' for attribute 'Bolt.code'.");
+            assertFalse(e.getMessage().contains("#AnonType") || e.getMessage().contains("cvc-"), e.getMessage());
+        } finally {
+            Replica.setFeature("validate", false);
+        }
+    }
+
+    @Test
     void textFormsNameTheirObject() {
         Replica r = replica("shop", "Part: name String, made Date, sizes Integer*, blob Binary; Bolt(Part)");
         Model part = r.getModels().getItem("Part");

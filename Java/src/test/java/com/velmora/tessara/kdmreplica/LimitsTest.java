@@ -52,7 +52,7 @@ class LimitsTest {
     /** Refused at {@code limit}, naming it; accepted once it is {@code enough}. */
     private static void limited(String limit, long low, long enough, Runnable read) {
         Replica.setLimit(limit, low);
-        IllegalArgumentException e = assertThrows(IllegalArgumentException.class, read::run, limit);
+        IllegalArgumentException e = assertThrows(LimitExceededException.class, read::run, limit);
         assertTrue(e.getMessage().contains("past the limit " + limit + " = " + low), e.getMessage());
         Replica.setLimit(limit, enough);
         read.run();

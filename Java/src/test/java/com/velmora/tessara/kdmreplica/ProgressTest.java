@@ -125,14 +125,14 @@ class ProgressTest {
     @Test
     void aWriteThatCannotBeMadeNamesTheFileAndLeavesNothing() throws Exception {
         Replica r = replica();
-        throwsWith(IllegalArgumentException.class, () -> r.writeXmlFile(dir.resolve("no/such/dir/x.xml").toString(),
+        throwsWith(ReplicaFileException.class, () -> r.writeXmlFile(dir.resolve("no/such/dir/x.xml").toString(),
                 true, false), "cannot write XML file", "no/such/dir/x.xml");
-        throwsWith(IllegalArgumentException.class, () -> r.writeBinaryFile(dir.toString(), true),
+        throwsWith(ReplicaFileException.class, () -> r.writeBinaryFile(dir.toString(), true),
                 "cannot write binary file", "it is a directory");
         Assumptions.assumeFalse("root".equals(System.getProperty("user.name")), "root writes into read-only directories");
         File ro = dir.resolve("ro").toFile();
         assertTrue(ro.mkdir() && ro.setWritable(false));
-        throwsWith(IllegalArgumentException.class, () -> r.writeXsdFile(new File(ro, "x.xsd").getPath()),
+        throwsWith(ReplicaFileException.class, () -> r.writeXsdFile(new File(ro, "x.xsd").getPath()),
                 "cannot write XSD file", "x.xsd");
         assertEquals(0, ro.list().length);
     }

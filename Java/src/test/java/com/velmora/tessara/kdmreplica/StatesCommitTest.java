@@ -143,7 +143,7 @@ class StatesCommitTest {
         b.setID("x".getBytes(StandardCharsets.UTF_8)); // a byte identifier is another kind
         throwsWith(IllegalArgumentException.class, () -> a.setID(new byte[] {'x'}), "0x78");
         wheel.createInstance().setID("x"); // another model
-        throwsWith(IllegalArgumentException.class, () -> b.setID(7), "String or a byte[]", "java.lang.Integer");
+        throwsWith(IllegalArgumentException.class, () -> b.setID(7), "String or a byte[]", "not a Integer");
         ((byte[]) b.getID())[0] = 'y';
         assertArrayEquals(new byte[] {'x'}, (byte[]) b.getID());
         a.setID(null);

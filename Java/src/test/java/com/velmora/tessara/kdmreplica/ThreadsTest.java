@@ -103,9 +103,12 @@ class ThreadsTest {
                             read(r, part, rnd);
                         }
                     } catch (IndexOutOfBoundsException | IllegalArgumentException | IllegalStateException e) {
-                        // documented: these exact classes with this package's messages (a raw AIOOBE would be a bug)
+                        // documented: these exact classes or this package's own, with this package's messages
+                        // (a raw AIOOBE would be a bug)
                         String m = String.valueOf(e.getMessage());
-                        if (e.getClass().getSuperclass() != RuntimeException.class || !(m.startsWith("instance ")
+                        boolean own = e.getClass().getSuperclass() == RuntimeException.class
+                                || e.getClass().getPackage() == Replica.class.getPackage();
+                        if (!own || !(m.startsWith("instance ")
                                 || m.startsWith("attribute list of class ") || m.startsWith("replica "))) {
                             unexpected.add(e);
                         }

@@ -156,8 +156,8 @@ class ValuesTest {
         AttributeDef a = addAttr(thing, "serial", AttributeType.Integer, false);
         x.setValue("serial", 5);
         a.setAccessMode(AccessMode.Read);
-        throwsWith(IllegalStateException.class, () -> x.setValue("serial", 6), "'Thing.serial'", "read-only");
-        throwsWith(IllegalStateException.class, () -> x.clearValue(0), "read-only");
+        throwsWith(ValueRefusedException.class, () -> x.setValue("serial", 6), "'Thing.serial'", "read-only");
+        throwsWith(ValueRefusedException.class, () -> x.clearValue(0), "read-only");
         assertEquals(5, x.getValue("serial"));
         a.setAccessMode(AccessMode.Write);
         x.setValue("serial", 6);
@@ -225,7 +225,8 @@ class ValuesTest {
         assertArrayEquals(new Instance[] {a}, p.selectInstances("tags", new Object[] {"a", "b"}, true));
         assertArrayEquals(new Instance[] {b}, p.selectInstances("when", new Date(5000), true));
         assertArrayEquals(new Instance[] {c}, p.selectInstances("n", null, true), "null: without a value");
-        throwsWith(IllegalArgumentException.class, () -> p.selectInstances("n", "7", false), "looked for with Integer, not java.lang.String");
+        throwsWith(IllegalArgumentException.class, () -> p.selectInstances("n", "7", false),
+                "looked for with Integer, not String");
         throwsWith(IllegalArgumentException.class, () -> p.selectInstances("x", 1, false), "no attribute 'x'");
     }
 }

@@ -296,15 +296,15 @@ class XmlHostileTest {
         Path bin = Files.write(dir.resolve("bin.xml"), new byte[] {(byte) 0xff, (byte) 0xfe, 0, 0, 0x3c, 0x00, (byte) 0xc3,
             0x28});
         assertThrows(XmlDocumentException.class, () -> target.populatesFromXmlFile(bin.toString()));
-        throwsWith(IllegalArgumentException.class, () -> target.populatesFromXmlFile(dir.resolve("none.xml").toString()),
-                "none.xml", "NoSuchFile");
+        throwsWith(ReplicaFileException.class, () -> target.populatesFromXmlFile(dir.resolve("none.xml").toString()),
+                "none.xml", "it does not exist");
         assertThrows(IllegalArgumentException.class, () -> target.populatesFromXmlString(null));
         assertThrows(IllegalArgumentException.class, () -> Replica.readFromXmlFile(null));
         assertThrows(IllegalArgumentException.class, () -> target.insertSchemaString(null));
         // directories and devices are refused unopened (a pipe would block, a device may never end)
         for (Executable read : new Executable[] {() -> target.populatesFromXmlFile(dir.toString()),
             () -> Replica.readFromXmlFile("/dev/zero"), () -> target.insertSchemaFile(dir.toString())}) {
-            throwsWith(IllegalArgumentException.class, read, "is not a regular file");
+            throwsWith(ReplicaFileException.class, read, "is not a regular file");
         }
     }
 }
