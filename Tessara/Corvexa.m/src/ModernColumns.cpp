@@ -33,14 +33,6 @@ List ListOf(const std::vector<T>& values, Convert convert)
   return out;
 }
 
-template <class Out, class List, class Convert>
-void FromList(const List& list, std::vector<Out>& out, Convert convert)
-{
-  out.clear();
-  out.reserve(static_cast<std::size_t>(list.Size()));
-  for (const auto& v : list) out.push_back(convert(v));
-}
-
 VLXListValVLXKDMInstance Proxies(const std::vector<Instance>& instances, const char* operation)
 {
   VLXListValVLXKDMInstance out(static_cast<int>(instances.size()));
@@ -180,33 +172,34 @@ void CheckRead(long code, const VLXKDMColumns& batch, std::size_t column, std::s
 
 }  // namespace
 
-#define CORVEXA_FETCH(Native, Platform, Getter, wanted, list, assign)                         \
-  void Columns::fetch(std::size_t column, std::size_t row, Native& value) const               \
-  {                                                                                           \
-    Platform read{};                                                                          \
-    CheckRead(_batch->Getter(At(column), At(row), read), *_batch, column, row, wanted, list); \
-    assign;                                                                                   \
+#define CORVEXA_FETCH(T, Getter, wanted)                                               \
+  void Columns::fetch(std::size_t column, std::size_t row, T& value) const             \
+  {                                                                                    \
+    typename Through<T>::type read{};                                                  \
+    CheckRead(_batch->Getter(At(column), At(row), read), *_batch, column, row, wanted, \
+              ValueOf<typename Through<T>::type>::kList);                              \
+    Assign(read, value);                                                               \
   }
-CORVEXA_FETCH(int, int, GetInteger, Type::integer, false, value = read)
-CORVEXA_FETCH(double, double, GetDouble, Type::floating, false, value = read)
-CORVEXA_FETCH(bool, VLXBoolean, GetBoolean, Type::boolean, false, value = read != 0)
-CORVEXA_FETCH(std::string, VLXUnicodeString, GetText, Type::text, false, value = std::string(read.view()))
-CORVEXA_FETCH(time_point, long long, GetMilliseconds, Type::date, false,
-              value = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(read))))
-CORVEXA_FETCH(bytes, VLXBinary, GetBinary, Type::bytes, false, value = Bytes(read))
-CORVEXA_FETCH(Instance, VLXKDMInstance, GetInstance, Type::reference, false, value = Instance(read))
-CORVEXA_FETCH(std::vector<int>, VLXRawCollint, GetIntegers, Type::integer, true,
-              FromList(read, value, [](int v) { return v; }))
-CORVEXA_FETCH(std::vector<double>, VLXRawColldouble, GetDoubles, Type::floating, true,
-              FromList(read, value, [](double v) { return v; }))
-CORVEXA_FETCH(std::vector<bool>, VLXListValVLXBoolean, GetBooleans, Type::boolean, true,
-              FromList(read, value, [](VLXBoolean v) { return v != 0; }))
-CORVEXA_FETCH(std::vector<std::string>, VLXListValVLXUnicodeString, GetTexts, Type::text, true,
-              FromList(read, value, [](const VLXUnicodeString& v) { return std::string(v.view()); }))
-CORVEXA_FETCH(std::vector<bytes>, VLXListValVLXBinary, GetBinaries, Type::bytes, true,
-              FromList(read, value, [](const VLXBinary& v) { return Bytes(v); }))
-CORVEXA_FETCH(std::vector<Instance>, VLXListValVLXKDMInstance, GetInstances, Type::reference, true,
-              FromList(read, value, [](const VLXKDMInstance& v) { return Instance(v); }))
+CORVEXA_FETCH(int, GetInteger, Type::integer)
+CORVEXA_FETCH(double, GetDouble, Type::floating)
+CORVEXA_FETCH(bool, GetBoolean, Type::boolean)
+CORVEXA_FETCH(std::string, GetText, Type::text)
+CORVEXA_FETCH(bytes, GetBinary, Type::bytes)
+CORVEXA_FETCH(Instance, GetInstance, Type::reference)
+CORVEXA_FETCH(std::vector<int>, GetIntegers, Type::integer)
+CORVEXA_FETCH(std::vector<double>, GetDoubles, Type::floating)
+CORVEXA_FETCH(std::vector<bool>, GetBooleans, Type::boolean)
+CORVEXA_FETCH(std::vector<std::string>, GetTexts, Type::text)
+CORVEXA_FETCH(std::vector<bytes>, GetBinaries, Type::bytes)
+CORVEXA_FETCH(std::vector<Instance>, GetInstances, Type::reference)
+
+// A date is read as its milliseconds.
+void Columns::fetch(std::size_t column, std::size_t row, time_point& value) const
+{
+  long long ms = 0;
+  CheckRead(_batch->GetMilliseconds(At(column), At(row), ms), *_batch, column, row, Type::date, false);
+  value = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));
+}
 #undef CORVEXA_FETCH
 
 }  // namespace corvexa

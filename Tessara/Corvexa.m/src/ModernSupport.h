@@ -34,6 +34,50 @@ inline bytes Bytes(const VLXBinary& data)
   return bytes(begin, begin + data.getLength());
 }
 
+// The native form through which each value of the modern layer is read (by the value converters
+// and the batches), and how it becomes the modern value. Dates are read apart, as milliseconds.
+template <class T>
+struct Through;
+#define CORVEXA_THROUGH(T, Native) \
+  template <>                      \
+  struct Through<T> {              \
+    using type = Native;           \
+  };
+CORVEXA_THROUGH(int, int)
+CORVEXA_THROUGH(double, double)
+CORVEXA_THROUGH(bool, VLXBoolean)
+CORVEXA_THROUGH(std::string, VLXUnicodeString)
+CORVEXA_THROUGH(bytes, VLXBinary)
+CORVEXA_THROUGH(Instance, VLXKDMInstance)
+CORVEXA_THROUGH(std::vector<int>, VLXRawCollint)
+CORVEXA_THROUGH(std::vector<double>, VLXRawColldouble)
+CORVEXA_THROUGH(std::vector<bool>, VLXListValVLXBoolean)
+CORVEXA_THROUGH(std::vector<std::string>, VLXListValVLXUnicodeString)
+CORVEXA_THROUGH(std::vector<bytes>, VLXListValVLXBinary)
+CORVEXA_THROUGH(std::vector<Instance>, VLXListValVLXKDMInstance)
+CORVEXA_THROUGH(time_point, VLXTime)
+CORVEXA_THROUGH(std::vector<time_point>, VLXListValVLXTime)
+#undef CORVEXA_THROUGH
+
+inline void Assign(int value, int& out) { out = value; }
+inline void Assign(double value, double& out) { out = value; }
+inline void Assign(VLXBoolean value, bool& out) { out = value != 0; }
+inline void Assign(const VLXUnicodeString& value, std::string& out) { out.assign(value.view()); }
+inline void Assign(const VLXBinary& value, bytes& out) { out = Bytes(value); }
+inline void Assign(const VLXKDMInstance& value, Instance& out) { out = Instance(value); }
+template <class List, class T>
+inline void Assign(const List& list, std::vector<T>& out)
+{
+  std::vector<T> read(static_cast<std::size_t>(list.Size()));
+  std::size_t i = 0;
+  for (const auto& item : list) {
+    T value{};
+    Assign(item, value);
+    read[i++] = std::move(value);
+  }
+  out.swap(read);
+}
+
 // Throws the Error of a failed operation: its code, and the last error the operation recorded,
 // whose source gives the kind unless the caller knows it.
 [[noreturn]] void Throw(long code, const std::string& operation, std::optional<ErrorKind> kind = std::nullopt);
