@@ -68,10 +68,11 @@ std::string JavaName(corvexa::Slot cls)
   const std::string path = ReplicaStubs::ClassPath(cls);
   const std::size_t dimensions = path.find_first_not_of('[');
   std::string name = path.substr(dimensions);
-  if (name == "B")
-    name = "byte";
-  else if (name.size() > 2 && name.front() == 'L' && name.back() == ';')
-    name = name.substr(1, name.size() - 2);
+  static const char* const kPrimitives[][2] = {{"B", "byte"}, {"C", "char"},   {"I", "int"},
+                                               {"J", "long"}, {"D", "double"}, {"Z", "boolean"}};
+  for (const auto& primitive : kPrimitives)
+    if (name == primitive[0]) name = primitive[1];
+  if (name.size() > 2 && name.front() == 'L' && name.back() == ';') name = name.substr(1, name.size() - 2);
   for (char& c : name)
     if (c == '/') c = '.';
   for (std::size_t i = 0; i < dimensions; ++i) name += "[]";
