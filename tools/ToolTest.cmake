@@ -95,6 +95,18 @@ foreach(class Supplier Part Bolt)
   endif()
 endforeach()
 
+# The tool's own outputs are written as the library writes files: through a symbolic link (which
+# stays), and a killed writer's leftover beside the target removed.
+file(WRITE ${WORK_DIR}/real.csv "old\n")
+file(CREATE_LINK real.csv ${WORK_DIR}/link.csv SYMBOLIC)
+file(WRITE ${WORK_DIR}/.real.csv.0123456789abcdef.corvexa-tmp "left by a killed writer")
+run(0 "" dump inventory.xml --format csv --class Bolt -o link.csv)
+file(READ ${WORK_DIR}/real.csv csv)
+file(GLOB leftovers ${WORK_DIR}/.real.csv.*)
+if(NOT IS_SYMLINK ${WORK_DIR}/link.csv OR NOT csv MATCHES "^class,id," OR leftovers)
+  message(SEND_ERROR "dump -o through a link: content '${csv}', leftovers '${leftovers}'")
+endif()
+
 # A closed output stops the work at once and quietly (the tool ends by SIGPIPE); a full one is one
 # line naming it and the cause, exit 3.
 file(READ ${WORK_DIR}/inventory.xml sample)

@@ -10,6 +10,12 @@ function(run)
   message(STATUS "${out}")
 endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${work}/first)
+# The installed jar's shared class archive is made where it is installed (moved, the tree runs without it).
+file(STRINGS ${work}/first/share/corvexa/corvexa-replica.jsa.stamp stamp)
+if(NOT stamp MATCHES "jar ${work}/first/share/corvexa/corvexa-replica.jar " OR
+   NOT EXISTS ${work}/first/share/corvexa/corvexa-replica.jsa)
+  message(FATAL_ERROR "the installed tree lacks the shared archive of its jar: ${stamp}")
+endif()
 file(RENAME ${work}/first ${work}/moved)
 # The documentation: the Javadoc always, the C++ reference when it was built.
 if(NOT EXISTS ${work}/moved/share/corvexa/corvexa-replica-javadoc.jar OR

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "ReplicaStubs.h"
 #include "VLXJBXInternal.h"
+#include "VLXJBXJvmOptions.h"
 #include "VLXKDMReplica.h"
 #include "corvexa/Version.h"
 
@@ -129,7 +130,15 @@ TEST(StartupNoJvm, AJvmThatCannotBeCreatedRaisesTheNoEnvironmentError)
   for (std::string part; std::getline(parts, part, '|');)
     for (const std::string& reason : {firstError.parameters[1], error.parameters[1]})
       EXPECT_NE(std::string::npos, reason.find(part)) << part << " in " << reason;
+  // An operation that translates its failed start once more says it once (the text is not nested).
+  EXPECT_LT(VLXKDMReplica::SetProgressHandler(nullptr, nullptr), 0);
+  const std::string text = PeekLastError().text;
+  EXPECT_EQ(text.find("no Java environment"), text.rfind("no Java environment")) << text;
   EXPECT_EQ(nullptr, TableReader::Table());
+  // Options the library understands are refused without the launcher.
+  if (const char* runs = std::getenv("CORVEXA_EXPECTED_LAUNCHER_RUNS")) {
+    EXPECT_EQ(std::atol(runs), VLXJBXDetail::LauncherRuns());
+  }
   JavaVM* vm = nullptr;
   jsize count = -1;
   ASSERT_NE(nullptr, VLXJBXDetail::LoadJvm().created);
@@ -171,6 +180,7 @@ TEST(StartupConcurrent, SixteenFirstCallsAtOnceCreateAndFillTheTableOnce)
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(0, VLXJBXDetail::LauncherRuns());  // its options (-Xcheck:jni -Xmx512m) are understood
 
   const ReplicaStubs* table = TableReader::Table();
   ASSERT_NE(nullptr, table);

@@ -26,9 +26,11 @@ void CatchInterrupt();
 // Ends the process by signal as if it had never been caught (the shell sees 128 + signal).
 [[noreturn]] void DieBy(int signal);
 
-// One output of the tool. "-" (or "") is standard output; any other path is written to a temporary
-// file beside it that replaces it on Finish (keeping its mode), so that a failed or stopped write
-// leaves the file as it was. A path that exists but is not a regular file is refused.
+// One output of the tool. "-" (or "") is standard output; any other path is written as the library
+// writes files: through symbolic links, to a locked temporary beside the file they lead to, which
+// replaces it on Finish (keeping its mode, and its owner and group where allowed), file and folder
+// flushed to the disk, so that a failed or stopped write leaves the file as it was; what a killed
+// writer left beside it is removed. A path that exists but is not a regular file is refused.
 // Every write is checked: a closed pipe throws Stopped{SIGPIPE}; any other error fails with kOther,
 // naming the output and the cause.
 class Output {
@@ -51,7 +53,7 @@ class Output {
   [[noreturn]] void Failed(const char* what, int error);
 
   std::FILE* file_ = nullptr;
-  std::string name_, temp_;
+  std::string name_, target_, temp_;  // the path given, the file it finally names, the temporary
 };
 
 }  // namespace corvexa_tool

@@ -24,9 +24,14 @@ class VLXJBXJNIUtilities {
   /// path of a created JVM: the entries of the environment variable VLXJBX_CLASSPATH (separated by
   /// ':'), then corvexa-replica.jar found next to this library (`<libdir>/../share/corvexa/`, else
   /// `<libdir>/`). Its options: the whitespace-separated words of VLXJBX_JVM_OPTIONS, then the entries
-  /// of `options`; an unrecognised option makes creation fail. `options` is used only by the call
-  /// that creates the JVM. A JVM can be created once per process: after a failed creation every
-  /// call fails at once with the same last error.
+  /// of `options`; an unrecognised option makes creation fail, and an option that would make the
+  /// JVM end the process while it starts is refused before (checked in process for the options the
+  /// library understands, else by the JDK's launcher). Before them the library puts `-Xrs`, so that
+  /// the process keeps its handlers of SIGINT, SIGTERM, SIGHUP and SIGQUIT (unless the options hold
+  /// -XX:-ReduceSignalUsage), and the replica jar's shared class archive when it matches the JDK and
+  /// the class path is the jar alone. `options` is used only by the call that creates the JVM. A JVM
+  /// can be created once per process: after a failed creation every call fails at once with the
+  /// same last error.
   ///
   /// A native thread that is not attached is attached as a daemon thread named
   /// "VLXJBX-attached-<n>" and detached automatically when it exits, as is the thread that created

@@ -127,6 +127,10 @@ struct ReplicaJarSearch {
   std::string problem;
 };
 ReplicaJarSearch FindReplicaJar(const std::string& libraryDirectory);
+// The class-data sharing archive made for `jar` (corvexa-replica.jsa beside it), or "" when there is
+// none or its stamp (corvexa-replica.jsa.stamp: "jvm <size> <mtime>" of the libjvm.so it was made
+// with, "jar <real path> <size> <mtime>") does not match the libjvm in use and the jar.
+std::string SharedArchiveFor(const std::string& jar);
 // The class path for `classPathVariable` (VLXJBX_CLASSPATH, may be null) and the library
 // directory: the variable's non-empty entries, then the replica jar when it is found.
 std::string BuildClassPath(const char* classPathVariable, const std::string& libraryDirectory);

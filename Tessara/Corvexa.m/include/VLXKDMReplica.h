@@ -70,8 +70,10 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   /// The schema location this replica was read with (or the one in force when it was created).
   long GetSchemaLocation(VLXUnicodeString& location) const;
   /// Sets a process-wide feature of the replica implementation: "validate" (validate XML input
-  /// against the replica's schema; default off) or "indent" (indent XML output; default on). Needs
-  /// no proxy; an unknown name fails, listing the known ones.
+  /// against the replica's schema; default off), "indent" (indent XML output; default on) or
+  /// "parallelFiles" (large XML files read and written with threads of their own; default on; off,
+  /// all file work stays on the calling thread). Needs no proxy; an unknown name fails, listing the
+  /// known ones.
   static long SetFeature(const VLXUnicodeString& name, VLXBoolean value);
   /// Sets or reads a process-wide limit on what reading a document may cost; a document past a
   /// limit is refused with a last error naming the limit. Limits and defaults: "maxDocumentSize"
@@ -132,7 +134,12 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   // directory (also after a chdir).
 
   /// The replica as an XML file (as GetXml), an XSD file (as GetXsd), a binary file (as
-  /// GetBinaryFromReplica).
+  /// GetBinaryFromReplica). The temporary is flushed to the disk before it replaces the file and
+  /// the folder after, so a crash leaves the old file or the new one. A symbolic link is written
+  /// through (the file it leads to is replaced; the link stays); a path that leads to a directory,
+  /// FIFO, device or socket fails before anything is written, with a last error naming what it
+  /// is. A new file gets 0666 less the umask; a replaced one keeps its permissions (and its owner
+  /// and group where the process may set them); other hard links of it keep the old content.
   ///@{
   long WriteXmlFile(const VLXUnicodeString& path, VLXBoolean withSchema, VLXBoolean withState) const;
   long WriteXsdFile(const VLXUnicodeString& path) const;

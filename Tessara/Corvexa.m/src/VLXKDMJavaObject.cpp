@@ -4,6 +4,7 @@
 #include "corvexa/Version.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "CallFrame.h"
@@ -153,6 +154,14 @@ long VLXKDMJavaObject::HandleReplicaError(JNIEnv* env, long status, const char* 
 {
   if (!env) {
     MaybeLocked lock(_mutex, true);
+    // A failed start already said so for this operation (InitJava, then the operation's own
+    // translation): its error stands, not wrapped in a second one.
+    if (VLXError* own = VLXError::VLXGetOperationError()) {
+      const bool said = std::strcmp(own->GetId(), "VLXJBXInfraERR_1002") == 0 && own->GetNLSParameterCount() > 0 &&
+                        own->GetNLSParameter(1) == VLXUnicodeString(methodName);
+      own->Release();
+      if (said) return VLX_E_FAIL;
+    }
     // The bridge's own account (the JVM's options and code, the class path) becomes the cause.
     return RaiseNew("VLXJBXInfraERR_1002", methodName, OwnCause("the Java bridge recorded no cause"),
                     kLineNoEnvironment);

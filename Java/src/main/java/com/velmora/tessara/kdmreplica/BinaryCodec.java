@@ -167,7 +167,7 @@ final class BinaryCodec {
         Lock l = r.rw.readLock();
         l.lock();
         try {
-            OutputFiles.write(target, "binary file", (channel, stream) -> {
+            OutputFiles.write(target, "binary file", (file, channel, stream) -> {
                 stream.write(new byte[HEADER_SIZE]);
                 FileFrame frame = new FileFrame(stream, compressed);
                 try {

@@ -14,8 +14,9 @@ import java.util.function.ToIntFunction;
  * {@link BinaryReader} go through these descriptions in both directions, so that they cannot drift
  * apart; the byte encodings themselves are {@link ByteOut}'s and {@link ByteIn}'s.
  *
- * <p>A new property of a class or an attribute is one more entry in {@link #CLASS} or
- * {@link #ATTRIBUTE}: a text, a list of texts, a number, or a field of the flags byte.
+ * <p>The properties of classes and attributes are described in {@link SchemaProperties}; each has
+ * its place in {@link #CLASS} or {@link #ATTRIBUTE}: a text, a list of texts, a number, or a field
+ * of the flags byte.
  */
 final class BinaryFormat {
     /** The attribute types by their code. */
@@ -24,6 +25,8 @@ final class BinaryFormat {
         AttributeType.Relationship};
     private static final Visibility[] VISIBILITIES = {Visibility.Public, Visibility.Protected, Visibility.Private};
     private static final AccessMode[] ACCESS_MODES = {AccessMode.ReadWrite, AccessMode.Read, AccessMode.Write};
+    private static final ClassType[] CLASS_TYPES = {ClassType.Class, ClassType.Extension};
+    private static final AggregationType[] AGGREGATIONS = {AggregationType.Shared, AggregationType.Composition};
 
     private BinaryFormat() {
     }
@@ -51,10 +54,6 @@ final class BinaryFormat {
         }
     }
 
-    private interface Setter<T, V> {
-        void set(T record, V value);
-    }
-
     private interface IntSetter<T> {
         void set(T record, int value);
     }
@@ -67,16 +66,24 @@ final class BinaryFormat {
         void set(T record, boolean value);
     }
 
-    /** A text ({@code str}); {@code what} names it in messages. */
-    private static <T> Property<T> text(String what, Function<T, String> get, Setter<T, String> set) {
-        return new Property<>((out, t) -> out.str(get.apply(t)), (in, t) -> set.set(t, in.str(what)));
+    /** "the uuid of {class}": how a property of {@code owner} is named in messages. */
+    private static String the(SchemaProperties.Property<?, ?> p, String owner) {
+        return "the " + p.noun + " of " + owner;
+    }
+
+    /** A text ({@code str}). */
+    private static <T> Property<T> text(SchemaProperties.Text<T> p, String owner) {
+        String what = the(p, owner);
+        return new Property<>((out, t) -> out.str(p.get.apply(t)), (in, t) -> p.set.accept(t, in.str(what)));
     }
 
     /**
      * A text present only when its flag bit is set (a class without one is written as before the
      * text existed): written when not empty; read when the flags left it null, and then not empty.
      */
-    private static <T> Property<T> flagged(String what, Function<T, String> get, Setter<T, String> set) {
+    private static <T> Property<T> flagged(SchemaProperties.Text<T> p, String owner) {
+        String what = the(p, owner);
+        Function<T, String> get = p.get;
         return new Property<>((out, t) -> {
             if (!get.apply(t).isEmpty()) {
                 out.str(get.apply(t));
@@ -88,20 +95,23 @@ final class BinaryFormat {
                 if (v.isEmpty()) {
                     throw in.failAt(in.expand(what) + " is empty, though its flag says it is given", at, null);
                 }
-                set.set(t, v);
+                p.set.accept(t, v);
             }
         });
     }
 
     /** A list of texts ({@code strs}: a count, then each text). */
-    private static <T> Property<T> texts(String what, Function<T, String[]> get, Setter<T, String[]> set) {
+    private static <T> Property<T> texts(SchemaProperties.Texts<T> p, String owner) {
+        String what = "a " + p.noun + " of " + owner;
         String countWhat = what + " count";
-        return new Property<>((out, t) -> out.strs(get.apply(t)), (in, t) -> set.set(t, in.strs(what, countWhat)));
+        return new Property<>((out, t) -> out.strs(p.get.apply(t)),
+                (in, t) -> p.set.accept(t, in.strs(what, countWhat)));
     }
 
     /** A 32-bit number as a zigzag varint. */
-    private static <T> Property<T> zigzag(String what, ToIntFunction<T> get, IntSetter<T> set) {
-        return new Property<>((out, t) -> out.zint(get.applyAsInt(t)), (in, t) -> set.set(t, in.zint(what)));
+    private static <T> Property<T> zigzag(SchemaProperties.Number<T> p, String owner) {
+        String what = the(p, owner);
+        return new Property<>((out, t) -> out.zint(p.get.apply(t)), (in, t) -> p.set.accept(t, in.zint(what)));
     }
 
     /** A field of a flags byte: one of {@code values} codes in {@code width} bits from bit {@code shift}. */
@@ -126,14 +136,20 @@ final class BinaryFormat {
     }
 
     /** A yes or no in bit {@code shift}. */
+    private static <T> Field<T> bit(int shift, SchemaProperties.Flag<T> p) {
+        return bit(shift, p.get::apply, p.set::accept);
+    }
+
+    /** A yes or no in bit {@code shift}, of no property of its own. */
     private static <T> Field<T> bit(int shift, BoolGetter<T> get, BoolSetter<T> set) {
         return new Field<>(shift, 1, 2, t -> get.get(t) ? 1 : 0, (t, v) -> set.set(t, v != 0));
     }
 
     /** One of {@code codes}, by its index, in the bits from {@code shift}. */
-    private static <T, E> Field<T> choice(int shift, E[] codes, Function<T, E> get, Setter<T, E> set) {
+    private static <T, E extends Enum<E>> Field<T> choice(int shift, E[] codes, SchemaProperties.Choice<T, E> p) {
         int width = 32 - Integer.numberOfLeadingZeros(codes.length - 1);
-        return new Field<>(shift, width, codes.length, t -> code(codes, get.apply(t)), (t, v) -> set.set(t, codes[v]));
+        return new Field<>(shift, width, codes.length, t -> code(codes, p.get.apply(t)),
+                (t, v) -> p.set.accept(t, codes[v]));
     }
 
     /**
@@ -187,36 +203,34 @@ final class BinaryFormat {
 
     /** A class after its name, in the order written. */
     private static final List<Property<ClassDef>> CLASS = List.of(
-            text("the super class name of {class}", c -> c.superName, (c, v) -> c.superName = v),
-            text("the uuid of {class}", c -> c.uuid, (c, v) -> c.uuid = v),
-            text("the comment of {class}", c -> c.comment, (c, v) -> c.comment = v),
-            text("the derivability of {class}", c -> c.derivability, (c, v) -> c.derivability = v),
-            texts("a scope name of {class}", c -> c.scopeNames, (c, v) -> c.scopeNames = v),
+            text(SchemaProperties.SUPER, "{class}"),
+            text(SchemaProperties.CLASS_UUID, "{class}"),
+            text(SchemaProperties.CLASS_COMMENT, "{class}"),
+            text(SchemaProperties.DERIVABILITY, "{class}"),
+            texts(SchemaProperties.SCOPES, "{class}"),
             flags("{class}",
-                    bit(0, c -> c.extensible, (c, v) -> c.extensible = v),
-                    bit(1, c -> c.abstractClass, (c, v) -> c.abstractClass = v),
-                    bit(2, c -> c.persistent, (c, v) -> c.persistent = v),
-                    choice(3, VISIBILITIES, c -> c.visibility, (c, v) -> c.visibility = v),
-                    bit(5, c -> c.classType == ClassType.Extension,
-                            (c, v) -> c.classType = v ? ClassType.Extension : ClassType.Class),
+                    bit(0, SchemaProperties.EXTENSIBLE),
+                    bit(1, SchemaProperties.ABSTRACT),
+                    bit(2, SchemaProperties.PERSISTENT),
+                    choice(3, VISIBILITIES, SchemaProperties.CLASS_VISIBILITY),
+                    choice(5, CLASS_TYPES, SchemaProperties.CLASS_TYPE),
                     bit(6, c -> !c.namespace.isEmpty(), (c, v) -> c.namespace = v ? null : "")),
-            flagged("the namespace of {class}", c -> c.namespace, (c, v) -> c.namespace = v));
+            flagged(SchemaProperties.NAMESPACE, "{class}"));
 
     /** An attribute after its name and type code, in the order written. */
     private static final List<Property<AttributeDef>> ATTRIBUTE = List.of(
             flags("{attr}",
-                    bit(0, a -> a.multi, (a, v) -> a.multi = v),
-                    bit(1, a -> a.mandatory, (a, v) -> a.mandatory = v),
-                    bit(2, a -> a.unique, (a, v) -> a.unique = v),
-                    bit(3, a -> a.aggregation == AggregationType.Composition,
-                            (a, v) -> a.aggregation = v ? AggregationType.Composition : AggregationType.Shared),
-                    choice(4, ACCESS_MODES, a -> a.accessMode, (a, v) -> a.accessMode = v),
-                    choice(6, VISIBILITIES, a -> a.visibility, (a, v) -> a.visibility = v)),
-            zigzag("the length of {attr}", a -> a.length, (a, v) -> a.length = v),
-            text("the uuid of {attr}", a -> a.uuid, (a, v) -> a.uuid = v),
-            text("the comment of {attr}", a -> a.comment, (a, v) -> a.comment = v),
-            texts("a target name of {attr}", a -> a.targetNames, (a, v) -> a.targetNames = v),
-            texts("a target reference of {attr}", a -> a.targetRefs, (a, v) -> a.targetRefs = v));
+                    bit(0, SchemaProperties.MULTI),
+                    bit(1, SchemaProperties.MANDATORY),
+                    bit(2, SchemaProperties.UNIQUE),
+                    choice(3, AGGREGATIONS, SchemaProperties.AGGREGATION),
+                    choice(4, ACCESS_MODES, SchemaProperties.ACCESS),
+                    choice(6, VISIBILITIES, SchemaProperties.ATTRIBUTE_VISIBILITY)),
+            zigzag(SchemaProperties.LENGTH, "{attr}"),
+            text(SchemaProperties.ATTRIBUTE_UUID, "{attr}"),
+            text(SchemaProperties.ATTRIBUTE_COMMENT, "{attr}"),
+            texts(SchemaProperties.TARGETS, "{attr}"),
+            texts(SchemaProperties.TARGET_REFS, "{attr}"));
 
     /** class := str name, {@link #CLASS}, count attributes, (str name, u8 type, {@link #ATTRIBUTE})*. */
     static void writeClass(ByteOut out, ClassDef c) {

@@ -24,13 +24,10 @@ public final class Progress {
         }
     }
 
-    /** Least time between two reports, in nanoseconds (tests make it 0). */
-    static volatile long interval = 100_000_000L;
-
     private static final ThreadLocal<Listener> LISTENER = new ThreadLocal<>();
 
     /** Reports nothing: the tracker of a thread without a listener. */
-    private static final Tracker NONE = new Tracker(null, 0);
+    private static final Tracker NONE = new Tracker(null, 0, 0);
 
     private Progress() {
     }
@@ -63,19 +60,22 @@ public final class Progress {
     /** A tracker for an operation of the calling thread whose work totals {@code total}. */
     static Tracker start(long total) {
         Listener l = LISTENER.get();
-        return l == null ? NONE : new Tracker(l, Math.max(0, total));
+        return l == null ? NONE : new Tracker(l, Math.max(0, total), Tuning.current().progressInterval());
     }
 
     /** One operation's reports. */
     static final class Tracker {
         private final Listener listener;
         private final long total;
+        /** Least time between two reports, in nanoseconds ({@link Tuning#progressInterval}). */
+        private final long interval;
         private long reported = -1;
         private long last = System.nanoTime();
 
-        private Tracker(Listener listener, long total) {
+        private Tracker(Listener listener, long total, long interval) {
             this.listener = listener;
             this.total = total;
+            this.interval = interval;
         }
 
         /** The work done so far: reported when the last report is old enough. */

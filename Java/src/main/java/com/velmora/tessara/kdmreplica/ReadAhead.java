@@ -54,20 +54,6 @@ final class ReadAhead extends Reader {
         thread = Threads.start("corvexa-read-ahead " + name, this::decode);
     }
 
-    /**
-     * The smallest file read ahead. Below it, starting a thread costs more than it saves (a read
-     * of the 2 KB sample took 0.49 ms read ahead, 0.14 ms without).
-     */
-    static final long MINIMUM_SIZE = 1 << 20;
-
-    /** The smallest file read ahead now: {@link #MINIMUM_SIZE}, unless a test lowers it. */
-    static long minimumSize = MINIMUM_SIZE;
-
-    /** Whether reading ahead pays off for a file of {@code size} bytes: a large one, with a second processor. */
-    static boolean worthwhile(long size) {
-        return size >= minimumSize && Runtime.getRuntime().availableProcessors() > 1;
-    }
-
     /** The reading thread: fills chunks until the input ends or fails, or the reader is closed. */
     private void decode() {
         Chunk c = null;

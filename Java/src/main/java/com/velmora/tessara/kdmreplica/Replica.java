@@ -4,7 +4,6 @@ import java.util.ArrayDeque;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
-import java.util.HashMap;
 import java.util.IdentityHashMap;
 import java.util.LinkedHashMap;
 import java.util.List;
@@ -45,6 +44,7 @@ public class Replica {
         LinkedHashMap<String, Boolean> d = new LinkedHashMap<>();
         d.put("validate", Boolean.FALSE);
         d.put("indent", Boolean.TRUE);
+        d.put("parallelFiles", Boolean.TRUE);
         FEATURE_DEFAULTS = Collections.unmodifiableMap(d);
         FEATURES.putAll(d);
     }
@@ -83,7 +83,9 @@ public class Replica {
 
     /**
      * Sets a process-wide feature. Known features: "validate" (validate XML input against the
-     * replica's schema; default off) and "indent" (indent XML output; default on).
+     * replica's schema; default off), "indent" (indent XML output; default on) and
+     * "parallelFiles" (large XML files are read ahead, and read and written in two parts at once,
+     * on threads of their own; default on; off, all file work stays on the calling thread).
      *
      * @throws IllegalArgumentException for an unknown name, listing the known ones
      */
@@ -425,68 +427,7 @@ public class Replica {
         Lock l = rw.writeLock();
         l.lock();
         try {
-            List<String> listed = new ArrayList<>();
-            int[] total = {0};
-            IdentityHashMap<AttributeDef, HashMap<Object, Instance>> uniques = new IdentityHashMap<>();
-            for (Model m : models.items) {
-                ClassDef c = m.classDef;
-                InstanceSet s = m.instances;
-                if (c.abstractClass && s.count > 0) {
-                    violation(listed, total, "class '" + c.name + "' is abstract but has " + s.count
-                            + " live instance(s)");
-                }
-                AttributeDef[] layout = m.alignedTo;
-                for (int k = 0; k < s.count; k++) {
-                    Instance x = s.items[k];
-                    for (int p = 0; p < layout.length; p++) {
-                        AttributeDef def = layout[p];
-                        Object v = x.values[p];
-                        if (v == null) {
-                            if (def.mandatory) {
-                                violation(listed, total, x.describe() + ": mandatory attribute '"
-                                        + def.qualifiedName() + "' has no value");
-                            }
-                            continue;
-                        }
-                        if (def.type == AttributeType.Relationship) {
-                            for (Instance t : Values.targets(v)) {
-                                if ((t.state & Instance.DELETED) != 0) {
-                                    violation(listed, total, x.describe() + ": attribute '" + def.qualifiedName()
-                                            + "' refers to " + t.describe() + ", which is deleted");
-                                } else if (t.model == null || t.model.replica != this) {
-                                    violation(listed, total, x.describe() + ": attribute '" + def.qualifiedName()
-                                            + "' refers to " + t.describe() + ", which is not in the replica");
-                                } else if (!Values.isTarget(def.targetNames, t.model.classDef, models)) {
-                                    violation(listed, total, x.describe() + ": attribute '" + def.qualifiedName()
-                                            + "' refers to " + t.describe() + ", which is not of a target class "
-                                            + Arrays.toString(def.targetNames));
-                                }
-                            }
-                        } else if (def.length > 0) {
-                            int longest = Values.longest(v);
-                            if (longest > def.length) {
-                                violation(listed, total, x.describe() + ": attribute '" + def.qualifiedName()
-                                        + "' holds at most " + def.length + (def.type == AttributeType.Binary
-                                        ? " bytes" : " characters") + " but has a value of " + longest);
-                            }
-                        }
-                        if (def.unique) {
-                            Instance other = uniques.computeIfAbsent(def, d -> new HashMap<>()).putIfAbsent(
-                                    Values.key(v), x);
-                            if (other != null) {
-                                StringBuilder b = new StringBuilder("attribute '").append(def.qualifiedName())
-                                        .append("' is unique but ").append(other.describe()).append(" and ")
-                                        .append(x.describe()).append(" both hold ");
-                                Values.format(b, v);
-                                violation(listed, total, b.toString());
-                            }
-                        }
-                    }
-                }
-            }
-            if (total[0] > 0) {
-                throw new ReplicaCommitException(name, listed, total[0]);
-            }
+            CommitChecks.check(this);
             for (Model m : models.items) {
                 InstanceSet s = m.instances;
                 for (int k = 0; k < s.count; k++) {
@@ -509,18 +450,7 @@ public class Replica {
         }
     }
 
-    private static void violation(List<String> listed, int[] total, String text) {
-        if (listed.size() < MAX_LISTED_VIOLATIONS) {
-            listed.add(text);
-        }
-        total[0]++;
-    }
-
-    // ---------------------------------------------------------------- documents (not written yet)
-
-    private static UnsupportedOperationException notYet(String member) {
-        return new UnsupportedOperationException("Replica." + member + " is not implemented yet");
-    }
+    // ---------------------------------------------------------------- documents
 
     /**
      * Adds the classes of a W3C XML Schema (each with an empty model): a schema written by
@@ -640,12 +570,18 @@ public class Replica {
 
     /**
      * Writes {@link #getXml(boolean, boolean)}'s document into a file, streamed: the document is
-     * never whole in memory. It goes to a temporary file in the same directory, which replaces
-     * {@code path} only once complete; a failed or stopped write leaves {@code path} as it was.
-     * A relative path is taken from the process's current directory.
+     * never whole in memory. It goes to a temporary file beside the file it replaces, which is
+     * flushed to the disk and renamed onto it once complete (the folder is flushed after): a crash
+     * leaves the old file or the new one, and a failed or stopped write leaves {@code path} as it
+     * was. A symbolic link is written through (the file at the end of its chain is replaced, the
+     * link stays); a path that leads to a directory, FIFO, device or socket is refused before
+     * anything is written. A new file gets the mode 0666 less the umask; a replaced one keeps its
+     * permissions, and its owner and group where the process may set them. Other hard links of a
+     * replaced file keep its old content. Temporary files a killed writer left beside the file are
+     * removed. A relative path is taken from the process's current directory.
      *
      * @throws IllegalArgumentException as {@code getXml} does, or naming the file and the cause
-     *         when it cannot be written
+     *         when it cannot be written, or what it is when it is not a regular file
      * @throws Progress.Stopped when the thread's progress listener stopped it
      */
     public void writeXmlFile(String path, boolean withSchema, boolean withState) {

@@ -80,46 +80,96 @@ final class SchemaLocations {
 
     private static final Pattern SCHEME = Pattern.compile("[A-Za-z][A-Za-z0-9+.-]*:.*", Pattern.DOTALL);
 
+    /** Why a location is refused: each reader words the refusal its own way. */
+    enum Refusal {
+        /** A URL or another URI that names no local file (nothing is accessed). */
+        NOT_LOCAL,
+        /** A path or {@code file:} URI that is not valid (nothing is accessed). */
+        INVALID,
+        /** A path outside every allowed folder (nothing is accessed). */
+        OUTSIDE,
+        /** A path inside an allowed folder that cannot be resolved (missing, unreadable). */
+        UNREADABLE,
+        /** A path whose real path is no regular file in an allowed folder (a link out of it, a directory). */
+        NOT_A_FILE
+    }
+
+    /** Makes the exception for a refused location; {@code path} is null for the refusals that resolve nothing. */
+    interface Refuse {
+        RuntimeException refuse(Refusal why, Path path, Exception cause);
+    }
+
     /**
-     * The local file a schema location names, resolved against {@code baseDir}. Only plain paths
-     * and {@code file:} URIs without host are accepted; anything else (http, https, ...) is refused
-     * without any access.
-     *
-     * @throws IllegalArgumentException for a location that is not a local file
+     * The one confinement of schema files: the real path of the regular file that {@code decoded}
+     * names, resolved against {@code base}, when it lies in one of {@code allowed}. Locations with
+     * a scheme are refused unless {@code fileUris} and a {@code file:} URI without host (or
+     * {@code localhost}), query or fragment. A path outside every allowed folder is refused before
+     * any access; then the real path (links followed) must still lie in an allowed folder's real
+     * path. A folder that is not there allows nothing.
      */
-    static Path localFile(String decoded, Path baseDir) {
+    static Path confine(String decoded, Path base, List<Path> allowed, boolean fileUris, Refuse refuse) {
+        Path p;
         if (SCHEME.matcher(decoded).matches()) {
-            if (decoded.regionMatches(true, 0, "file:", 0, 5)) {
-                try {
-                    URI u = new URI(decoded);
-                    String host = u.getHost();
-                    String authority = u.getRawAuthority();
-                    if ((authority == null || authority.isEmpty() || "localhost".equals(host)) && u.getPath() != null
-                            && u.getPath().startsWith("/") && u.getQuery() == null && u.getFragment() == null) {
-                        return Paths.get(u.getPath()).normalize();
-                    }
-                } catch (URISyntaxException | InvalidPathException e) {
-                    throw new IllegalArgumentException("the schema location '" + XmlNames.clip(decoded)
-                            + "' is not a valid file URI: " + e.getMessage(), e);
-                }
+            if (!fileUris || !decoded.regionMatches(true, 0, "file:", 0, 5)) {
+                throw refuse.refuse(Refusal.NOT_LOCAL, null, null);
             }
-            throw new IllegalArgumentException("the schema location '" + XmlNames.clip(decoded) + "' is not a local file;"
-                    + " only local files are read (nothing was fetched)");
+            p = fileUri(decoded, refuse);
+        } else {
+            try {
+                p = base.resolve(decoded).normalize();
+            } catch (InvalidPathException e) {
+                throw refuse.refuse(Refusal.INVALID, null, e);
+            }
         }
+        if (allowed.stream().noneMatch(p::startsWith)) {
+            throw refuse.refuse(Refusal.OUTSIDE, p, null);
+        }
+        Path real;
         try {
-            return baseDir.resolve(decoded).normalize();
-        } catch (InvalidPathException e) {
-            throw new IllegalArgumentException("the schema location '" + XmlNames.clip(decoded) + "' is not a valid path: "
-                    + e.getMessage(), e);
+            real = p.toRealPath();
+        } catch (IOException | SecurityException e) {
+            throw refuse.refuse(Refusal.UNREADABLE, p, e);
         }
+        for (Path dir : allowed) {
+            try {
+                if (real.startsWith(dir.toRealPath()) && Files.isRegularFile(real)) {
+                    return real;
+                }
+            } catch (IOException | SecurityException e) {
+                // a folder that is not there allows nothing
+            }
+        }
+        throw refuse.refuse(Refusal.NOT_A_FILE, p, null);
+    }
+
+    /** The path of a local {@code file:} URI; any other is refused as not local. */
+    private static Path fileUri(String decoded, Refuse refuse) {
+        URI u;
+        try {
+            u = new URI(decoded);
+        } catch (URISyntaxException e) {
+            throw refuse.refuse(Refusal.INVALID, null, e);
+        }
+        String host = u.getHost();
+        String authority = u.getRawAuthority();
+        if ((authority == null || authority.isEmpty() || "localhost".equals(host)) && u.getPath() != null
+                && u.getPath().startsWith("/") && u.getQuery() == null && u.getFragment() == null) {
+            try {
+                return Paths.get(u.getPath()).normalize();
+            } catch (InvalidPathException e) {
+                throw refuse.refuse(Refusal.INVALID, null, e);
+            }
+        }
+        throw refuse.refuse(Refusal.NOT_LOCAL, null, null);
     }
 
     /**
      * The file a document's schema location names, confined to the document's own folder and the
      * schema folder ({@link Replica#setSchemaFolder}; for a document given as a string, the only
      * place, and relative locations are taken from it). The file must be a regular file whose real
-     * path lies in one of them. Whatever the reason, the refusal reads the same, so that it does not
-     * tell which files exist elsewhere; a location outside both is refused without any access.
+     * path lies in one of them. Whatever the reason, the refusal of a local path reads the same, so
+     * that it does not tell which files exist elsewhere; a location outside both is refused without
+     * any access.
      *
      * @param documentDir the folder of the document's file, or null for a string
      * @throws IllegalArgumentException for a location that is refused
@@ -138,28 +188,21 @@ final class SchemaLocations {
                     + " a string reads no schema file unless a schema folder is set (Replica.setSchemaFolder,"
                     + " VLXKDMReplica::SetSchemaFolder); nothing was read");
         }
-        IllegalArgumentException refused = new IllegalArgumentException("the schema location '" + clipped
-                + "' is refused: only a regular file in " + (allowed.size() == 1 ? "'" + allowed.get(0) + "'"
-                : "'" + allowed.get(0) + "' or '" + allowed.get(1) + "'") + " is read as a document's schema");
-        Path p = localFile(decoded, allowed.get(0));
-        if (allowed.stream().noneMatch(p::startsWith)) {
-            throw refused;
-        }
-        Path real;
-        try {
-            real = p.toRealPath();
-        } catch (IOException | SecurityException e) {
-            throw refused;
-        }
-        for (Path dir : allowed) {
-            try {
-                if (real.startsWith(dir.toRealPath()) && Files.isRegularFile(real)) {
-                    return real;
-                }
-            } catch (IOException | SecurityException e) {
-                // a folder that is not there allows nothing
+        return confine(decoded, allowed.get(0), allowed, true, (why, path, cause) -> {
+            switch (why) {
+                case NOT_LOCAL:
+                    return new IllegalArgumentException("the schema location '" + clipped + "' is not a local file;"
+                            + " only local files are read (nothing was fetched)");
+                case INVALID:
+                    return new IllegalArgumentException("the schema location '" + clipped + "' is not a valid "
+                            + (SCHEME.matcher(decoded).matches() ? "file URI" : "path") + ": " + cause.getMessage(),
+                            cause);
+                default:
+                    return new IllegalArgumentException("the schema location '" + clipped + "' is refused: only a"
+                            + " regular file in " + (allowed.size() == 1 ? "'" + allowed.get(0) + "'"
+                            : "'" + allowed.get(0) + "' or '" + allowed.get(1) + "'") + " is read as a document's"
+                            + " schema");
             }
-        }
-        throw refused;
+        });
     }
 }

@@ -10,7 +10,6 @@ import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
-import java.util.concurrent.atomic.AtomicInteger;
 
 /**
  * A large replica document file read in two parts at once: the caller's thread reads the file up
@@ -28,14 +27,6 @@ import java.util.concurrent.atomic.AtomicInteger;
  * part has failed before the caller's parser reaches the place, that parser just reads on.)
  */
 final class SplitRead implements Closeable {
-    /** The smallest file read in two parts. */
-    static final long MINIMUM_SIZE = 1 << 20;
-    /** The smallest file read in two parts; tests lower it. */
-    static volatile long minimumSize = MINIMUM_SIZE;
-    /** Where the second part is looked for, as a share of the file; tests move it. */
-    static volatile double middle = 0.5;
-    /** Reads whose two parts were joined; tests count them. */
-    static final AtomicInteger joined = new AtomicInteger();
     /** How far past the middle a place to split is looked for. */
     private static final int WINDOW = 1 << 16;
 
@@ -59,6 +50,7 @@ final class SplitRead implements Closeable {
 
     private final Path file;
     private final XmlInput.Src src;
+    private final Tuning tuning;
     /** The byte at which the second part starts. */
     final long at;
     /** The document element's start and end tag, once the caller's parser has read the first. */
@@ -73,21 +65,23 @@ final class SplitRead implements Closeable {
     /** Whether the caller's parser went on past the place, reading the document whole. */
     private volatile boolean abandoned;
 
-    private SplitRead(XmlInput.Src src, long at) {
+    private SplitRead(XmlInput.Src src, long at, Tuning tuning) {
         this.file = src.file;
         this.src = src;
+        this.tuning = tuning;
         this.at = at;
     }
 
     /**
-     * A split of a UTF-8 file of {@code size} bytes, or null when it is too small, the machine
-     * has one processor, or no place to split is found near the middle.
+     * A split of a UTF-8 file of {@code size} bytes, or null when {@code tuning} reads it in one
+     * part (too small, one processor, no threads of its own) or no place to split is found near
+     * the place it names.
      */
-    static SplitRead of(XmlInput.Src src, long size) throws IOException {
-        if (size < minimumSize || Runtime.getRuntime().availableProcessors() < 2) {
+    static SplitRead of(XmlInput.Src src, long size, Tuning tuning) throws IOException {
+        if (!tuning.splitsRead(size)) {
             return null;
         }
-        long from = Math.min(size - 1, (long) (size * middle));
+        long from = Math.min(size - 1, (long) (size * tuning.splitReadMiddle()));
         ByteBuffer b = ByteBuffer.allocate((int) Math.min(WINDOW, size - from));
         try (FileChannel c = FileChannel.open(src.file, StandardOpenOption.READ)) {
             while (b.hasRemaining() && c.read(b, from + b.position()) > 0) {
@@ -95,7 +89,7 @@ final class SplitRead implements Closeable {
             }
         }
         long place = placeIn(b.array(), b.position());
-        return place < 0 ? null : new SplitRead(src, from + place);
+        return place < 0 ? null : new SplitRead(src, from + place, tuning);
     }
 
     /**
@@ -303,7 +297,7 @@ final class SplitRead implements Closeable {
         if (failure != null) {
             throw new Failed(failure);
         }
-        joined.incrementAndGet();
+        tuning.joined().run();
         return second;
     }
 

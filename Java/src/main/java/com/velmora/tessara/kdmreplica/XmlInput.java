@@ -109,8 +109,9 @@ final class XmlInput {
                         throw new ReplicaFileException("cannot read " + name + ": " + describe(e), e);
                     }
                     Utf8Reader utf8 = Utf8Reader.open(s, scan);
-                    SplitRead parts = split && utf8 != null ? SplitRead.of(this, scan.total) : null;
-                    ReadAhead ahead = parts == null && utf8 != null && ReadAhead.worthwhile(scan.total)
+                    Tuning tuning = Tuning.current();
+                    SplitRead parts = split && utf8 != null ? SplitRead.of(this, scan.total, tuning) : null;
+                    ReadAhead ahead = parts == null && utf8 != null && tuning.readsAhead(scan.total)
                             ? new ReadAhead(utf8, scan, name) : null;
                     Reader chars = parts != null ? parts.firstPart(utf8) : ahead != null ? ahead : utf8;
                     String system = file.toUri().toString();

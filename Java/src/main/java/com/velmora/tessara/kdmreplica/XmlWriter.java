@@ -9,11 +9,8 @@ import java.io.OutputStream;
 import java.io.UncheckedIOException;
 import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
-import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.StandardOpenOption;
 import java.util.IdentityHashMap;
-import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.locks.Lock;
 
 /**
@@ -53,13 +50,6 @@ final class XmlWriter {
         this.out = new XmlOutput(indent, stream);
     }
 
-    /** The fewest instances a file is written with in two parts at once ({@link SecondPart}). */
-    static final long SPLIT_MINIMUM = 1 << 15;
-    /** {@link #SPLIT_MINIMUM}, which tests lower. */
-    static volatile long splitMinimum = SPLIT_MINIMUM;
-    /** Writes whose two parts were joined; tests count them. */
-    static final AtomicInteger joined = new AtomicInteger();
-
     /** {@code Replica.getXml}: takes the replica's read lock for the whole pass. */
     static String write(Replica r, boolean withSchema, boolean withState) {
         Lock l = r.rw.readLock();
@@ -76,8 +66,8 @@ final class XmlWriter {
         Lock l = r.rw.readLock();
         l.lock();
         try {
-            OutputFiles.write(target, "XML file", (channel, stream) -> new XmlWriter(r, withState, stream)
-                    .run(withSchema, target, channel, stream));
+            OutputFiles.write(target, "XML file", (file, channel, stream) -> new XmlWriter(r, withState, stream)
+                    .run(withSchema, file, channel, stream));
         } finally {
             l.unlock();
         }
@@ -89,7 +79,7 @@ final class XmlWriter {
 
     /**
      * Writes the document; into a file ({@code channel} and the {@code stream} over it, not null)
-     * of enough instances on a machine of more than one processor, in two parts at once.
+     * in two parts at once ({@link SecondPart}) when the {@link Tuning} says so.
      */
     private String run(boolean withSchema, Path file, FileChannel channel, OutputStream stream) {
         int next = 1;
@@ -115,12 +105,14 @@ final class XmlWriter {
         long total = next - 1;
         Progress.Tracker progress = Progress.start(total);
         long[] done = {0};
-        if (file == null || total < Math.max(2, splitMinimum) || Runtime.getRuntime().availableProcessors() < 2) {
+        Tuning tuning = Tuning.current();
+        if (file == null || !tuning.splitsWrite(total)) {
             instances(0, total, () -> progress.at(++done[0]));
         } else {
             try (SecondPart second = new SecondPart(file, location, total / 2, total)) {
                 instances(0, total / 2, () -> progress.at(++done[0] + second.done));
                 second.appendTo(channel, stream, () -> progress.at(done[0] + second.done));
+                tuning.joined().run();
             }
         }
         out.end();
@@ -174,7 +166,7 @@ final class XmlWriter {
      * when they are appended to the file): the same text, byte for byte, as one writer would write.
      */
     private final class SecondPart implements AutoCloseable {
-        private final Path temp;
+        private final OutputFiles.Temporary temp;
         private final Thread thread;
         private volatile boolean cancelled;
         /** Instances written so far. */
@@ -185,14 +177,16 @@ final class XmlWriter {
 
         SecondPart(Path file, String location, long from, long to) {
             try {
-                temp = Files.createTempFile(file.getParent(), "." + file.getFileName() + ".", ".part2");
+                temp = OutputFiles.temporary(file);
             } catch (IOException e) {
                 throw new UncheckedIOException(e);
             }
             boolean indent = out.indent;
             thread = Threads.start("corvexa-write-part " + file, () -> {
-                try (FileChannel ch = FileChannel.open(temp, StandardOpenOption.WRITE);
-                        OutputStream os = new BufferedOutputStream(Channels.newOutputStream(ch), 1 << 16)) {
+                try {
+                    // not closed: that would close the channel, whose lock marks a live write's file
+                    FileChannel ch = temp.channel;
+                    OutputStream os = new BufferedOutputStream(Channels.newOutputStream(ch), 1 << 16);
                     XmlWriter w = new XmlWriter(replica, withState, indent, os);
                     w.firstKey.putAll(firstKey);
                     w.deletedKeys.putAll(deletedKeys);
@@ -209,6 +203,7 @@ final class XmlWriter {
                         }
                     });
                     w.out.flush();
+                    os.flush();
                 } catch (Throwable e) {
                     failure = e;
                 }
@@ -230,16 +225,15 @@ final class XmlWriter {
                 throw new UncheckedIOException(failure instanceof IOException ? (IOException) failure
                         : new IOException(failure));
             }
-            try (FileChannel part = FileChannel.open(temp, StandardOpenOption.READ)) {
+            try {
                 out.flush();
                 stream.flush();
-                for (long n = part.size(), from = start; from < n;) {
-                    from += part.transferTo(from, n - from, channel); // in the kernel, where it can
+                for (long n = temp.channel.size(), from = start; from < n;) {
+                    from += temp.channel.transferTo(from, n - from, channel); // in the kernel, where it can
                 }
             } catch (IOException e) {
                 throw new UncheckedIOException(e);
             }
-            joined.incrementAndGet();
         }
 
         /** Stops the thread, waits for it to end and removes the temporary file. */
@@ -247,11 +241,7 @@ final class XmlWriter {
         public void close() {
             cancelled = true;
             Threads.awaitEnd(thread);
-            try {
-                Files.deleteIfExists(temp);
-            } catch (IOException e) {
-                // the write's outcome stands; a leftover temporary file is hidden and named as one
-            }
+            temp.close();
         }
     }
 

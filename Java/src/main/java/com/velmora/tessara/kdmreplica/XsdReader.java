@@ -3,19 +3,14 @@ package com.velmora.tessara.kdmreplica;
 import static com.velmora.tessara.kdmreplica.XmlNames.NS;
 import static com.velmora.tessara.kdmreplica.XmlNames.XS;
 
-import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
-import com.velmora.tessara.kdmreplica.vrattributes.Visibility;
-import java.io.IOException;
-import java.nio.file.Files;
+import com.velmora.tessara.kdmreplica.XsdBuilder.DeclaredElement;
+import com.velmora.tessara.kdmreplica.XsdBuilder.DeclaredType;
+import com.velmora.tessara.kdmreplica.XsdBuilder.Doc;
 import java.nio.file.Path;
 import java.util.ArrayList;
-import java.util.HashMap;
 import java.util.HashSet;
-import java.util.LinkedHashMap;
 import java.util.List;
-import java.util.Map;
 import java.util.Set;
-import java.util.regex.Pattern;
 import javax.xml.stream.XMLStreamConstants;
 
 /**
@@ -49,72 +44,20 @@ import javax.xml.stream.XMLStreamConstants;
  * applications, and the document elements. Classes are named without namespace in a replica (its
  * documents name an instance's class by name alone), so two classes of one name in different
  * namespaces are refused.
- * Classes join the replica through {@link Staging}: on any error the replica is unchanged.
+ * This class walks the grammar; {@link XsdIncludes} confines and reads the included files,
+ * {@link XsdAppinfo} decodes the appinfo and {@link XsdBuilder} builds the classes, which join the
+ * replica through {@link Staging}: on any error the replica is unchanged.
  */
 final class XsdReader {
     private static final Set<String> RESERVED = Set.of(XsdWriter.DOCUMENT_TYPE, XsdWriter.INSTANCE_ATTRIBUTES,
             XsdWriter.STATE_LIST, XsdWriter.STRING_TYPE, XsdWriter.DOUBLE_TYPE, XsdWriter.REF_TYPE);
-    private static final Pattern SCHEME = Pattern.compile("[A-Za-z][A-Za-z0-9+.-]*:.*", Pattern.DOTALL);
     private static final String SUPPORTED = "supported: named xs:complexType with xs:sequence of typed xs:element,"
             + " xs:complexContent/xs:extension, minOccurs 0 or 1, maxOccurs 1 or unbounded, xs:maxLength,"
             + " xs:annotation, xs:include and xs:import of local files";
 
-    /** A class as read. */
-    private static final class DeclaredType {
-        String name;
-        String source;
-        int line;
-        int column;
-        String base;
-        String baseNs;
-        int baseLine;
-        int baseColumn;
-        boolean abstractAttr;
-        ClassDef props;
-        /** The namespace references find it in ({@link #key}), the one it keeps, and whether ours wrote it. */
-        String ns;
-        String keptNs;
-        boolean ours;
-        Doc doc;
-        boolean hasContent;
-        final List<DeclaredElement> elems = new ArrayList<>();
-    }
-
-    /** An attribute as read. */
-    private static final class DeclaredElement {
-        String name;
-        int line;
-        int column;
-        AttributeType type;
-        String classRef;
-        String classRefNs;
-        boolean multi;
-        boolean mandatory;
-        int maxLength;
-        AttributeDef props;
-        Doc doc;
-    }
-
-    /** An xs:documentation: its text and where it stands. */
-    private static final class Doc {
-        final String text;
-        final int line;
-        final int column;
-
-        Doc(String text, int line, int column) {
-            this.text = text;
-            this.line = line;
-            this.column = column;
-        }
-    }
-
-    /** Directory that includes must stay in (real path), or null when includes are refused. */
-    private final Path rootDir;
-    private final String refusal;
-    private Path currentDir;
-    private final Set<Path> visited = new HashSet<>();
+    private final XsdIncludes includes;
     private final List<DeclaredType> types = new ArrayList<>();
-    /** The namespaces ({@link #key}) the schemas read declare classes in. */
+    /** The namespaces ({@link XsdBuilder#key}) the schemas read declare classes in. */
     private final Set<String> defined = new HashSet<>();
     /** For a document being included or imported: the target namespace it must have (null: any). */
     private String expect;
@@ -127,21 +70,7 @@ final class XsdReader {
     private boolean chameleon;
 
     private XsdReader(Path schemaFile, String refusal) {
-        this.refusal = refusal;
-        if (schemaFile != null) {
-            Path real;
-            try {
-                real = schemaFile.toRealPath();
-            } catch (IOException e) {
-                throw new IllegalArgumentException("cannot read XSD file '" + schemaFile + "': "
-                        + XmlInput.describe(e), e);
-            }
-            this.rootDir = real.getParent();
-            this.currentDir = rootDir;
-            visited.add(real);
-        } else {
-            this.rootDir = null;
-        }
+        this.includes = new XsdIncludes(schemaFile, refusal);
     }
 
     // ---------------------------------------------------------------- entry points
@@ -165,6 +94,11 @@ final class XsdReader {
     /** A reader for the schema file a document names as its schema location. */
     static XsdReader forFile(Path file) {
         return new XsdReader(file, null);
+    }
+
+    /** Adds the classes read to a staging (caller finishes or abandons it). */
+    void apply(Staging st) {
+        XsdBuilder.apply(st, types, defined);
     }
 
     /** Reads a whole schema document. */
@@ -193,16 +127,8 @@ final class XsdReader {
                 + ")");
     }
 
-    /** The namespace by which references find a class: the replica's own namespace and none are one. */
-    private static String key(String ns) {
-        return ns == null || NS.equals(ns) ? "" : ns;
-    }
-
-    private static String show(String key) {
-        return key.isEmpty() ? "no namespace (or the replica's own, " + NS + ")" : "namespace '" + key + "'";
-    }
-
-    private static boolean plain(XmlInput.In in, int i) {
+    /** Whether attribute {@code i} of the element the reader is on has no namespace. */
+    static boolean plain(XmlInput.In in, int i) {
         String ns = in.r.getAttributeNamespace(i);
         return ns == null || ns.isEmpty();
     }
@@ -234,7 +160,7 @@ final class XsdReader {
         chameleon = including && declared.isEmpty() && !expect.isEmpty();
         docNs = chameleon ? expect : declared;
         docOurs = ours;
-        defined.add(key(docNs));
+        defined.add(XsdBuilder.key(docNs));
         for (;;) {
             int e = in.nextTag("xs:schema");
             if (e == XMLStreamConstants.END_ELEMENT) {
@@ -276,68 +202,30 @@ final class XsdReader {
         }
     }
 
+    /** An xs:include or xs:import: the schema it names is read as part of this one (once). */
     private void include(XmlInput.In in) {
-        String what = in.qname();
-        String loc = in.attr("schemaLocation");
-        if (refusal != null) {
-            throw in.fail(what + " is refused: " + refusal + " (nothing was read)");
-        }
-        if (loc == null) {
-            throw in.fail(what + " names no schemaLocation; only local files next to the inserted schema are read");
-        }
-        String decoded;
-        try {
-            decoded = SchemaLocations.decodeLocation(loc.strip());
-        } catch (IllegalArgumentException e) {
-            throw in.fail(what + ": " + e.getMessage(), e);
-        }
-        if (SCHEME.matcher(decoded).matches()) {
-            throw in.fail(what + " of '" + XmlNames.clip(decoded) + "' is refused: only local files next to the"
-                    + " inserted schema are read, never URLs (nothing was fetched)");
-        }
-        Path p;
-        try {
-            p = currentDir.resolve(decoded).normalize();
-        } catch (java.nio.file.InvalidPathException e) {
-            throw in.fail(what + ": '" + XmlNames.clip(decoded) + "' is not a valid path", e);
-        }
-        if (!p.startsWith(rootDir)) {
-            throw in.fail(what + " of '" + XmlNames.clip(decoded) + "' is refused: it is outside the directory of"
-                    + " the inserted schema, " + rootDir + " (nothing was read)");
-        }
-        Path real;
-        try {
-            real = p.toRealPath();
-        } catch (IOException e) {
-            throw in.fail(what + ": cannot read '" + p + "': " + XmlInput.describe(e), e);
-        }
-        if (!real.startsWith(rootDir) || !Files.isRegularFile(real)) {
-            throw in.fail(what + " of '" + XmlNames.clip(decoded) + "' is refused: it is not a file inside the"
-                    + " directory of the inserted schema, " + rootDir + " (nothing was read)");
-        }
         boolean isInclude = in.is(XS, "include");
+        Path file = includes.next(in);
         String ns = isInclude ? docNs : in.attr("namespace");
         in.skip();
-        if (visited.add(real)) {
-            Path saved = currentDir;
-            String savedNs = docNs;
-            String savedExpect = expect;
-            boolean savedOurs = docOurs;
-            boolean savedIncluding = including;
-            boolean savedChameleon = chameleon;
-            currentDir = real.getParent();
-            expect = ns == null ? "" : ns;
-            including = isInclude;
-            try {
-                parseDocument(XmlInput.Src.ofFile("XSD", real.toString(), "insertSchemaFile"));
-            } finally {
-                currentDir = saved;
-                docNs = savedNs;
-                expect = savedExpect;
-                docOurs = savedOurs;
-                including = savedIncluding;
-                chameleon = savedChameleon;
-            }
+        if (file == null) {
+            return;
+        }
+        String savedNs = docNs;
+        String savedExpect = expect;
+        boolean savedOurs = docOurs;
+        boolean savedIncluding = including;
+        boolean savedChameleon = chameleon;
+        expect = ns == null ? "" : ns;
+        including = isInclude;
+        try {
+            includes.within(file, () -> parseDocument(XmlInput.Src.ofFile("XSD", file.toString(), "insertSchemaFile")));
+        } finally {
+            docNs = savedNs;
+            expect = savedExpect;
+            docOurs = savedOurs;
+            including = savedIncluding;
+            chameleon = savedChameleon;
         }
     }
 
@@ -367,8 +255,8 @@ final class XsdReader {
 
     private DeclaredType complexType(XmlInput.In in) {
         DeclaredType t = new DeclaredType();
-        t.ns = key(docNs);
-        t.keptNs = key(docNs);
+        t.ns = XsdBuilder.key(docNs);
+        t.keptNs = XsdBuilder.key(docNs);
         t.ours = docOurs;
         t.source = in.source;
         t.line = in.line();
@@ -425,15 +313,10 @@ final class XsdReader {
     }
 
     private static boolean bool(XmlInput.In in, String what, String v) {
-        switch (v.strip()) {
-            case "true":
-            case "1":
-                return true;
-            case "false":
-            case "0":
-                return false;
-            default:
-                throw in.fail("'" + what + "' of " + in.qname() + " is '" + XmlNames.clip(v) + "', not a boolean");
+        try {
+            return ValueTexts.parseBoolean(v);
+        } catch (IllegalArgumentException x) {
+            throw in.fail("'" + what + "' of " + in.qname() + " is '" + XmlNames.clip(v) + "', not a boolean", x);
         }
     }
 
@@ -453,7 +336,7 @@ final class XsdReader {
     /** A reference to a class: its namespace ({@link #key}, a chameleon's none taken as its includer's) and name. */
     private String[] classRef(XmlInput.In in, String what, String text) {
         String[] q = qname(in, what, text);
-        return new String[] {key(chameleon && q[0].isEmpty() ? docNs : q[0]), q[1]};
+        return new String[] {XsdBuilder.key(chameleon && q[0].isEmpty() ? docNs : q[0]), q[1]};
     }
 
     private void complexContent(XmlInput.In in, DeclaredType t) {
@@ -771,9 +654,9 @@ final class XsdReader {
             } else if (in.is(XS, "appinfo")) {
                 while (in.nextTag("xs:appinfo") == XMLStreamConstants.START_ELEMENT) {
                     if (t != null && in.is(NS, "class")) {
-                        t.props = classProps(in, t.name);
+                        t.props = XsdAppinfo.classProps(in, t.name);
                     } else if (e != null && in.is(NS, "attribute")) {
-                        e.props = attrProps(in, e.name);
+                        e.props = XsdAppinfo.attrProps(in, e.name);
                     } else {
                         in.skip();
                     }
@@ -784,327 +667,4 @@ final class XsdReader {
         }
     }
 
-    /** A text property: {@code name} as it stands, or {@code nameEsc} unescaped; null when neither is. */
-    private static String text(XmlInput.In in, int i, String local) {
-        String v = in.r.getAttributeValue(i);
-        if (!local.endsWith("Esc")) {
-            return v;
-        }
-        try {
-            return XmlNames.unescape(v);
-        } catch (IllegalArgumentException x) {
-            throw in.fail("attribute '" + local + "' of " + in.qname() + ": " + x.getMessage(), x);
-        }
-    }
-
-    private static String base(String local) {
-        return local.endsWith("Esc") ? local.substring(0, local.length() - 3) : local;
-    }
-
-    private static <E extends Enum<E>> E enumValue(XmlInput.In in, Class<E> type, String what, String v) {
-        try {
-            return Enum.valueOf(type, v.strip());
-        } catch (IllegalArgumentException x) {
-            StringBuilder known = new StringBuilder();
-            for (E k : type.getEnumConstants()) {
-                known.append(known.length() == 0 ? "" : ", ").append(k.name());
-            }
-            throw in.fail(what + " '" + XmlNames.clip(v) + "' of " + in.qname() + " is not one of " + known, x);
-        }
-    }
-
-    /** Names from {@code <c:x name=".."/>} children, in order. */
-    private static void names(XmlInput.In in, String what, List<String> a, List<String> b, String childA,
-            String childB) {
-        while (in.nextTag(what) == XMLStreamConstants.START_ELEMENT) {
-            List<String> into = in.is(NS, childA) ? a : childB != null && in.is(NS, childB) ? b : null;
-            if (into == null) {
-                throw in.fail("element " + in.qname() + " is not expected in " + what);
-            }
-            String v = null;
-            for (int i = 0; i < in.r.getAttributeCount(); i++) {
-                String n = in.r.getAttributeLocalName(i);
-                if (!plain(in, i) || !base(n).equals("name")) {
-                    throw in.fail("attribute '" + in.attrName(i) + "' is not expected on " + in.qname());
-                }
-                v = text(in, i, n);
-            }
-            if (v == null) {
-                throw in.fail(in.qname() + " has no name");
-            }
-            into.add(v);
-            in.skip();
-        }
-    }
-
-    private static ClassDef classProps(XmlInput.In in, String cls) {
-        ClassDef c = new ClassDef("props");
-        c.namespace = null; // given only by the attribute
-        for (int i = 0; i < in.r.getAttributeCount(); i++) {
-            String n = in.r.getAttributeLocalName(i);
-            String v = in.r.getAttributeValue(i);
-            if (!plain(in, i)) {
-                throw in.fail("attribute '" + in.attrName(i) + "' is not expected on " + in.qname());
-            }
-            switch (base(n)) {
-                case "uuid": c.uuid = text(in, i, n); break;
-                case "comment": c.comment = text(in, i, n); break;
-                case "namespace": c.namespace = text(in, i, n); break;
-                case "derivability": c.derivability = text(in, i, n); break;
-                case "extensible": c.extensible = bool(in, n, v); break;
-                case "abstract": c.abstractClass = bool(in, n, v); break;
-                case "persistent": c.persistent = bool(in, n, v); break;
-                case "visibility": c.visibility = enumValue(in, Visibility.class, n, v); break;
-                case "classType": c.classType = enumValue(in, ClassType.class, n, v); break;
-                default:
-                    throw in.fail("attribute '" + n + "' is not a class property (on " + in.qname() + " of '" + cls
-                            + "')");
-            }
-        }
-        List<String> scopes = new ArrayList<>();
-        names(in, "the properties of class '" + cls + "'", scopes, null, "scope", null);
-        c.scopeNames = scopes.toArray(new String[0]);
-        return c;
-    }
-
-    private static AttributeDef attrProps(XmlInput.In in, String attr) {
-        AttributeDef a = new AttributeDef("props", AttributeType.String);
-        for (int i = 0; i < in.r.getAttributeCount(); i++) {
-            String n = in.r.getAttributeLocalName(i);
-            String v = in.r.getAttributeValue(i);
-            if (!plain(in, i)) {
-                throw in.fail("attribute '" + in.attrName(i) + "' is not expected on " + in.qname());
-            }
-            switch (base(n)) {
-                case "mandatory": a.mandatory = bool(in, n, v); break;
-                case "unique": a.unique = bool(in, n, v); break;
-                case "length":
-                    try {
-                        a.length = Integer.parseInt(v.strip());
-                    } catch (NumberFormatException x) {
-                        throw in.fail("length '" + XmlNames.clip(v) + "' of attribute '" + attr + "' is not an"
-                                + " integer", x);
-                    }
-                    break;
-                case "access": a.accessMode = enumValue(in, AccessMode.class, n, v); break;
-                case "visibility": a.visibility = enumValue(in, Visibility.class, n, v); break;
-                case "aggregation": a.aggregation = enumValue(in, AggregationType.class, n, v); break;
-                case "uuid": a.uuid = text(in, i, n); break;
-                case "comment": a.comment = text(in, i, n); break;
-                default:
-                    throw in.fail("attribute '" + n + "' is not an attribute property (on " + in.qname() + " of '"
-                            + attr + "')");
-            }
-        }
-        List<String> targets = new ArrayList<>();
-        List<String> refs = new ArrayList<>();
-        names(in, "the properties of attribute '" + attr + "'", targets, refs, "target", "targetRef");
-        a.targetNames = targets.toArray(new String[0]);
-        a.targetRefs = refs.toArray(new String[0]);
-        return a;
-    }
-
-    // ---------------------------------------------------------------- building
-
-    private static XmlDocumentException at(DeclaredType t, int line, int column, String message, Throwable cause) {
-        return new XmlDocumentException(t.source, line, column, message, cause);
-    }
-
-    /** Adds the classes read to a staging (caller finishes or abandons it). */
-    void apply(Staging st) {
-        Replica r = st.replica();
-        Map<String, DeclaredType> byName = new LinkedHashMap<>();
-        String apart = ": a replica names its classes without namespace (its documents name an instance's class by"
-                + " name alone), so two classes of one name cannot be kept apart";
-        for (DeclaredType t : types) {
-            DeclaredType first = byName.putIfAbsent(t.name, t);
-            if (first != null) {
-                throw at(t, t.line, t.column, "class '" + t.name + "' is defined twice (first in " + first.source
-                        + " at line " + first.line + (first.ns.equals(t.ns) ? ")" : ", in " + show(first.ns)
-                        + "; here in " + show(t.ns) + ")" + apart), null);
-            }
-            Model m = r.models.byName.get(t.name);
-            if (m != null) {
-                String ns = key(m.classDef.namespace);
-                throw at(t, t.line, t.column, "replica '" + r.name + "' already has a class '" + t.name + "'"
-                        + (ns.equals(t.ns) || t.ours ? "" : " (in " + show(ns) + "; this one is in " + show(t.ns) + ")"
-                        + apart), null);
-            }
-        }
-        Set<String> spaces = new HashSet<>(defined);
-        for (Model m : r.models.items) {
-            spaces.add(key(m.classDef.namespace));
-        }
-        for (DeclaredType t : types) {
-            if (t.base != null) {
-                String bad = unresolved(r, byName, spaces, t, t.baseNs, t.base);
-                if (bad != null) {
-                    throw at(t, t.baseLine, t.baseColumn, "the base type '" + t.base + "' of class '" + t.name + "' "
-                            + bad, null);
-                }
-            }
-            for (DeclaredElement e : t.elems) {
-                String bad = e.classRef == null ? null : unresolved(r, byName, spaces, t, e.classRefNs, e.classRef);
-                if (bad != null) {
-                    throw at(t, e.line, e.column, "the type '" + e.classRef + "' of element '" + e.name + "' in class '"
-                            + t.name + "' " + bad, null);
-                }
-            }
-        }
-        Map<String, Integer> depths = new HashMap<>(); // 0 while its chain is being walked
-        List<DeclaredType> path = new ArrayList<>();
-        for (DeclaredType t : types) {
-            int d = 0;
-            path.clear();
-            for (DeclaredType c = t; c != null; c = c.base == null ? null : byName.get(c.base)) {
-                Integer known = depths.putIfAbsent(c.name, 0);
-                if (known != null) {
-                    if (known == 0) {
-                        List<String> names = new ArrayList<>();
-                        path.forEach(x -> names.add(x.name));
-                        names.add(c.name);
-                        throw at(t, t.line, t.column, "class '" + t.name + "' has a cyclic super class chain: "
-                                + Names.chain(names), null);
-                    }
-                    d = known;
-                    break;
-                }
-                path.add(c);
-                if (c.base != null && !byName.containsKey(c.base)) {
-                    for (ClassDef s = r.models.byName.get(c.base).classDef; s != null; s = r.models.superOf(s)) {
-                        d++;
-                    }
-                }
-            }
-            for (int i = path.size() - 1; i >= 0; i--) {
-                depths.put(path.get(i).name, ++d);
-                if (d > BinaryCodec.MAX_SUPER_DEPTH) {
-                    throw at(t, t.line, t.column, "the super class chain of class '" + path.get(i).name + "' is longer"
-                            + " than " + BinaryCodec.MAX_SUPER_DEPTH + " classes", null);
-                }
-            }
-        }
-        List<ClassDef> made = new ArrayList<>();
-        for (DeclaredType t : types) {
-            made.add(build(t));
-        }
-        for (int i = 0; i < made.size(); i++) {
-            DeclaredType t = types.get(i);
-            try {
-                st.addClass(made.get(i));
-            } catch (IllegalArgumentException x) {
-                throw at(t, t.line, t.column, x.getMessage(), x);
-            }
-        }
-        try {
-            st.schemaDone();
-        } catch (IllegalArgumentException x) {
-            String source = types.isEmpty() ? "the schema" : types.get(0).source;
-            throw new XmlDocumentException(source, -1, -1, x.getMessage(), x);
-        }
-    }
-
-    /**
-     * Why a reference from class {@code from} to class {@code name} in namespace {@code ns} finds no
-     * class, or null when it does: the namespace must be one that classes are declared in, and the
-     * class one of the schemas read in that namespace, or a class of the
-     * replica in it (by name alone from the replica's own schemas, whose references are all to its
-     * own namespace).
-     */
-    private static String unresolved(Replica r, Map<String, DeclaredType> byName, Set<String> known,
-            DeclaredType from, String ns, String name) {
-        if (!known.contains(ns)) {
-            List<String> names = new ArrayList<>();
-            for (String k : known) {
-                names.add(k.isEmpty() ? "none" : "'" + k + "'");
-            }
-            names.sort(null);
-            return "is in " + show(ns) + ", which neither the schemas read nor replica '" + r.name + "' declare"
-                    + " classes in (namespaces with classes: " + (names.isEmpty() ? "none" : String.join(", ", names))
-                    + "); import the schema of that namespace, or refer to the class through its own namespace";
-        }
-        DeclaredType d = byName.get(name);
-        if (d != null) {
-            return d.ns.equals(ns) ? null : "is in " + show(ns) + ", but the schema declares '" + name + "' in "
-                    + show(d.ns);
-        }
-        Model m = r.models.byName.get(name);
-        if (m != null) {
-            String has = key(m.classDef.namespace);
-            return from.ours || has.equals(ns) ? null : "is in " + show(ns) + ", but the class '" + name
-                    + "' of replica '" + r.name + "' is in " + show(has);
-        }
-        return "is not defined (neither in the schema nor in replica '" + r.name + "')";
-    }
-
-    /** A comment from an xs:documentation, refused when the appinfo gives another one. */
-    private static String comment(DeclaredType t, Doc doc, String fromAppinfo, String owner) {
-        if (doc == null) {
-            return fromAppinfo == null ? "" : fromAppinfo;
-        }
-        if (fromAppinfo != null && !fromAppinfo.equals(doc.text)) {
-            throw at(t, doc.line, doc.column, "the xs:documentation of " + owner + " differs from the comment its"
-                    + " xs:appinfo gives: the comment is one text", null);
-        }
-        return doc.text;
-    }
-
-    private static ClassDef build(DeclaredType t) {
-        ClassDef c;
-        try {
-            c = new ClassDef(t.name);
-        } catch (IllegalArgumentException x) {
-            throw at(t, t.line, t.column, x.getMessage(), x);
-        }
-        c.superName = t.base == null ? "" : t.base;
-        ClassDef p = t.props;
-        c.comment = comment(t, t.doc, p == null ? null : p.comment, "class '" + t.name + "'");
-        c.namespace = p != null && p.namespace != null ? p.namespace : t.keptNs;
-        if (p != null) {
-            c.uuid = p.uuid;
-            c.derivability = p.derivability;
-            c.extensible = p.extensible;
-            c.abstractClass = p.abstractClass;
-            c.persistent = p.persistent;
-            c.visibility = p.visibility;
-            c.classType = p.classType;
-            c.scopeNames = p.scopeNames;
-        } else {
-            c.abstractClass = t.abstractAttr;
-        }
-        for (DeclaredElement e : t.elems) {
-            AttributeDef a;
-            try {
-                a = new AttributeDef(e.name, e.type);
-            } catch (IllegalArgumentException x) {
-                throw at(t, e.line, e.column, "class '" + t.name + "': " + x.getMessage(), x);
-            }
-            a.multi = e.multi;
-            AttributeDef q = e.props;
-            a.comment = comment(t, e.doc, q == null ? null : q.comment, "attribute '" + t.name + "." + e.name + "'");
-            if (q != null) {
-                a.mandatory = q.mandatory;
-                a.unique = q.unique;
-                a.length = q.length;
-                a.accessMode = q.accessMode;
-                a.visibility = q.visibility;
-                a.aggregation = q.aggregation;
-                a.uuid = q.uuid;
-                a.targetNames = q.targetNames;
-                a.targetRefs = q.targetRefs;
-            } else {
-                a.mandatory = e.mandatory;
-                a.length = e.maxLength;
-                if (e.classRef != null) {
-                    a.targetNames = new String[] {e.classRef};
-                }
-            }
-            try {
-                c.attributes.add(a);
-            } catch (IllegalArgumentException x) {
-                throw at(t, e.line, e.column, x.getMessage(), x);
-            }
-        }
-        return c;
-    }
 }

@@ -3,10 +3,9 @@ package com.velmora.tessara.kdmreplica;
 import static com.velmora.tessara.kdmreplica.XmlNames.NS;
 import static com.velmora.tessara.kdmreplica.XmlNames.XS;
 
-import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
-import com.velmora.tessara.kdmreplica.vrattributes.Visibility;
 import java.io.OutputStream;
 import java.nio.file.Path;
+import java.util.List;
 import java.util.concurrent.locks.Lock;
 
 /**
@@ -57,7 +56,7 @@ final class XsdWriter {
         Lock l = r.rw.readLock();
         l.lock();
         try {
-            OutputFiles.write(target, "XSD file", (channel, stream) -> document(r, stream, true));
+            OutputFiles.write(target, "XSD file", (file, channel, stream) -> document(r, stream, true));
         } finally {
             l.unlock();
         }
@@ -190,49 +189,7 @@ final class XsdWriter {
     private static void classType(XmlOutput out, ClassDef c) {
         xs(out, "complexType");
         out.attr("name", c.name);
-        xs(out, "annotation");
-        xs(out, "appinfo");
-        if (c.scopeNames.length == 0) {
-            out.empty("c", "class", NS);
-        } else {
-            out.start("c", "class", NS);
-        }
-        if (!c.uuid.isEmpty()) {
-            out.textAttr("uuid", c.uuid);
-        }
-        if (!c.comment.isEmpty()) {
-            out.textAttr("comment", c.comment);
-        }
-        if (!c.derivability.isEmpty()) {
-            out.textAttr("derivability", c.derivability);
-        }
-        if (c.extensible) {
-            out.attr("extensible", "true");
-        }
-        if (c.abstractClass) {
-            out.attr("abstract", "true");
-        }
-        if (!c.persistent) {
-            out.attr("persistent", "false");
-        }
-        if (c.visibility != Visibility.Public) {
-            out.attr("visibility", c.visibility.name());
-        }
-        if (c.classType != ClassType.Class) {
-            out.attr("classType", c.classType.name());
-        }
-        if (!c.namespace.isEmpty()) {
-            out.textAttr("namespace", c.namespace);
-        }
-        for (String s : c.scopeNames) {
-            out.empty("c", "scope", NS);
-            out.textAttr("name", s);
-        }
-        if (c.scopeNames.length > 0) {
-            out.end();
-        }
-        out.end();
-        out.end();
+        appinfo(out, "class", SchemaProperties.CLASS, c);
         if (!c.superName.isEmpty()) {
             xs(out, "complexContent");
             xs(out, "extension");
@@ -245,6 +202,44 @@ final class XsdWriter {
             xsEmpty(out, "attributeGroup");
             out.attr("ref", "c:" + INSTANCE_ATTRIBUTES);
         }
+        out.end();
+    }
+
+    /**
+     * The {@code xs:annotation/xs:appinfo} of a definition: its properties as attributes of a
+     * {@code c:class} or {@code c:attribute} element (defaults left out), its lists as its children.
+     */
+    private static <T> void appinfo(XmlOutput out, String element, List<SchemaProperties.Property<T, ?>> properties,
+            T t) {
+        xs(out, "annotation");
+        xs(out, "appinfo");
+        boolean children = false;
+        for (SchemaProperties.Property<T, ?> p : properties) {
+            children |= p.children(t).length > 0;
+        }
+        if (children) {
+            out.start("c", element, NS);
+        } else {
+            out.empty("c", element, NS);
+        }
+        for (SchemaProperties.Property<T, ?> p : properties) {
+            String v = p.written(t);
+            if (v != null && p.isText()) {
+                out.textAttr(p.appinfo, v);
+            } else if (v != null) {
+                out.attr(p.appinfo, v);
+            }
+        }
+        for (SchemaProperties.Property<T, ?> p : properties) {
+            for (String s : p.children(t)) {
+                out.empty("c", p.appinfo, NS);
+                out.textAttr("name", s);
+            }
+        }
+        if (children) {
+            out.end();
+        }
+        out.end();
         out.end();
     }
 
@@ -284,51 +279,7 @@ final class XsdWriter {
             out.attr("maxOccurs", "unbounded");
             out.attr("nillable", "true");
         }
-        xs(out, "annotation");
-        xs(out, "appinfo");
-        boolean children = a.targetNames.length + a.targetRefs.length > 0;
-        if (children) {
-            out.start("c", "attribute", NS);
-        } else {
-            out.empty("c", "attribute", NS);
-        }
-        if (a.mandatory) {
-            out.attr("mandatory", "true");
-        }
-        if (a.unique) {
-            out.attr("unique", "true");
-        }
-        if (a.length != 0) {
-            out.attr("length", Integer.toString(a.length));
-        }
-        if (a.accessMode != AccessMode.ReadWrite) {
-            out.attr("access", a.accessMode.name());
-        }
-        if (a.visibility != Visibility.Public) {
-            out.attr("visibility", a.visibility.name());
-        }
-        if (a.aggregation != AggregationType.Shared) {
-            out.attr("aggregation", a.aggregation.name());
-        }
-        if (!a.uuid.isEmpty()) {
-            out.textAttr("uuid", a.uuid);
-        }
-        if (!a.comment.isEmpty()) {
-            out.textAttr("comment", a.comment);
-        }
-        for (String s : a.targetNames) {
-            out.empty("c", "target", NS);
-            out.textAttr("name", s);
-        }
-        for (String s : a.targetRefs) {
-            out.empty("c", "targetRef", NS);
-            out.textAttr("name", s);
-        }
-        if (children) {
-            out.end();
-        }
-        out.end();
-        out.end();
+        appinfo(out, "attribute", SchemaProperties.ATTRIBUTE, a);
         if (restricted) {
             if (a.type == AttributeType.String) {
                 xs(out, "complexType");

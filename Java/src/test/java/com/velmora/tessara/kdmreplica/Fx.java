@@ -347,11 +347,19 @@ final class Fx {
      * part of it) outlives the operation it served, whatever ended it.
      */
     static void noFileThreadLeft(String what) {
+        String left = fileThread();
+        assertNull(left, () -> what + " left " + left);
+    }
+
+    /** The name of a live thread of the file helpers (read ahead, second read or write part), or null. */
+    static String fileThread() {
         for (Thread t : Thread.getAllStackTraces().keySet()) {
             String n = t.getName();
-            assertFalse(t.isAlive() && (n.startsWith("corvexa-read-") || n.startsWith("corvexa-write-")), what
-                    + " left " + n);
+            if (t.isAlive() && (n.startsWith("corvexa-read-") || n.startsWith("corvexa-write-"))) {
+                return n;
+            }
         }
+        return null;
     }
 
     /** Asserts that the call throws an XmlDocumentException at that line whose message holds every fragment. */

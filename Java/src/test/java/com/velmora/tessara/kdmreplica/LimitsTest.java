@@ -33,7 +33,6 @@ class LimitsTest {
     @AfterEach
     void restore() {
         defaults();
-        ReadAhead.minimumSize = ReadAhead.MINIMUM_SIZE;
     }
 
     private static void defaults() {
@@ -78,9 +77,9 @@ class LimitsTest {
         limited("maxNamespaceDeclarations", 2, 3, () -> r.populatesFromXmlFile(f.toString()));
         limited("maxDocumentSize", Files.size(f) - 1, Files.size(f), () -> r.populatesFromXmlFile(f.toString()));
         // a file in UTF-8 is scanned on the thread that reads it ahead: the refusal reaches the reader
-        ReadAhead.minimumSize = 0;
         Path u = Files.writeString(dir.resolve("narrow.xml"), doc("<P><s>" + "x".repeat(100) + "</s></P>"));
-        limited("maxTextLength", 50, 100, () -> r.populatesFromXmlFile(u.toString()));
+        Tuning.run(Tuning.DEFAULT.withReadAhead(0), () -> limited("maxTextLength", 50, 100,
+                () -> r.populatesFromXmlFile(u.toString())));
 
         Replica big = new Replica();
         big.insertSchemaString(PART);

@@ -25,8 +25,7 @@ class ProgressTest {
     @AfterEach
     void reset() {
         Progress.setListener(null);
-        Progress.interval = 100_000_000L;
-        ReadAhead.minimumSize = ReadAhead.MINIMUM_SIZE;
+        Replica.setFeature("parallelFiles", true);
     }
 
     interface Op {
@@ -49,16 +48,8 @@ class ProgressTest {
 
     private static final Object[][] OPS = {
         {"writeXmlFile", (Op) (r, d) -> r.writeXmlFile(d.resolve("out").toString(), true, true)},
-        {"writeXmlFile in two parts", (Op) (r, d) -> {
-            XmlWriter.splitMinimum = 0;
-            int joined = XmlWriter.joined.get();
-            try {
-                r.writeXmlFile(d.resolve("out").toString(), true, true);
-                assertEquals(joined + 1, XmlWriter.joined.get(), "written in two parts");
-            } finally {
-                XmlWriter.splitMinimum = XmlWriter.SPLIT_MINIMUM;
-            }
-        }},
+        {"writeXmlFile in two parts", (Op) (r, d) -> inTwoParts(Tuning.current().withSplitWrite(0),
+                () -> r.writeXmlFile(d.resolve("out").toString(), true, true))},
         {"writeXsdFile", (Op) (r, d) -> r.writeXsdFile(d.resolve("out").toString())},
         {"writeBinaryFile", (Op) (r, d) -> r.writeBinaryFile(d.resolve("out").toString(), false)},
         {"writeBinaryFile compressed", (Op) (r, d) -> r.writeBinaryFile(d.resolve("out").toString(), true)},
@@ -68,24 +59,20 @@ class ProgressTest {
         {"readFromXmlString", (Op) (r, d) -> Replica.readFromXmlString(Files.readString(d.resolve("in.xml")))},
         {"readBinaryFile", (Op) (r, d) -> Replica.readBinaryFile(d.resolve("in.bin").toString())},
         {"populatesFromXmlFile", (Op) (r, d) -> r.populatesFromXmlFile(d.resolve("in.xml").toString())},
-        {"readFromXmlFile in two parts", (Op) (r, d) -> inTwoParts(() -> Replica.readFromXmlFile(
-                d.resolve("in.xml").toString()))},
-        {"populatesFromXmlFile in two parts", (Op) (r, d) -> inTwoParts(() -> r.populatesFromXmlFile(
-                d.resolve("in.xml").toString()))},
+        {"readFromXmlFile in two parts", (Op) (r, d) -> inTwoParts(Tuning.current().withSplitRead(0, 0.1),
+                () -> Replica.readFromXmlFile(d.resolve("in.xml").toString()))},
+        {"populatesFromXmlFile in two parts", (Op) (r, d) -> inTwoParts(Tuning.current().withSplitRead(0, 0.1),
+                () -> r.populatesFromXmlFile(d.resolve("in.xml").toString()))},
     };
 
-    /** Runs a file read in two parts, the second from the first tenth of the file on (the long text is in it). */
-    private static void inTwoParts(Runnable read) {
-        SplitRead.minimumSize = 0;
-        SplitRead.middle = 0.1;
-        int joined = SplitRead.joined.get();
-        try {
-            read.run();
-            assertEquals(joined + 1, SplitRead.joined.get(), "read in two parts");
-        } finally {
-            SplitRead.minimumSize = SplitRead.MINIMUM_SIZE;
-            SplitRead.middle = 0.5;
-        }
+    /**
+     * Runs a file read or write that must be in two parts with {@code tuning} (a read's second
+     * part from the first tenth on, where the long text is).
+     */
+    private static void inTwoParts(Tuning tuning, Runnable work) {
+        int[] joined = {0};
+        Tuning.run(tuning.onJoined(() -> joined[0]++), work);
+        assertEquals(1, joined[0], "done in two parts");
     }
 
     @Test
@@ -93,32 +80,63 @@ class ProgressTest {
         Replica source = replica();
         source.writeXmlFile(dir.resolve("in.xml").toString(), true, false);
         source.writeBinaryFile(dir.resolve("in.bin").toString(), true);
-        Progress.interval = 0;
-        ReadAhead.minimumSize = 0; // the files are read ahead on a thread of their own, stopped or not
-        for (Object[] row : OPS) {
-            String name = (String) row[0];
-            Op op = (Op) row[1];
-            Replica r = replica();
-            r.commit();
-            List<long[]> seen = new ArrayList<>();
-            Progress.setListener((done, total) -> seen.add(new long[] {done, total}));
-            op.run(r, dir);
-            assertTrue(seen.size() >= 2 || name.equals("writeXsdFile"), name + ": " + seen.size() + " reports");
-            long[] last = seen.get(seen.size() - 1);
-            assertEquals(last[1], last[0], name + " ends at its total");
-            for (int i = 1; i < seen.size(); i++) {
-                assertTrue(seen.get(i)[0] > seen.get(i - 1)[0] && seen.get(i)[1] == last[1], name + " grows");
-            }
+        // the files are read ahead on a thread of their own, stopped or not
+        Tuning.Scope scope = Tuning.use(Tuning.DEFAULT.withProgressInterval(0).withReadAhead(0));
+        try {
+            for (Object[] row : OPS) {
+                String name = (String) row[0];
+                Op op = (Op) row[1];
+                Replica r = replica();
+                r.commit();
+                List<long[]> seen = new ArrayList<>();
+                Progress.setListener((done, total) -> seen.add(new long[] {done, total}));
+                op.run(r, dir);
+                assertTrue(seen.size() >= 2 || name.equals("writeXsdFile"), name + ": " + seen.size() + " reports");
+                long[] last = seen.get(seen.size() - 1);
+                assertEquals(last[1], last[0], name + " ends at its total");
+                for (int i = 1; i < seen.size(); i++) {
+                    assertTrue(seen.get(i)[0] > seen.get(i - 1)[0] && seen.get(i)[1] == last[1], name + " grows");
+                }
 
-            Files.writeString(dir.resolve("out"), "old");
-            String before = dump(r);
-            Progress.setListener((done, total) -> false);
-            throwsWith(Progress.Stopped.class, () -> op.run(r, dir), "stopped by the progress handler at");
-            noFileThreadLeft(name); // stopped at its first report, a read in two parts has both under way
-            assertEquals(before, dump(r), name + " changed the replica");
-            assertEquals("old", Files.readString(dir.resolve("out")), name + " replaced the file");
-            assertEquals(3, dir.toFile().list().length, name + " left a file behind");
-            Progress.setListener(null);
+                Files.writeString(dir.resolve("out"), "old");
+                String before = dump(r);
+                Progress.setListener((done, total) -> false);
+                throwsWith(Progress.Stopped.class, () -> op.run(r, dir), "stopped by the progress handler at");
+                noFileThreadLeft(name); // stopped at its first report, a read in two parts has both under way
+                assertEquals(before, dump(r), name + " changed the replica");
+                assertEquals("old", Files.readString(dir.resolve("out")), name + " replaced the file");
+                assertEquals(3, dir.toFile().list().length, name + " left a file behind");
+                Progress.setListener(null);
+            }
+        } finally {
+            scope.close();
+        }
+    }
+
+    @Test
+    void withoutParallelFilesFileWorkStaysOnTheCallingThread() throws Exception {
+        Replica source = replica();
+        String in = dir.resolve("in.xml").toString();
+        source.writeXmlFile(in, true, false);
+        Tuning eager = Tuning.DEFAULT.withProgressInterval(0).withReadAhead(0).withSplitWrite(0);
+        Object[][] ops = { // the tuning, the operation, whether its two parts are joined
+            {eager.withSplitRead(0, 0.1), (Runnable) () -> Replica.readFromXmlFile(in), 1}, // among the instances
+            {eager.withSplitRead(Long.MAX_VALUE, 0.5), (Runnable) () -> Replica.readFromXmlFile(in), 0}, // ahead
+            {eager, (Runnable) () -> source.writeXmlFile(dir.resolve("out.xml").toString(), true, false), 1},
+        };
+        for (boolean parallel : new boolean[] {true, false}) {
+            Replica.setFeature("parallelFiles", parallel);
+            for (Object[] op : ops) {
+                int[] joined = {0};
+                String[] helper = {null};
+                Progress.setListener((done, total) -> {
+                    helper[0] = helper[0] != null ? helper[0] : fileThread();
+                    return true;
+                });
+                Tuning.run(((Tuning) op[0]).onJoined(() -> joined[0]++), (Runnable) op[1]);
+                assertEquals(parallel, helper[0] != null, parallel + ": " + helper[0]);
+                assertEquals(parallel ? op[2] : 0, joined[0], "parts joined, parallelFiles " + parallel);
+            }
         }
     }
 

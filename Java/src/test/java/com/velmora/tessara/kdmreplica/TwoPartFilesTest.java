@@ -48,52 +48,51 @@ class TwoPartFilesTest {
                 .replace("<s>text 40</s>", "<s><![CDATA[</s></Item>\n  <Item key=\"i3\"><s>]]></s>")
                 .replace("<s>text 80</s>", "<s>&lt;/s>&lt;/Item>\n  &lt;Item></s><!-- </Item>\n  <Item key=\"i5\"> -->");
         Files.writeString(file, text);
-        SplitRead.minimumSize = 0;
     }
 
     @AfterEach
-    void reset() {
-        SplitRead.minimumSize = SplitRead.MINIMUM_SIZE;
-        SplitRead.middle = 0.5;
-        XmlWriter.splitMinimum = XmlWriter.SPLIT_MINIMUM;
+    void noThreadLeft() {
         noFileThreadLeft("a read or write in two parts");
+    }
+
+    /** Reads and writes whose two parts were joined. */
+    private int joined;
+
+    /** Every file read in two parts, the second looked for at {@code middle}; joins counted. */
+    private Tuning split(double middle) {
+        return Tuning.DEFAULT.withSplitRead(0, middle).onJoined(() -> joined++);
     }
 
     private static final String SCHEMA = "Item: n Integer, s String, t String*, d Date, f Double*, b Boolean, peer"
             + " Relationship, peers Relationship*";
 
-    /** The replica read from the file, or populated from it, dumped. */
-    private static String read(Path f, boolean populate) {
-        if (!populate) {
-            return dump(Replica.readFromXmlFile(f.toString()));
-        }
-        Replica into = Fx.replica("into", SCHEMA);
-        into.populatesFromXmlFile(f.toString());
-        return dump(into);
+    /** The replica read from the file, or populated from it, with {@code tuning}, dumped. */
+    private static String read(Path f, boolean populate, Tuning tuning) {
+        return Tuning.call(tuning, () -> {
+            if (!populate) {
+                return dump(Replica.readFromXmlFile(f.toString()));
+            }
+            Replica into = Fx.replica("into", SCHEMA);
+            into.populatesFromXmlFile(f.toString());
+            return dump(into);
+        });
     }
 
     /** {@link #read} with the file read whole. */
     private static String whole(Path f, boolean populate) {
-        SplitRead.minimumSize = Long.MAX_VALUE;
-        try {
-            return read(f, populate);
-        } finally {
-            SplitRead.minimumSize = 0;
-        }
+        return read(f, populate, Tuning.DEFAULT.withSplitRead(Long.MAX_VALUE, 0.5));
     }
 
     @Test
     void everyPlaceReadsTheReplicaReadWhole() {
         String[] expected = {whole(file, false), whole(file, true)};
-        int joined = SplitRead.joined.get();
         for (int p = 1; p < 50; p++) {
-            SplitRead.middle = p / 50.0;
             for (int populate = 0; populate < 2; populate++) {
-                assertEquals(expected[populate], read(file, populate == 1), "split near " + SplitRead.middle);
+                assertEquals(expected[populate], read(file, populate == 1, split(p / 50.0)), "split near " + p / 50.0);
             }
         }
         // most places are between two instances; the others are read whole again
-        assertTrue(SplitRead.joined.get() - joined > 50, SplitRead.joined.get() - joined + " reads joined of 98");
+        assertTrue(joined > 50, joined + " reads joined of 98");
     }
 
     @Test
@@ -113,18 +112,17 @@ class TwoPartFilesTest {
             assertNotEquals(text, broken, (String) f[0]);
             Path p = Files.writeString(dir.resolve("broken.xml"), broken);
             String expected = assertThrows(IllegalArgumentException.class, () -> whole(p, false), (String) f[0]).getMessage();
-            SplitRead.middle = 0.3;
             IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
-                    () -> Replica.readFromXmlFile(p.toString()), (String) f[0]);
+                    () -> read(p, false, split(0.3)), (String) f[0]);
             assertEquals(expected, e.getMessage(), (String) f[0]);
         }
     }
 
     /** The file written, or the failure's message. */
-    private static String written(Replica r, Path p, boolean states, long splitMinimum) throws Exception {
-        XmlWriter.splitMinimum = splitMinimum;
+    private String written(Replica r, Path p, boolean states, long splitMinimum) throws Exception {
         try {
-            r.writeXmlFile(p.toString(), true, states);
+            Tuning.run(Tuning.DEFAULT.withSplitWrite(splitMinimum).onJoined(() -> joined++),
+                    () -> r.writeXmlFile(p.toString(), true, states));
             return Files.readString(p);
         } catch (IllegalArgumentException e) {
             return "fails: " + e.getMessage();
@@ -135,7 +133,6 @@ class TwoPartFilesTest {
     void aFileWrittenInTwoPartsIsTheFileWrittenWhole() throws Exception {
         Replica r = Fx.replica("w", SCHEMA);
         Model items = r.getModels().getItem("Item");
-        int joined = XmlWriter.joined.get();
         int written = 0;
         // every size, so that the halves meet after every kind of instance: without values (an
         // empty element), with values, deleted, created; then a replica of every type and state,
@@ -158,6 +155,6 @@ class TwoPartFilesTest {
             }
         }
         assertEquals(29, written);
-        assertEquals(joined + written - 2, XmlWriter.joined.get(), "writes joined (but of a single instance)");
+        assertEquals(written - 2, joined, "writes joined (but of a single instance)");
     }
 }

@@ -42,6 +42,9 @@ class XmlHostileTest {
         secret = write(dir.resolve("secret.txt"), SECRET);
     }
 
+    /** The tuning of each test: every file read ahead on a thread of its own. */
+    private Tuning.Scope readAhead;
+
     @BeforeEach
     void setUp() {
         target = new Replica("target");
@@ -56,7 +59,7 @@ class XmlHostileTest {
         p.setValue("qty", 1);
         before = dump(target);
         Replica.setSchemaFolder(dir.toString()); // string documents may name schemas here
-        ReadAhead.minimumSize = 0; // files, however small, are read ahead on a thread of their own
+        readAhead = Tuning.use(Tuning.DEFAULT.withReadAhead(0)); // files, however small, are read ahead
     }
 
     @AfterEach
@@ -68,7 +71,7 @@ class XmlHostileTest {
         assertEquals(0, net.connections(), "nothing may be fetched from the network");
         assertEquals(before, dump(target), "the replica is unchanged");
         noFileThreadLeft("a refused document");
-        ReadAhead.minimumSize = ReadAhead.MINIMUM_SIZE;
+        readAhead.close();
     }
 
     @AfterAll
@@ -265,25 +268,29 @@ class XmlHostileTest {
         }
         x.clearValue("tags");
         for (long min : new long[] {0, Long.MAX_VALUE}) { // read ahead and read directly
-            ReadAhead.minimumSize = min;
-            String doc = ROOT + ">\n<Part key=\"k1\" id=\"a\"><name>ok</name></Part>\n<Part><name>@</name></Part>\n</replica>";
-            int at = doc.indexOf('@');
-            for (int[] bad : new int[][] {{0x80}, {0xC0, 0xAF}, {0xED, 0xA0, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xE2, 0x82}}) {
-                byte[] b = doc.getBytes(UTF_8);
-                byte[] bytes = new byte[b.length - 1 + bad.length];
-                System.arraycopy(b, 0, bytes, 0, at);
-                for (int i = 0; i < bad.length; i++) {
-                    bytes[at + i] = (byte) bad[i];
+            Tuning.Scope scope = Tuning.use(Tuning.DEFAULT.withReadAhead(min));
+            try {
+                String doc = ROOT + ">\n<Part key=\"k1\" id=\"a\"><name>ok</name></Part>\n<Part><name>@</name></Part>\n</replica>";
+                int at = doc.indexOf('@');
+                for (int[] bad : new int[][] {{0x80}, {0xC0, 0xAF}, {0xED, 0xA0, 0x80}, {0xF4, 0x90, 0x80, 0x80}, {0xE2, 0x82}}) {
+                    byte[] b = doc.getBytes(UTF_8);
+                    byte[] bytes = new byte[b.length - 1 + bad.length];
+                    System.arraycopy(b, 0, bytes, 0, at);
+                    for (int i = 0; i < bad.length; i++) {
+                        bytes[at + i] = (byte) bad[i];
+                    }
+                    System.arraycopy(b, at + 1, bytes, at + bad.length, b.length - at - 1);
+                    Files.write(f, bytes);
+                    failsAt(3, () -> target.populatesFromXmlFile(f.toString()), "not well-formed UTF-8",
+                            String.format("bytes %02X", bad[0]), "at byte offset " + at);
+                    assertEquals(before, dump(target));
                 }
-                System.arraycopy(b, at + 1, bytes, at + bad.length, b.length - at - 1);
-                Files.write(f, bytes);
-                failsAt(3, () -> target.populatesFromXmlFile(f.toString()), "not well-formed UTF-8",
-                        String.format("bytes %02X", bad[0]), "at byte offset " + at);
-                assertEquals(before, dump(target));
+                Files.write(f, new byte[] {'<', 'r', (byte) 0xF0, (byte) 0x9F});
+                throwsWith(XmlDocumentException.class, () -> target.populatesFromXmlFile(f.toString()),
+                        "bytes F0 9F at byte offset 2 are a character cut off by the end of the input");
+            } finally {
+                scope.close();
             }
-            Files.write(f, new byte[] {'<', 'r', (byte) 0xF0, (byte) 0x9F});
-            throwsWith(XmlDocumentException.class, () -> target.populatesFromXmlFile(f.toString()),
-                    "bytes F0 9F at byte offset 2 are a character cut off by the end of the input");
         }
     }
 

@@ -205,6 +205,11 @@ class XsdTest {
         ct: <xs:complexContent><xs:extension base='P'/></xs:complexContent>  | cyclic super class chain: P -> P
         seq: <xs:element name='a' type='xs:int'/><xs:element name='a' type='xs:int'/> | already has an attribute 'a'
         ct: <xs:annotation><xs:appinfo><c:class xmlns:c='urn:corvexa:replica:1' visibility='Secret'/></xs:appinfo></xs:annotation> | visibility 'Secret'
+        ct: <xs:annotation><xs:appinfo><c:class xmlns:c='urn:corvexa:replica:1' abstract='maybe'/></xs:appinfo></xs:annotation> | abstract 'maybe' of 'c:class' of class 'P' is not a boolean
+        ct: <xs:annotation><xs:appinfo><c:class xmlns:c='urn:corvexa:replica:1' scope='s'/></xs:appinfo></xs:annotation> | scope 's' of 'c:class' of class 'P' is not an attribute: a list, given by scope elements
+        ct: <xs:annotation><xs:appinfo><c:class xmlns:c='urn:corvexa:replica:1'><c:target name='t'/></c:class></xs:appinfo></xs:annotation> | element 'c:target' is not expected in the properties of class 'P'
+        seq: <xs:element name='a' type='xs:string'><xs:annotation><xs:appinfo><c:attribute xmlns:c='urn:corvexa:replica:1' length='x'/></xs:appinfo></xs:annotation></xs:element> | length 'x' of 'c:attribute' of attribute 'a' is not an integer
+        seq: <xs:element name='a' type='xs:string'><xs:annotation><xs:appinfo><c:attribute xmlns:c='urn:corvexa:replica:1' weight='1'/></xs:appinfo></xs:annotation></xs:element> | attribute 'weight' is not an attribute property
         <xs:complexType name='P'>text</xs:complexType>                       | unexpected text 'text'
         """)
     void anythingElseIsRejectedNamingTheConstructAndItsLine(String construct, String named) {

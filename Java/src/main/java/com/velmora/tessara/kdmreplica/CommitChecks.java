@@ -1,0 +1,106 @@
+package com.velmora.tessara.kdmreplica;
+
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.HashMap;
+import java.util.IdentityHashMap;
+import java.util.List;
+
+/**
+ * The checks of {@link Replica#commit()} over a whole replica: mandatory attributes valuated,
+ * unique attributes unique within their class (and its subclasses), no reference to a deleted
+ * instance, to one outside the replica or to one not of a target class, no value longer than its
+ * attribute's length, no live instance of an abstract class. Every violation is counted; the first
+ * {@link Replica#MAX_LISTED_VIOLATIONS} are listed, in the order of the models, their instances and
+ * their layouts.
+ */
+final class CommitChecks {
+    private final Replica replica;
+    private final List<String> listed = new ArrayList<>();
+    private int total;
+    /** For each unique attribute, the instance that holds each value first. */
+    private final IdentityHashMap<AttributeDef, HashMap<Object, Instance>> uniques = new IdentityHashMap<>();
+
+    private CommitChecks(Replica replica) {
+        this.replica = replica;
+    }
+
+    /**
+     * Checks {@code r} (caller holds its write lock); changes nothing.
+     *
+     * @throws ReplicaCommitException listing the violations, when there is any
+     */
+    static void check(Replica r) {
+        CommitChecks c = new CommitChecks(r);
+        for (Model m : r.models.items) {
+            c.model(m);
+        }
+        if (c.total > 0) {
+            throw new ReplicaCommitException(r.name, c.listed, c.total);
+        }
+    }
+
+    private void violation(String text) {
+        if (listed.size() < Replica.MAX_LISTED_VIOLATIONS) {
+            listed.add(text);
+        }
+        total++;
+    }
+
+    private void model(Model m) {
+        ClassDef c = m.classDef;
+        InstanceSet s = m.instances;
+        if (c.abstractClass && s.count > 0) {
+            violation("class '" + c.name + "' is abstract but has " + s.count + " live instance(s)");
+        }
+        AttributeDef[] layout = m.alignedTo;
+        for (int k = 0; k < s.count; k++) {
+            Instance x = s.items[k];
+            for (int p = 0; p < layout.length; p++) {
+                value(x, layout[p], x.values[p]);
+            }
+        }
+    }
+
+    private void value(Instance x, AttributeDef def, Object v) {
+        if (v == null) {
+            if (def.mandatory) {
+                violation(x.describe() + ": mandatory attribute '" + def.qualifiedName() + "' has no value");
+            }
+            return;
+        }
+        if (def.type == AttributeType.Relationship) {
+            for (Instance t : Values.targets(v)) {
+                target(x, def, t);
+            }
+        } else if (def.length > 0) {
+            int longest = Values.longest(v);
+            if (longest > def.length) {
+                violation(x.describe() + ": attribute '" + def.qualifiedName() + "' holds at most " + def.length
+                        + (def.type == AttributeType.Binary ? " bytes" : " characters") + " but has a value of "
+                        + longest);
+            }
+        }
+        if (def.unique) {
+            Instance other = uniques.computeIfAbsent(def, d -> new HashMap<>()).putIfAbsent(Values.key(v), x);
+            if (other != null) {
+                StringBuilder b = new StringBuilder("attribute '").append(def.qualifiedName())
+                        .append("' is unique but ").append(other.describe()).append(" and ").append(x.describe())
+                        .append(" both hold ");
+                Values.format(b, v);
+                violation(b.toString());
+            }
+        }
+    }
+
+    private void target(Instance x, AttributeDef def, Instance t) {
+        String why = (t.state & Instance.DELETED) != 0 ? "is deleted"
+                : t.model == null || t.model.replica != replica ? "is not in the replica"
+                : !Values.isTarget(def.targetNames, t.model.classDef, replica.models)
+                ? "is not of a target class " + Arrays.toString(def.targetNames) : null;
+        if (why != null) {
+            violation(x.describe() + ": attribute '" + def.qualifiedName() + "' refers to " + t.describe() + ", which "
+                    + why);
+        }
+    }
+}
