@@ -11,7 +11,7 @@ std::string NameOf(VLXKDMReplica& replica)
 {
   VLXUnicodeString name("unread");
   EXPECT_EQ(VLX_S_OK, replica.GetName(name));
-  return Text(name);
+  return std::string(name.view());
 }
 
 // An error left by an earlier call never stands for the next failure, and a failure that recorded
@@ -86,7 +86,7 @@ TEST(Frame, AJavaExceptionIsReportedClearedAndLeavesOutParametersAlone)
   AttachNew(throwing, "com/velmora/tessara/testdoubles/ThrowingReplica");
   VLXUnicodeString name("kept");
   EXPECT_EQ(VLX_E_FAIL, throwing.GetName(name));
-  EXPECT_EQ("kept", Text(name));
+  EXPECT_EQ("kept", std::string(name.view()));
   EXPECT_FALSE(Env()->ExceptionCheck());
   const std::string text = PeekLastError().text;
   for (const char* part : {"VLXKDMReplica::GetName(VLXUnicodeString&)", "java.lang.IllegalStateException",
@@ -130,8 +130,5 @@ TEST(Frame, BuildAttachesANewObjectAndAFailedOneKeepsTheOld)
   EXPECT_EQ(VLX_E_FAIL, models.IndexOf(VLXKDMClassDef(), position));
   EXPECT_EQ(5, position);
 }
-
-// (That the shared library exports it under its plain name is checked by corvexa_exports.)
-TEST(Marker, ReturnsOne) { EXPECT_EQ(1, VELMORA_QKA2_INTERNAL_Corvexa()); }
 
 }  // namespace
