@@ -201,7 +201,7 @@ class CorvexaSide : public Side {
     t.Reserve(all.size());
     t.target_instance.reserve(all.size());
     if (!_columns) {
-      for (const corvexa::Instance in : all) {
+      for (const corvexa::Instance& in : all) {
         t.id.push_back(in.id().value_or(std::string()));
         t.number.push_back(in.get<int>("number")), t.amount.push_back(in.get<double>("amount"));
         t.label.push_back(in.get<std::string>("label")), t.millis.push_back(Millis(in.get<corvexa::time_point>("millis")));
@@ -225,7 +225,7 @@ class CorvexaSide : public Side {
       t.list.push_back(batch.get<std::vector<int>>(list, r));
     }
     // Identifiers have no column: one call per row.
-    for (const corvexa::Instance in : all) t.id.push_back(in.id().value_or(std::string()));
+    for (const corvexa::Instance& in : all) t.id.push_back(in.id().value_or(std::string()));
     return t;
   }
 
