@@ -93,7 +93,7 @@ inline bool InstanceTexts(VLXKDMModel& model, std::vector<std::string>& texts)
     VLXKDMInstance x;
     VLXUnicodeString text;
     if (set.GetItem(p, x) < 0 || x.ToString(1, text) < 0) return false;
-    texts.emplace_back(text.c_str(), text.GetLengthInByte());
+    texts.emplace_back(text.view());
   }
   return true;
 }

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchFigure.h"
+
 namespace corvexa_bench {
 
 // The console output, plus each benchmark's times per iteration in ns for the summary.
@@ -68,19 +70,6 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Times> _median;
   std::map<std::string, std::string> _failed;
 };
-
-inline std::string Figure(double ns)
-{
-  char text[32];
-  if (ns < 0) return "-";
-  if (ns >= 1e6)
-    std::snprintf(text, sizeof text, "%.1f ms", ns / 1e6);
-  else if (ns >= 1e4)
-    std::snprintf(text, sizeof text, "%.1f us", ns / 1e3);
-  else
-    std::snprintf(text, sizeof text, "%.1f ns", ns);
-  return text;
-}
 
 inline std::string Excess(double lib, double base)
 {

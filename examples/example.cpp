@@ -32,7 +32,6 @@
 
 namespace {
 
-std::string Text(const VLXUnicodeString& s) { return std::string(s.c_str(), s.GetLengthInByte()); }
 VLXUnicodeString U(const std::string& s) { return VLXUnicodeString(s.c_str(), static_cast<int>(s.size())); }
 
 int failures = 0;
@@ -70,9 +69,9 @@ bool FirstSteps()
   VLXUnicodeString name, text;
   Report("Rename it to \"inventory 2026\"", replica.SetName(VLXUnicodeString("inventory 2026")));
   Report("Read its name back", replica.GetName(name));
-  std::printf("      name: %s\n", Text(name).c_str());
+  std::printf("      name: %s\n", std::string(name.view()).c_str());
   Report("Its text form", replica.ToString(text));
-  std::printf("      %s\n", Text(text).c_str());
+  std::printf("      %s\n", std::string(text.view()).c_str());
   VLXKDMModelSet models;
   Report("Reach its model set", replica.GetModels(models));
   VLXKDMClassDef part;
@@ -104,13 +103,13 @@ bool SampleData(const std::string& dir)
         VLX_FAILED(classDef.GetClassName(className)) || VLX_FAILED(model.GetInstances(instances)) ||
         VLX_FAILED(instances.GetCount(n)))
       return Must("Walk the models", VLX_E_FAIL);
-    std::printf("      %-10s %d instance(s)\n", Text(className).c_str(), n);
+    std::printf("      %-10s %d instance(s)\n", std::string(className.view()).c_str(), n);
     if (n > 0) {
       VLXKDMInstance first;
       VLXUnicodeString shown;
       instances.GetItem(0, first);
       first.ToString(1, shown);
-      std::printf("        first: %s\n", Text(shown).c_str());
+      std::printf("        first: %s\n", std::string(shown.view()).c_str());
     }
   }
   return true;
@@ -176,7 +175,7 @@ bool SchemaBuiltInCpp(VLXKDMReplica& replica)
       !Must("Insert that XSD into it", copy.InsertSchemaString(xsd)) ||
       !Must("Write its schema as XSD", copy.GetXsd(again)))
     return false;
-  const bool same = Text(xsd) == Text(again);
+  const bool same = std::string(xsd.view()) == std::string(again.view());
   std::printf("      the two schemas are %s\n", same ? "identical" : "DIFFERENT");
   if (!same) ++failures;
   return same;
@@ -254,7 +253,7 @@ std::string Id(const VLXKDMInstance& instance)
   VLXUnicodeString text;
   VLXBinary bytes;
   const_cast<VLXKDMInstance&>(instance).GetID(none, isText, text, bytes);
-  return none ? "(none)" : Text(text);
+  return none ? "(none)" : std::string(text.view());
 }
 
 // Whether two values hold the same data; instances compare by their identifiers, since the two

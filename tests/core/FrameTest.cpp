@@ -13,7 +13,7 @@ std::string NameOf(VLXKDMReplica& replica)
 {
   VLXUnicodeString name("unread");
   EXPECT_EQ(VLX_S_OK, replica.GetName(name));
-  return Text(name);
+  return std::string(name.view());
 }
 
 // An error left by an earlier call never stands for the next failure, and a failure that recorded
@@ -88,7 +88,7 @@ TEST(Frame, AJavaExceptionIsReportedClearedAndLeavesOutParametersAlone)
   AttachNew(throwing, "com/velmora/tessara/testdoubles/ThrowingReplica");
   VLXUnicodeString name("kept");
   EXPECT_EQ(VLX_E_FAIL, throwing.GetName(name));
-  EXPECT_EQ("kept", Text(name));
+  EXPECT_EQ("kept", std::string(name.view()));
   EXPECT_FALSE(Env()->ExceptionCheck());
   const std::string text = PeekLastError().text;
   for (const char* part : {"VLXKDMReplica::GetName(VLXUnicodeString&)", "java.lang.IllegalStateException",
@@ -129,9 +129,10 @@ TEST(Frame, AFailedAllocationIsAFailureCodeNotAnException)
   VLXKDMReplica replica;
   ASSERT_EQ(VLX_S_OK, replica.Build(U("r")));
   const long refs = LocalRefCount();
-  EXPECT_EQ(VLX_E_OUTOFMEMORY, corvexa::Call(replica, "Test::Write", corvexa::slot<corvexa::Replica_writeBinaryFile>)
-                                   .with(U("unwritten.bin"), Unallocatable{})
-                                   .run());
+  EXPECT_EQ(VLX_E_OUTOFMEMORY,
+            corvexa::Call(replica, "Test::Write", corvexa::slot<corvexa::Slot::Replica_writeBinaryFile>)
+                .with(U("unwritten.bin"), Unallocatable{})
+                .run());
   EXPECT_TRUE(Has(PeekLastError().text, "Test::Write failed: the memory it needed could not be allocated"))
       << PeekLastError().text;
   EXPECT_EQ(refs, LocalRefCount());
@@ -161,8 +162,5 @@ TEST(Frame, BuildAttachesANewObjectAndAFailedOneKeepsTheOld)
   EXPECT_EQ(VLX_E_FAIL, models.IndexOf(VLXKDMClassDef(), position));
   EXPECT_EQ(5, position);
 }
-
-// (That the shared library exports it under its plain name is checked by corvexa_exports.)
-TEST(Marker, ReturnsOne) { EXPECT_EQ(1, VELMORA_QKA2_INTERNAL_Corvexa()); }
 
 }  // namespace

@@ -118,7 +118,7 @@ std::string Changes(Outs& o)
   auto proxy = [&add](const char* name, const VLXKDMJavaObject& p, const VLXKDMJavaObject& s) {
     add(!Same(p.GetHandle(), s.GetHandle()), std::string(name) + (p.GetHandle() ? "" : "=null"));
   };
-  add(Text(o.s) != "sentinel", "text=" + Text(o.s));
+  add(std::string(o.s.view()) != "sentinel", "text=" + std::string(o.s.view()));
   num("number", o.n, -7777), num("flag", o.f, 9), num("isText", o.ft, 9);
   add(!(o.b == VLXBinary("\x5A", 1)), "bytes");
   add(Texts(o.ts) != "sentinel", "texts=" + Texts(o.ts));

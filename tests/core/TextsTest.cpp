@@ -30,7 +30,7 @@ TEST(Strings, NamesSurviveARoundTripByteForByte)
     ASSERT_EQ(VLX_S_OK, replica.SetName(U(sample)));
     VLXUnicodeString back("stale");
     ASSERT_EQ(VLX_S_OK, replica.GetName(back));
-    EXPECT_EQ(sample, Text(back));
+    EXPECT_EQ(sample, std::string(back.view()));
   }
 }
 
@@ -100,7 +100,7 @@ TEST(Strings, AMalformedTextArgumentGivesEachOperationsOwnCode)
   EXPECT_TRUE(copy == attribute);
   VLXUnicodeString name;
   ASSERT_EQ(VLX_S_OK, s.replica.GetName(name));
-  EXPECT_EQ("kept", Text(name));
+  EXPECT_EQ("kept", std::string(name.view()));
   VLXKDMInstanceValue kept;
   ASSERT_EQ(VLX_S_OK, instance.GetValue(0, kept));
   EXPECT_EQ(42, kept.GetInteger());

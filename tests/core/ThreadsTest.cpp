@@ -31,11 +31,11 @@ TEST(Threads, SharedProxiesOwnValuesAndLastErrorsStayApartAcrossThreads)
         VLXKDMInstanceValue value, list, link;
         const std::string text = std::to_string(t) + "-" + std::to_string(i);
         list.SetListOfInteger(ListOf<VLXRawCollint>({t, i}));
-        failures += copy.GetName(name) != VLX_S_OK || Text(name) != "shared";
+        failures += copy.GetName(name) != VLX_S_OK || std::string(name.view()) != "shared";
         failures += target.GetValue(0, value) != VLX_S_OK || value.GetInteger() != 7;
         failures += own.SetValue(2, U(text)) != VLX_S_OK || own.SetValue(7, list) != VLX_S_OK ||
                     own.SetValue(6, target) != VLX_S_OK || own.GetValue(2, value) != VLX_S_OK ||
-                    Text(value.GetString()) != text || own.GetValue(7, list) != VLX_S_OK ||
+                    std::string(value.GetString().view()) != text || own.GetValue(7, list) != VLX_S_OK ||
                     !(list.GetListOfInteger() == ListOf<VLXRawCollint>({t, i})) || own.GetValue(6, link) != VLX_S_OK ||
                     !(link.GetInstance() == target);
         if (t % 2 == 1)
@@ -88,7 +88,7 @@ TEST(Threads, AThreadTheApplicationDetachedWorksOnItsNextCall)
     ASSERT_EQ(JNI_OK, vm->AttachCurrentThread(&own, nullptr));
     pthread_setspecific(key, vm);
     ASSERT_EQ(VLX_S_OK, replica.GetName(name));  // the application's attachment, used as it is
-    EXPECT_EQ("detached", Text(name));
+    EXPECT_EQ("detached", std::string(name.view()));
     EXPECT_EQ(JNI_OK, vm->GetEnv(&still, JNI_VERSION_1_8));
     EXPECT_EQ(own, still);
   }).join();

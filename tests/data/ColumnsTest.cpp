@@ -142,7 +142,7 @@ void ExpectRow(const VLXKDMColumns& b, long r, const RowValues& v, const std::ve
   for (long rc : rcs) ASSERT_EQ(VLX_S_OK, rc) << PeekLastError().text;
   EXPECT_EQ(v.integer, i);
   EXPECT_EQ(v.real, d);
-  EXPECT_EQ(v.text, Text(s));
+  EXPECT_EQ(v.text, std::string(s.view()));
   EXPECT_EQ(v.seconds, t.Gettime_t());
   EXPECT_EQ(v.seconds * 1000LL, ms);
   EXPECT_EQ(v.flag, f != 0);
@@ -305,7 +305,7 @@ TEST(Columns, RefusalsNameTheCauseAndChangeNothing)
     EXPECT_TRUE(Has(PeekLastError().text, refusal.cause)) << PeekLastError().text;
   }
   ASSERT_EQ(VLX_S_OK, s.replica.GetXml(0, 1, after));
-  EXPECT_EQ(Text(before), Text(after));
+  EXPECT_EQ(std::string(before.view()), std::string(after.view()));
   EXPECT_EQ(0, out.Size());
 }
 

@@ -122,10 +122,12 @@ TEST(Values, DatesBefore1970AndBooleansReadBackAsWritten)
   VLXUnicodeString plain, none, full;
   ASSERT_EQ(VLX_S_OK, instance.ToString(plain));
   ASSERT_EQ(VLX_S_OK, instance.ToString(0, none));
-  EXPECT_EQ(Text(plain), Text(none));
+  EXPECT_EQ(std::string(plain.view()), std::string(none.view()));
   for (VLXBoolean withValues : {VLXBoolean(1), VLXBoolean(2), VLXBoolean(255)}) {
     ASSERT_EQ(VLX_S_OK, instance.ToString(withValues, full));
-    EXPECT_TRUE(Has(Text(full), Text(plain)) && Text(full).size() > Text(plain).size()) << Text(full);
+    EXPECT_TRUE(Has(std::string(full.view()), std::string(plain.view())) &&
+                std::string(full.view()).size() > std::string(plain.view()).size())
+        << std::string(full.view());
   }
 }
 
@@ -257,7 +259,7 @@ TEST(Identifiers, EachKindWritesOnlyItsOutParameters)
     VLXBinary data("\x01\x02", 2);
     ClearLastError();
     EXPECT_EQ(c.rc, c.instance.GetID(noID, isText, out, data));
-    EXPECT_EQ(c.expected, std::to_string(noID) + " " + std::to_string(isText) + " " + Text(out) + " " +
+    EXPECT_EQ(c.expected, std::to_string(noID) + " " + std::to_string(isText) + " " + std::string(out.view()) + " " +
                               std::to_string(data.getLength()));
     EXPECT_TRUE(c.rc == VLX_S_OK || Has(PeekLastError().text, c.what)) << PeekLastError().text;
   }

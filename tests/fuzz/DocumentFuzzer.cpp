@@ -34,13 +34,12 @@ enum Reader { kBytes, kCompressed, kXml, kXsd };
 constexpr Reader kReader = static_cast<Reader>(CORVEXA_FUZZ_READER);
 
 VLXUnicodeString U(const std::string& s) { return VLXUnicodeString(s.data(), static_cast<int>(s.size())); }
-std::string Text(const VLXUnicodeString& s) { return std::string(s.c_str(), static_cast<size_t>(s.GetLengthInByte())); }
 
 std::string LastError(long rc)
 {
   VLXError* error = VLXError::VLXGetLastError(rc, nullptr);
   if (!error) return "(no last error)";
-  std::string text = std::string(error->GetId()) + ": " + Text(error->GetMessageText());
+  std::string text = std::string(error->GetId()) + ": " + std::string(error->GetMessageText().view());
   error->Release();
   return text;
 }
@@ -114,7 +113,7 @@ long Write(VLXKDMReplica& replica, std::string& document)
       rc = replica.GetXsd(text);
       break;
   }
-  document = Text(text);
+  document = std::string(text.view());
   return rc;
 }
 
@@ -274,27 +273,27 @@ int WriteSeeds(const std::string& dir)
   } else if (kReader == kXsd) {
     VLXUnicodeString xsd;
     SEED_CHECK(plant.GetXsd(xsd));
-    WriteSeed(dir + "/seed-plant", Text(xsd));
-    WriteDictionary(dir + ".dict", Text(xsd));
+    WriteSeed(dir + "/seed-plant", std::string(xsd.view()));
+    WriteDictionary(dir + ".dict", std::string(xsd.view()));
   } else {
     // With the schema embedded, with and without pending changes; and without it, naming a schema
     // file written beside the directory.
     VLXUnicodeString xml, xsd;
     for (int state = 0; state < 2; ++state) {
       SEED_CHECK(plant.GetXml(1, static_cast<VLXBoolean>(state), xml));
-      WriteSeed(dir + "/seed-embedded-" + std::to_string(state), Text(xml));
+      WriteSeed(dir + "/seed-embedded-" + std::to_string(state), std::string(xml.view()));
     }
     char* absolute = realpath(dir.c_str(), nullptr);
     const std::string schemaFile = std::string(absolute ? absolute : dir.c_str()) + ".xsd";
     std::free(absolute);
     SEED_CHECK(plant.GetXsd(xsd));
-    WriteSeed(schemaFile, Text(xsd));
+    WriteSeed(schemaFile, std::string(xsd.view()));
     SEED_CHECK(VLXKDMReplica::SetSchemaLocation(U(schemaFile)));
     SEED_CHECK(plant.GetXml(0, 1, xml));
-    WriteSeed(dir + "/seed-located", Text(xml));
-    WriteDictionary(dir + ".dict", Text(xml) + Text(xsd));
+    WriteSeed(dir + "/seed-located", std::string(xml.view()));
+    WriteDictionary(dir + ".dict", std::string(xml.view()) + std::string(xsd.view()));
     SEED_CHECK(empty.GetXml(1, 0, xml));
-    WriteSeed(dir + "/seed-empty", Text(xml));
+    WriteSeed(dir + "/seed-empty", std::string(xml.view()));
   }
   std::printf("seeds written to %s\n", dir.c_str());
   return 0;

@@ -28,8 +28,6 @@
 namespace {
 using namespace std::string_literals;
 
-std::string Str(const VLXUnicodeString& s) { return std::string(s.c_str(), size_t(s.GetLengthInByte())); }
-
 TEST(UnicodeString, HoldsExactlyItsBytesAndAssignsFromItsOwn)
 {
   for (const VLXUnicodeString& s : {VLXUnicodeString(static_cast<const char*>(nullptr)), VLXUnicodeString(nullptr, 5),
@@ -40,7 +38,7 @@ TEST(UnicodeString, HoldsExactlyItsBytesAndAssignsFromItsOwn)
   EXPECT_TRUE(a == VLXUnicodeString("a\0b", 3) && a != VLXUnicodeString("a\0c", 3) && a != VLXUnicodeString("a"));
   VLXUnicodeString s("h\xC3\xA9llo");
   s = s.c_str() + 1;
-  EXPECT_EQ(Str(s), "\xC3\xA9llo");
+  EXPECT_EQ(std::string(s.view()), "\xC3\xA9llo");
   s = static_cast<const char*>(nullptr);
   EXPECT_STREQ(s.c_str(), "");
 }
@@ -379,7 +377,7 @@ TEST_F(ErrorRegistry, MessageTextsFillTheParametersIntoTheCatalogText)
   for (const auto& c : cases) {
     VLXError e(c.id, c.catalog);
     e.SetNLSRequestParams(c.count, params);
-    EXPECT_EQ(Str(e.GetMessageText()), c.text) << c.id << " with " << c.count;
+    EXPECT_EQ(std::string(e.GetMessageText().view()), c.text) << c.id << " with " << c.count;
     EXPECT_EQ(e.GetNLSParameterCount(), c.count);
   }
   FatalRecorder recorder;

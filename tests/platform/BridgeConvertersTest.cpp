@@ -42,7 +42,7 @@ TEST_F(ConverterTest, UnpairedSurrogatesFromJavaAreRefusedNamingTheirIndex)
     VLXUnicodeString out("kept");
     jstring js = JavaString(env, c.text);
     EXPECT_EQ(Conv::BuildFromJavaType(env, js, out), VLX_E_FAIL);
-    EXPECT_EQ(Text(out), "kept");
+    EXPECT_EQ(std::string(out.view()), "kept");
     const std::string text = TakeLastError().text;
     EXPECT_TRUE(Has(text, c.where)) << text;
     env->DeleteLocalRef(js);
@@ -78,7 +78,7 @@ TEST_F(ConverterTest, NullJavaValuesGiveEmptyValuesWrongClassesAndPendingExcepti
   EXPECT_TRUE(env->ExceptionCheck()) << "the caller's exception stays pending";
   env->ExceptionClear();
   EXPECT_EQ(js, nullptr);
-  EXPECT_EQ(Text(text), "kept");
+  EXPECT_EQ(std::string(text.view()), "kept");
   EXPECT_EQ(TakeLastError().id, VLXJBXMessages::ExceptionPending);
   EXPECT_EQ(Conv::ConvertToJavaType(nullptr, VLXUnicodeString("x"), js), VLX_E_INVALIDARG);
 }

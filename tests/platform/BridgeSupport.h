@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-inline std::string Text(const VLXUnicodeString& s) { return std::string(s.c_str(), size_t(s.GetLengthInByte())); }
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The calling thread's last error, read as it is (Peek) or read and cleaned (Take).
@@ -26,8 +25,9 @@ inline LastError PeekLastError()
 {
   LastError view;
   if (VLXError* e = VLXError::VLXGetLastError(0, nullptr)) {
-    view = {true, e->GetId(), Text(e->GetMessageText()), {}};
-    for (int i = 1; i <= e->GetNLSParameterCount(); ++i) view.parameters.push_back(Text(e->GetNLSParameter(i)));
+    view = {true, e->GetId(), std::string(e->GetMessageText().view()), {}};
+    for (int i = 1; i <= e->GetNLSParameterCount(); ++i)
+      view.parameters.push_back(std::string(e->GetNLSParameter(i).view()));
     e->Release();
   }
   return view;

@@ -40,8 +40,8 @@ TEST(XmlDocuments, RelativePathsFollowTheCurrentDirectory)
     ASSERT_EQ(VLX_S_OK, sample.SetName(U(name)));
     ASSERT_EQ(VLX_S_OK, sample.GetXml(1, 0, xml));
     ASSERT_EQ(VLX_S_OK, sample.GetXsd(xsd));
-    std::ofstream(dir + "/doc.xml") << Text(xml);
-    std::ofstream(dir + "/schema.xsd") << Text(xsd);
+    std::ofstream(dir + "/doc.xml") << std::string(xml.view());
+    std::ofstream(dir + "/schema.xsd") << std::string(xsd.view());
   }
   ASSERT_EQ(0, chdir((root + "/elsewhere").c_str()));
   const long rc = VLXKDMReplica::ReadFromXmlFile(U("doc.xml"), read);
@@ -51,7 +51,7 @@ TEST(XmlDocuments, RelativePathsFollowTheCurrentDirectory)
   ASSERT_EQ(VLX_S_OK, rc);
   VLXUnicodeString name;
   ASSERT_EQ(VLX_S_OK, read.GetName(name));
-  EXPECT_EQ("elsewhere", Text(name));
+  EXPECT_EQ("elsewhere", std::string(name.view()));
   EXPECT_EQ(VLX_S_OK, inserted);
   std::system(("rm -rf " + root).c_str());
 }
@@ -110,7 +110,7 @@ TEST(Files, ProgressStopsOnlyTheCallingThreadAndWritesAreWholeOrAbsent)
   ASSERT_EQ(VLX_S_OK, VLXKDMReplica::GetReplicaFromBinary(bytes, fromBytes));
   VLXUnicodeString name;
   EXPECT_EQ(VLX_S_OK, fromBytes.GetName(name));
-  EXPECT_EQ("inventory", Text(name));
+  EXPECT_EQ("inventory", std::string(name.view()));
   ASSERT_GE(figures.size(), 2u);  // at least the end of the write and of the read
   for (const auto& f : figures) EXPECT_LE(f.first, f.second);
   EXPECT_EQ(figures.back().second, figures.back().first);

@@ -81,11 +81,11 @@ TEST(StartupMissingClass, InitStopsAtTheMissingClassAndEveryOperationFailsCleanl
   const ReplicaStubs* table = TableReader::Table();
   ASSERT_NE(nullptr, table);
   EXPECT_FALSE(table->IsBound());
-  EXPECT_NE(nullptr, table->Class(Replica));
-  EXPECT_NE(nullptr, table->Method(Replica_getName));
-  EXPECT_EQ(nullptr, table->Class(ReplicaHolder));
-  EXPECT_EQ(nullptr, table->Class(String));
-  EXPECT_EQ(nullptr, table->Constant(Visibility_Private));
+  EXPECT_NE(nullptr, table->Class(Slot::Replica));
+  EXPECT_NE(nullptr, table->Method(Slot::Replica_getName));
+  EXPECT_EQ(nullptr, table->Class(Slot::ReplicaHolder));
+  EXPECT_EQ(nullptr, table->Class(Slot::String));
+  EXPECT_EQ(nullptr, table->Constant(Slot::Visibility_Private));
 
   // Later operations fail the same way, without calling Java and without printing again.
   CaptureStderr();
@@ -93,7 +93,7 @@ TEST(StartupMissingClass, InitStopsAtTheMissingClassAndEveryOperationFailsCleanl
   EXPECT_EQ(VLX_E_FAIL, replica.GetName(name));  // not built
   EXPECT_EQ(VLX_E_FAIL, replica.Build());
   EXPECT_EQ("", GetCapturedStderr());
-  EXPECT_EQ("kept", Text(name));
+  EXPECT_EQ("kept", std::string(name.view()));
   EXPECT_EQ("VLXJBXInfraERR_1010", PeekLastError().id);
   EXPECT_FALSE(Env()->ExceptionCheck());
 }
@@ -117,7 +117,7 @@ TEST(StartupNoJvm, AJvmThatCannotBeCreatedRaisesTheNoEnvironmentError)
       << diagnostics;
   EXPECT_LT(first, 0);
   EXPECT_LT(second, 0);
-  EXPECT_EQ("kept", Text(name));
+  EXPECT_EQ("kept", std::string(name.view()));
   // The bridge's account of why the JVM could not be created stays in the last error.
   const LastError error = PeekLastError();
   EXPECT_EQ("VLXJBXInfraERR_1002", error.id);
@@ -175,7 +175,7 @@ TEST(StartupConcurrent, SixteenFirstCallsAtOnceCreateAndFillTheTableOnce)
       const std::string name = "thread-" + std::to_string(t);
       if (replica.Build(VLXUnicodeString(name.c_str())) != VLX_S_OK) ++failures;
       VLXUnicodeString back;
-      if (replica.GetName(back) != VLX_S_OK || Text(back) != name) ++failures;
+      if (replica.GetName(back) != VLX_S_OK || std::string(back.view()) != name) ++failures;
     });
   }
   for (std::thread& thread : threads) thread.join();
@@ -217,7 +217,7 @@ TEST(StartupPendingException, TheFirstCallFailsAndTheNextStartsNormally)
   ASSERT_EQ(VLX_S_OK, replica.Build(U("second")));
   VLXUnicodeString name;
   ASSERT_EQ(VLX_S_OK, replica.GetName(name));
-  EXPECT_EQ("second", Text(name));
+  EXPECT_EQ("second", std::string(name.view()));
   EXPECT_TRUE(TableReader::Table()->IsBound());
 }
 

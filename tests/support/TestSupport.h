@@ -35,7 +35,7 @@ inline VLXUnicodeString U(const std::string& s) { return VLXUnicodeString(s.data
 inline std::string Texts(const VLXListOfVLXUnicodeString& list)
 {
   std::string out;
-  for (int i = 1; i <= list.Size(); ++i) out += (i > 1 ? "," : "") + Text(list[i]);
+  for (int i = 1; i <= list.Size(); ++i) out += (i > 1 ? "," : "") + std::string(list[i].view());
   return out;
 }
 inline void ClearLastError() { VLXError::VLXCleanLastError(); }

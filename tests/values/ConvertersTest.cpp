@@ -3,6 +3,7 @@
 // converters make runs under the JVM's JNI checks: a call with an exception pending or a local
 // reference left behind fails the process.
 #include <climits>
+#include <functional>
 
 #include "CallFrame.h"
 #include "TestSupport.h"
@@ -114,6 +115,60 @@ TEST_F(Converters, ANullJavaObjectFailsForAScalarAndEmptiesAList)
   EXPECT_EQ(VLX_S_OK, Values::BuildFromJavaType(env, nullptr, binaries));
   EXPECT_EQ(VLX_S_OK, Values::BuildFromJavaType(env, nullptr, instances));
   EXPECT_EQ(0, times.Size() + binaries.Size() + instances.Size());
+}
+
+// ---- Objects of another class -----------------------------------------------------------------
+
+// Each converter refuses a Java object of another class, naming it and the class it takes, and
+// leaves its output alone; within an operation, the refusal names the operation.
+TEST_F(Converters, AnObjectOfAnotherClassIsRefusedAndLeavesTheOutputAlone)
+{
+  int integer = 5;
+  double real = 5;
+  VLXBoolean flag = 5;
+  VLXTime time = Seconds(5);
+  VLXKDMInstance instance = NewInstance(), before = instance;
+  VLXListValVLXTime times = ListOf<VLXListValVLXTime>({time});
+  VLXListValVLXBinary binaries = ListOf<VLXListValVLXBinary>({VLXBinary(3)});
+  VLXListValVLXKDMInstance instances = ListOf<VLXListValVLXKDMInstance>({instance});
+  const struct {
+    const char* output;
+    const char* takes;
+    std::function<long(jobject)> build;
+  } cases[] = {
+      {"int&", "java.lang.Integer", [&](jobject o) { return Values::BuildFromJavaType(env, o, integer); }},
+      {"double&", "java.lang.Double", [&](jobject o) { return Values::BuildFromJavaType(env, o, real); }},
+      {"VLXBoolean&", "java.lang.Boolean", [&](jobject o) { return Values::BuildFromJavaType(env, o, flag); }},
+      {"VLXTime&", "java.util.Date", [&](jobject o) { return Values::BuildFromJavaType(env, o, time); }},
+      {"VLXKDMInstance&", "com.velmora.tessara.kdmreplica.Instance",
+       [&](jobject o) { return Values::BuildFromJavaType(env, o, instance); }},
+      {"VLXListOfVLXTime&", "java.util.Date[]", [&](jobject o) { return Values::BuildFromJavaType(env, o, times); }},
+      {"VLXListOfVLXBinary&", "byte[][]", [&](jobject o) { return Values::BuildFromJavaType(env, o, binaries); }},
+      {"VLXListOfVLXKDMInstance&", "com.velmora.tessara.kdmreplica.Instance[]",
+       [&](jobject o) { return Values::BuildFromJavaType(env, o, instances); }},
+  };
+  Local text(env->NewStringUTF("not a value"));
+  Local texts(NewArray("java/lang/String", {text.get()}));
+  for (const auto& c : cases)
+    for (jobject wrong : {text.get(), texts.get()}) {
+      SCOPED_TRACE(c.output);
+      ClearLastError();
+      EXPECT_EQ(VLX_E_INVALIDARG, c.build(wrong));
+      EXPECT_EQ(std::string("VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, ") + c.output + ")",
+                PeekLastError().operation());
+      EXPECT_TRUE(Has(PeekLastError().text, std::string(", not a ") + c.takes)) << PeekLastError().text;
+    }
+  EXPECT_EQ(5, integer + real + flag + time.Gettime_t() - 15);
+  EXPECT_TRUE(instance == before);
+  EXPECT_EQ(3, times.Size() + binaries.Size() + instances.Size());
+
+  // A value of a class outside the table, read by an operation of an instance.
+  FatalRecorder fatal;
+  VLXKDMInstance longs;
+  AttachNew(longs, "com/velmora/tessara/testdoubles/LongInstance");
+  VLXKDMInstanceValue value;
+  EXPECT_LT(longs.GetValue(0, value), 0);
+  EXPECT_EQ("VLXKDMInstance::GetValue(int, VLXKDMInstanceValue&)", PeekLastError().operation());
 }
 
 // ---- Lists from Java -------------------------------------------------------------------------

@@ -133,7 +133,7 @@ TEST(ValueStates, EmptyAttachedLocalAndSynchronized)
 
   ASSERT_EQ(VLX_S_OK, value.BuildLocal());  // Synchronized with what Java holds
   EXPECT_EQ(VLXKDMInstanceValue::StringType, value.GetType());
-  EXPECT_EQ("attached", Text(value.GetString()));
+  EXPECT_EQ("attached", std::string(value.GetString().view()));
   const jobject attached = value.GetHandle();
   ASSERT_EQ(VLX_S_OK, value.BuildRemote());
   EXPECT_EQ(attached, value.GetHandle());
@@ -172,9 +172,9 @@ TEST(ValueStates, CopiesKeepTheStateAndAReferenceOfTheirOwn)
     source.SetInteger(1);
   }
   value.SetInteger(2);
-  EXPECT_EQ("shared", Text(copy.GetString()));
+  EXPECT_EQ("shared", std::string(copy.GetString().view()));
   EXPECT_EQ(VLXKDMInstanceValue::StringType, ReadBack(copy).GetType());
-  EXPECT_EQ("shared", Text(ReadBack(assigned).GetString()));
+  EXPECT_EQ("shared", std::string((ReadBack(assigned).GetString()).view()));
 }
 
 TEST(ValueStates, ANewTypeEmptiesTheListOfTheFormerOne)

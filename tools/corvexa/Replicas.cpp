@@ -25,11 +25,6 @@ namespace corvexa_tool {
 
 void Fail(int code, const std::string& message) { throw Failure{code, message}; }
 
-std::string Text(const VLXUnicodeString& s)
-{
-  return std::string(s.c_str(), static_cast<std::size_t>(s.GetLengthInByte()));
-}
-
 namespace {
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
@@ -49,16 +44,16 @@ std::string LastError()
   const int count = e->GetNLSParameterCount();
   std::string text;
   if (std::string(e->GetId()) == VLXJBXMessages::JavaException && count == 4) {
-    text = Text(e->GetNLSParameter(3));
-    const std::string cause = Text(e->GetNLSParameter(4));  // "; caused by java.io.Some: its message"
+    text = std::string((e->GetNLSParameter(3)).view());
+    const std::string cause = std::string((e->GetNLSParameter(4)).view());  // "; caused by java.io.Some: its message"
     const std::size_t colon = cause.find(": ");
     // a cause's own words, when they are words and not a chain of exceptions ("java.io.X: ...")
     static const std::regex javaName("[a-z][a-z0-9_]*(\\.[a-z][a-z0-9_]*)+\\.[A-Z][A-Za-z0-9_$]*");
     if (colon != std::string::npos && !std::regex_search(cause.substr(colon + 2), javaName))
       text += " (" + cause.substr(colon + 2) + ")";
   } else {
-    text = Text(e->GetMessageText());
-    const std::string operation = count > 0 ? Text(e->GetNLSParameter(1)) : "";
+    text = std::string(e->GetMessageText().view());
+    const std::string operation = count > 0 ? std::string((e->GetNLSParameter(1)).view()) : "";
     if (operation.find("::") != std::string::npos && operation.find('(') != std::string::npos) {
       for (const char* lead : {" for ", " in ", " to "}) ReplaceAll(text, lead + operation, "");
       ReplaceAll(text, operation, "the operation");
@@ -264,7 +259,7 @@ long WriteFile(VLXKDMReplica& replica, const VLXUnicodeString& file, Form form, 
     case Form::XmlWithSchema:
       return replica.WriteXmlFile(file, withSchema, withState);
   }
-  Fail(kOther, Text(file) + ": a form the tool cannot write");  // not reached: every form has its case
+  Fail(kOther, std::string(file.view()) + ": a form the tool cannot write");  // not reached: every form has its case
 }
 
 }  // namespace
@@ -320,9 +315,9 @@ std::vector<Attribute> OwnAttributes(VLXKDMClassDef& c)
     Schema(a.IsMandatory(mandatory));
     Schema(a.GetAggregationType(aggregation));
     Schema(a.GetTargetNames(targets));
-    Attribute attribute{Text(name), type, multi != 0, mandatory != 0, aggregation == VLXKDMAggregationType::Composition,
+    Attribute attribute{std::string(name.view()), type, multi != 0, mandatory != 0, aggregation == VLXKDMAggregationType::Composition,
                         {}};
-    for (int t = 1; t <= targets.Size(); ++t) attribute.targets.push_back(Text(targets[t]));
+    for (int t = 1; t <= targets.Size(); ++t) attribute.targets.push_back(std::string(targets[t].view()));
     out.push_back(attribute);
   }
   return out;
@@ -349,7 +344,7 @@ std::vector<ClassInfo> Classes(VLXKDMReplica& replica)
     Schema(c.GetSuperName(superName));
     Schema(model.GetInstances(set));
     Schema(set.GetCount(instances));
-    classes.push_back(ClassInfo{Text(name), Text(superName), OwnAttributes(c), {}, instances});
+    classes.push_back(ClassInfo{std::string(name.view()), std::string(superName.view()), OwnAttributes(c), {}, instances});
   }
   for (ClassInfo& c : classes) {  // inherited attributes first, the root's first; chains are bounded
     std::vector<const ClassInfo*> chain{&c};

@@ -49,7 +49,7 @@ void Info(const std::vector<std::string>& files, const std::string& schema)
     VLXUnicodeString summary;
     Check(replica.ToString(summary), kOther, file);
     out.Printf("%s: %s, %lld bytes\n  %s\n", file.c_str(), FormName(form), static_cast<long long>(st.st_size),
-               Text(summary).c_str());
+               std::string(summary.view()).c_str());
     for (const ClassInfo& c : Classes(replica)) {
       out.Printf("  class %s%s: %zu attributes (%zu inherited)", c.name.c_str(),
                  c.superName.empty() ? "" : (" extends " + c.superName).c_str(), c.all.size(),
@@ -306,7 +306,7 @@ std::string IdOf(VLXKDMInstance& x)
   VLXUnicodeString text;
   VLXBinary bytes;
   if (x.GetID(none, isText, text, bytes) < 0 || none) return "";
-  return isText ? Text(text) : "0x" + Hex(bytes);
+  return isText ? std::string(text.view()) : "0x" + Hex(bytes);
 }
 
 // The items of a row: its one value (single-valued) or its list, each shown as text.
@@ -361,7 +361,7 @@ std::string ValueText(const VLXKDMColumns& b, long k, long r, const Attribute& a
       break;
     case VLXKDMAttributeType::String:
       Items(
-          b, k, r, a.multi, &C::GetText, &C::GetTexts, [&](const VLXUnicodeString& v) { return quote(Text(v)); },
+          b, k, r, a.multi, &C::GetText, &C::GetTexts, [&](const VLXUnicodeString& v) { return quote(std::string(v.view())); },
           items);
       break;
     case VLXKDMAttributeType::Binary:

@@ -4,6 +4,7 @@
 #define VLXUnicodeString_h
 
 #include <string>
+#include <string_view>
 
 /// A text held as UTF-8 bytes.
 ///
@@ -37,6 +38,8 @@ class VLXUnicodeString {
   const char* c_str() const { return _bytes.c_str(); }
   /// The number of bytes, the terminating NUL not counted.
   int GetLengthInByte() const { return static_cast<int>(_bytes.size()); }
+  /// The bytes, the terminating NUL not counted. Valid until the string is next changed or destroyed.
+  std::string_view view() const { return _bytes; }
 
   /// 1 when the bytes are well-formed UTF-8 (no overlong form, no encoded surrogate U+D800..U+DFFF,
   /// nothing above U+10FFFF, no truncated sequence, no stray continuation byte), else 0.

@@ -106,7 +106,7 @@ VLXUnicodeString VLXError::GetMessageText() const
       out += " (";
       for (size_t i = 0; i < _parameters.size(); ++i) {
         if (i > 0) out += ", ";
-        out.append(_parameters[i].c_str(), static_cast<size_t>(_parameters[i].GetLengthInByte()));
+        out.append(_parameters[i].view());
       }
       out += ")";
     }
@@ -121,7 +121,7 @@ VLXUnicodeString VLXError::GetMessageText() const
       while (j < n && t[j] >= '0' && t[j] <= '9' && number < 1000000) number = number * 10 + (t[j++] - '0');
       if (number >= 1 && number <= static_cast<long>(_parameters.size())) {
         const VLXUnicodeString& p = _parameters[static_cast<size_t>(number - 1)];
-        out.append(p.c_str(), static_cast<size_t>(p.GetLengthInByte()));
+        out.append(p.view());
       }
       i = j;
     } else {

@@ -224,8 +224,7 @@ long CreateJavaVM(const VLXListValVLXUnicodeString& extraOptions, JavaVM*& vm, J
   vm = nullptr;
   std::vector<std::string> userOptions = VLXJBXDetail::SplitOptions(std::getenv("VLXJBX_JVM_OPTIONS"));
   for (int i = 1; i <= extraOptions.Size(); ++i)
-    if (extraOptions[i].GetLengthInByte() > 0)
-      userOptions.emplace_back(extraOptions[i].c_str(), static_cast<size_t>(extraOptions[i].GetLengthInByte()));
+    if (extraOptions[i].GetLengthInByte() > 0) userOptions.emplace_back(extraOptions[i].view());
 
   const char* classPathVariable = std::getenv("VLXJBX_CLASSPATH");
   const std::string libraryDirectory = VLXJBXDetail::LibraryDirectory();

@@ -21,7 +21,7 @@
 //
 // An operation declares its slot, method name text, arguments and out-parameter:
 //
-//   return Call(*this, "VLXKDMReplica::GetName(VLXUnicodeString&)", Replica_getName).returning(name);
+//   return Call(*this, "VLXKDMReplica::GetName(VLXUnicodeString&)", Slot::Replica_getName).returning(name);
 //
 // How each native type crosses is said once, by the ArgOf and ResultOf tables of Crossings.h,
 // EnumCrossings.h and ValueCrossings.h.
@@ -39,12 +39,21 @@
 
 namespace corvexa {
 
-// ---- The frame -------------------------------------------------------------------------------
+// ---- What the binding table says of a slot ---------------------------------------------------
 
 enum class Target { Handle, Class, Constructor };
 
-// A binding-table slot known at compile time: slot<Replica_getName>. The frame checks the slot's
-// JNI signature against the C++ types that cross at the call (SignatureFits below).
+// How slot S is called: a constructor ("<init>"), a static method, or an instance method.
+template <Slot S>
+constexpr Target TargetOf()
+{
+  const BindingRow& row = RowOf(S);
+  if (row.kind == BindingKind::Static) return Target::Class;
+  return row.name && std::string_view(row.name) == "<init>" ? Target::Constructor : Target::Handle;
+}
+
+// A binding-table slot known at compile time: slot<Slot::Replica_getName>. The frame checks the
+// slot's JNI signature against the C++ types that cross at the call (SignatureFits below).
 template <Slot S>
 struct SlotTag {
 };
@@ -52,8 +61,9 @@ template <Slot S>
 inline constexpr SlotTag<S> slot{};
 
 // ---- The signature check ----------------------------------------------------------------------
-// A row's JNI signature must fit the JNI types its call passes and receives: a drift between the
-// binding table and a call site fails the build instead of the user's process.
+// A row's JNI signature must fit the crossings of its call: their JNI types and, for a crossing
+// that names its Java class (a proxy, a text list, an enumeration), that very class. A drift
+// between the binding table and a call site fails the build instead of the user's process.
 
 // The length of the JNI type at the start of t ("I", "[B", "Ljava/lang/String;").
 constexpr std::size_t JniTypeLength(std::string_view t)
@@ -63,6 +73,15 @@ constexpr std::size_t JniTypeLength(std::string_view t)
   if (i < t.size() && t[i] == 'L')
     while (i < t.size() && t[i] != ';') ++i;
   return i + 1;
+}
+
+// Whether t is the JNI type of the class in slot cls: "Lcom/.../Model;" for a class, the class path
+// itself for an array class ("[Ljava/lang/String;").
+constexpr bool IsTypeOfClass(std::string_view t, Slot cls)
+{
+  const std::string_view path(RowOf(cls).name);
+  if (!path.empty() && path[0] == '[') return t == path;
+  return t.size() == path.size() + 2 && t.front() == 'L' && t.back() == ';' && t.substr(1, path.size()) == path;
 }
 
 // Whether a value of the JNI type J passes for the JNI type t (any reference passes for an Object).
@@ -93,32 +112,69 @@ constexpr bool JniFits(std::string_view t)
     return false;
 }
 
-// Whether the row of slot S is a method whose parameters are J... and whose result is Raw (a
-// constructor's is its new object).
-template <Slot S, class Raw, class... J>
+// Whether a crossing C (an ArgOf or ResultOf, whose JNI type is J) fits the JNI type t: one that
+// names its Java class (kJavaClass) fits that class's type, or an Object.
+template <class C, class = void>
+struct NamesJavaClass : std::false_type {
+};
+template <class C>
+struct NamesJavaClass<C, std::void_t<decltype(C::kJavaClass)>> : std::true_type {
+};
+template <class C, class J>
+constexpr bool CrossingFits(std::string_view t)
+{
+  if constexpr (NamesJavaClass<C>::value)
+    return t == "Ljava/lang/Object;" || IsTypeOfClass(t, C::kJavaClass);
+  else
+    return JniFits<J>(t);
+}
+
+// Whether the row of slot S is a method whose parameters take the argument crossings A... and whose
+// result lands through the result crossing R (a constructor's is its new object).
+template <Slot S, class R, class... A>
 constexpr bool SignatureFits()
 {
-  const BindingRow row = kBindingRows[S];
+  const BindingRow& row = RowOf(S);
   if (row.signature == nullptr) return false;
   const std::string_view signature(row.signature);
   if (signature.empty() || signature[0] != '(') return false;
   std::size_t at = 1;
   bool fits = true;
-  [[maybe_unused]] auto parameter = [&](bool one) {
+  [[maybe_unused]] auto parameter = [&](auto fitsType) {
     if (!fits || at >= signature.size() || signature[at] == ')') return fits = false;
     const std::size_t length = JniTypeLength(signature.substr(at));
-    fits = one;
+    fits = fitsType(signature.substr(at, length));
     at += length;
     return fits;
   };
-  (parameter(JniFits<J>(signature.substr(at, JniTypeLength(signature.substr(at))))), ...);
+  (parameter([](std::string_view t) { return CrossingFits<A, typename A::J>(t); }), ...);
   if (!fits || at >= signature.size() || signature[at] != ')') return false;
   const std::string_view result = signature.substr(at + 1);
-  if (std::string_view(row.name) == "<init>") return result == "V" && std::is_same_v<Raw, jobject>;
-  return JniFits<Raw>(result);
+  if (TargetOf<S>() == Target::Constructor) return result == "V" && std::is_same_v<typename R::Raw, jobject>;
+  return CrossingFits<R, typename R::Raw>(result);
 }
 
 // ---- The frame -------------------------------------------------------------------------------
+
+// The JNI functions that call an instance or a static method answering Raw: one row per Java
+// result type; a result type without a row fails the build.
+template <class Raw>
+struct JniCall {
+  static_assert(sizeof(Raw) == 0, "no JNI call answers this result type");
+};
+#define CORVEXA_JNI_CALL(Raw, Kind)                                    \
+  template <>                                                          \
+  struct JniCall<Raw> {                                                \
+    static constexpr auto kInstance = &JNIEnv::Call##Kind##Method;     \
+    static constexpr auto kStatic = &JNIEnv::CallStatic##Kind##Method; \
+  };
+CORVEXA_JNI_CALL(void, Void)
+CORVEXA_JNI_CALL(jobject, Object)
+CORVEXA_JNI_CALL(jboolean, Boolean)
+CORVEXA_JNI_CALL(jint, Int)
+CORVEXA_JNI_CALL(jlong, Long)
+CORVEXA_JNI_CALL(jdouble, Double)
+#undef CORVEXA_JNI_CALL
 
 template <Slot S, class... A>
 class Bound;
@@ -127,20 +183,15 @@ template <Slot S>
 class Call {
  public:
   // An instance method of a built proxy.
-  Call(VLXKDMJavaObject& self, const char* name, SlotTag<S>)
-      : _self(&self), _name(name), _class(SlotCount), _target(Target::Handle)
+  Call(VLXKDMJavaObject& self, const char* name, SlotTag<S>) : _self(&self), _name(name)
   {
+    static_assert(TargetOf<S>() == Target::Handle,
+                  "this slot is not an instance method: call it through CallStatic or Construct");
   }
   // The same for an operation that changes nothing on the native side (a const getter): the proxy
   // is only read, the Java call goes through its handle.
   Call(const VLXKDMJavaObject& self, const char* name, SlotTag<S>)
       : Call(const_cast<VLXKDMJavaObject&>(self), name, slot<S>)
-  {
-  }
-  // A static method of the class in slot cls (CallStatic), or a constructor of that class whose new
-  // object is attached to created (Construct).
-  Call(const char* name, Slot cls, Target target, VLXKDMJavaObject* created)
-      : _self(nullptr), _created(created), _name(name), _class(cls), _target(target)
   {
   }
 
@@ -171,28 +222,37 @@ class Call {
  private:
   template <Slot, class...>
   friend class Bound;
+  template <Slot T>
+  friend Call<T> CallStatic(const char*, SlotTag<T>);
+  template <Slot T, class P>
+  friend Call<T> Construct(P&, const char*, SlotTag<T>);
+
+  // A static method (CallStatic), or a constructor whose new object is attached to created.
+  Call(const char* name, VLXKDMJavaObject* created) : _self(nullptr), _created(created), _name(name) {}
 
   VLXKDMJavaObject* _self;
   VLXKDMJavaObject* _created = nullptr;
   JNIEnv* _started = nullptr;
   const char* _name;
-  Slot _class;
-  Target _target;
   bool _rawConversionCode = false;
 };
 
-// A static method of the class in slot cls; no proxy is needed.
+// A static method of the class above slot S in the binding table; no proxy is needed.
 template <Slot S>
-Call<S> CallStatic(const char* name, Slot cls, SlotTag<S>)
+Call<S> CallStatic(const char* name, SlotTag<S>)
 {
-  return Call<S>(name, cls, Target::Class, nullptr);
+  static_assert(TargetOf<S>() == Target::Class, "this slot is not a static method");
+  return Call<S>(name, nullptr);
 }
-// A new Java object of the class in slot cls, made by constructor S and attached to self; self
-// need not be built.
-template <Slot S>
-Call<S> Construct(VLXKDMJavaObject& self, const char* name, Slot cls, SlotTag<S>)
+// A new Java object made by constructor S and attached to self, a proxy of the constructor's class;
+// self need not be built.
+template <Slot S, class P>
+Call<S> Construct(P& self, const char* name, SlotTag<S>)
 {
-  return Call<S>(name, cls, Target::Constructor, &self);
+  static_assert(TargetOf<S>() == Target::Constructor, "this slot is not a constructor");
+  static_assert(ProxyClass<P>::kSlot == ClassOf(S),
+                "the constructor makes an object of another class than the proxy's");
+  return Call<S>(name, &self);
 }
 
 template <Slot S, class... A>
@@ -213,7 +273,7 @@ class Bound {
     return Guard<ResultOf<NoResult>>(none);
   }
   // The constructor's new object is attached to the proxy given to Call::Construct.
-  long construct() { return Guard<ResultOf<VLXKDMJavaObject>>(*_call._created); }
+  long construct() { return Guard<Attached>(*_call._created); }
   // In place of step 6, the environment and the converted arguments go to next, which makes the
   // Java call through an operation of the library (usually started on that environment); its result
   // is the status that step 9 translates under this operation's name.
@@ -246,10 +306,10 @@ class Bound {
   long Execute(Out& out)
   {
     // A forwarded operation makes its Java call through another, which is checked there.
-    static_assert(
-        std::is_same_v<Result, Forwarded> || SignatureFits<S, typename Result::Raw, typename ArgOf<A>::J...>(),
-        "the binding table's signature of this slot does not fit the types the call passes");
+    static_assert(std::is_same_v<Result, Forwarded> || SignatureFits<S, Result, ArgOf<A>...>(),
+                  "the binding table's signature of this slot does not fit the types the call passes");
     const char* const name = _call._name;
+    const Running running(name);
     JNIEnv* env = _call._started;  // 1
     long status = VLX_S_OK;
     if (!env) {
@@ -319,40 +379,20 @@ class Bound {
     (one(std::get<I>(jargs), ArgOf<A>::kOwnsRef), ...);
   }
 
-  // Step 6: the Call*Method that fits the target and the Java return type.
+  // Step 6: the JNI call that fits the slot's kind and the Java return type.
   template <class Raw>
   Raw Invoke(JNIEnv* env, const ReplicaStubs& st, JArgs& jargs)
   {
+    constexpr Target target = TargetOf<S>();
     const jmethodID method = st.Method(S);
     return std::apply(
         [&](auto... j) -> Raw {
-          switch (_call._target) {
-            case Target::Constructor:
-              if constexpr (std::is_same_v<Raw, jobject>)
-                return VLXJBXJNIHelper::NewObject(env, st.Class(_call._class), method, j...);
-              break;
-            case Target::Class:
-              if constexpr (std::is_void_v<Raw>)
-                return VLXJBXJNIHelper::CallStaticVoidMethod(env, st.Class(_call._class), method, j...);
-              else if constexpr (std::is_same_v<Raw, jobject>)
-                return VLXJBXJNIHelper::CallStaticObjectMethod(env, st.Class(_call._class), method, j...);
-              else if constexpr (std::is_same_v<Raw, jlong>)
-                return VLXJBXJNIHelper::CallStaticLongMethod(env, st.Class(_call._class), method, j...);
-              break;
-            case Target::Handle: {
-              const jobject self = _call._self->GetHandle();
-              if constexpr (std::is_void_v<Raw>)
-                return VLXJBXJNIHelper::CallVoidMethod(env, self, method, j...);
-              else if constexpr (std::is_same_v<Raw, jobject>)
-                return VLXJBXJNIHelper::CallObjectMethod(env, self, method, j...);
-              else if constexpr (std::is_same_v<Raw, jboolean>)
-                return VLXJBXJNIHelper::CallBooleanMethod(env, self, method, j...);
-              else if constexpr (std::is_same_v<Raw, jint>)
-                return VLXJBXJNIHelper::CallIntMethod(env, self, method, j...);
-              break;
-            }
-          }
-          return Raw();
+          if constexpr (target == Target::Constructor)
+            return VLXJBXJNIHelper::NewObject(env, st.Class(ClassOf(S)), method, j...);
+          else if constexpr (target == Target::Class)
+            return (env->*JniCall<Raw>::kStatic)(st.Class(ClassOf(S)), method, j...);
+          else
+            return (env->*JniCall<Raw>::kInstance)(_call._self->GetHandle(), method, j...);
         },
         jargs);
   }

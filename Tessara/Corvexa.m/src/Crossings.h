@@ -26,10 +26,37 @@
 #include "VLXResult.h"
 #include "VLXUnicodeString.h"
 
+class VLXKDMAttributeDef;
+class VLXKDMAttributeDefList;
+class VLXKDMClassDef;
+class VLXKDMInstanceSet;
+class VLXKDMModel;
+class VLXKDMModelSet;
+class VLXKDMReplica;
+
 namespace corvexa {
 
 // The one owner of a local reference (from the bridge).
 using LocalRef = VLXJBXLocalRef;
+
+// The Java class of each proxy class: the only class its handle may hold (SetHandle checks it at
+// run time), and the class its crossings carry into the frame's signature check at compile time.
+template <class P>
+struct ProxyClass;
+#define CORVEXA_PROXY_CLASS(P, S)          \
+  template <>                              \
+  struct ProxyClass<P> {                   \
+    static constexpr Slot kSlot = Slot::S; \
+  };
+CORVEXA_PROXY_CLASS(VLXKDMAttributeDef, AttributeDef)
+CORVEXA_PROXY_CLASS(VLXKDMAttributeDefList, AttributeDefList)
+CORVEXA_PROXY_CLASS(VLXKDMClassDef, ClassDef)
+CORVEXA_PROXY_CLASS(VLXKDMInstance, Instance)
+CORVEXA_PROXY_CLASS(VLXKDMInstanceSet, InstanceSet)
+CORVEXA_PROXY_CLASS(VLXKDMModel, Model)
+CORVEXA_PROXY_CLASS(VLXKDMModelSet, ModelSet)
+CORVEXA_PROXY_CLASS(VLXKDMReplica, Replica)
+#undef CORVEXA_PROXY_CLASS
 
 // The frame's access to the proxy base's start-up and binding table.
 class FrameAccess {
@@ -130,6 +157,7 @@ struct ArgOf<VLXUnicodeString> {
 };
 template <>
 struct ArgOf<VLXListValVLXUnicodeString> : ConvertedArg<VLXListValVLXUnicodeString, jobjectArray> {
+  static constexpr Slot kJavaClass = Slot::StringArray;
 };
 template <>
 struct ArgOf<VLXBinary> : ConvertedArg<VLXBinary, jbyteArray> {
@@ -160,6 +188,7 @@ struct ArgOf<jobject> : PassedArg<jobject> {
 template <class P>
 struct ArgOf<P, std::enable_if_t<std::is_base_of_v<VLXKDMJavaObject, P>>> {
   using J = jobject;
+  static constexpr Slot kJavaClass = ProxyClass<P>::kSlot;
   static constexpr bool kOwnsRef = false;
   static constexpr bool kEarly = false;
   static long To(JNIEnv*, const P& proxy, J& out)
@@ -209,6 +238,7 @@ struct ResultOf<VLXUnicodeString> {
 };
 template <>
 struct ResultOf<VLXListValVLXUnicodeString> : ConvertedResult<VLXListValVLXUnicodeString> {
+  static constexpr Slot kJavaClass = Slot::StringArray;
 };
 template <>
 struct ResultOf<VLXBinary> : ConvertedResult<VLXBinary> {
@@ -217,6 +247,7 @@ struct ResultOf<VLXBinary> : ConvertedResult<VLXBinary> {
 template <>
 struct ResultOf<VLXListValVLXKDMInstance> {
   using Raw = jobject;
+  static constexpr Slot kJavaClass = Slot::InstanceArray;
   static long Land(JNIEnv* env, jobject result, VLXListValVLXKDMInstance& out, long)
   {
     LocalRef owned(env, result);
@@ -233,15 +264,19 @@ template <>
 struct ResultOf<VLXBoolean> : PrimitiveResult<VLXBoolean, jboolean> {
 };
 
-// A returned Java object is attached to the out-proxy, even when it is null.
-template <class P>
-struct ResultOf<P, std::enable_if_t<std::is_base_of_v<VLXKDMJavaObject, P>>> {
+// A returned Java object is attached to the out-proxy, even when it is null; a constructor's new
+// object to the proxy given to Construct, whose class the build has checked.
+struct Attached {
   using Raw = jobject;
-  static long Land(JNIEnv* env, jobject result, P& out, long)
+  static long Land(JNIEnv* env, jobject result, VLXKDMJavaObject& out, long)
   {
     LocalRef owned(env, result);
     return FrameAccess::Attach(out, env, result);
   }
+};
+template <class P>
+struct ResultOf<P, std::enable_if_t<std::is_base_of_v<VLXKDMJavaObject, P>>> : Attached {
+  static constexpr Slot kJavaClass = ProxyClass<P>::kSlot;
 };
 
 // A void method: nothing lands, the status stays.
@@ -272,12 +307,42 @@ inline std::string ClassText(JNIEnv* env, jobject object)
                                                                  : std::string("a ") + name.c_str();
 }
 
-// Records that operation was given a value it cannot take (why says which and why) as the thread's
-// last error; returns VLX_E_INVALIDARG.
+// The operation the calling thread runs through the frame. The outermost one names the refusals of
+// the converters and proxies it calls on the way: its caller knows the operation by that name
+// alone, not by SetHandle or BuildFromJavaType. Called directly, those name themselves. A handler
+// that Java calls back in the middle of an operation starts afresh (Afresh).
+class Running {
+ public:
+  explicit Running(const char* name) : _outer(_current)
+  {
+    if (!_current) _current = name;
+  }
+  ~Running() { _current = _outer; }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  // The name a refusal reports: the running operation's, or own outside any.
+  static const char* Name(const char* own) { return _current ? _current : own; }
+
+  struct Afresh {
+    Afresh() : outer(_current) { _current = nullptr; }
+    ~Afresh() { _current = outer; }
+    Afresh(const Afresh&) = delete;
+    Afresh& operator=(const Afresh&) = delete;
+    const char* outer;
+  };
+
+ private:
+  static inline thread_local const char* _current = nullptr;
+  const char* _outer;
+};
+
+// Records that operation (or the operation running it) was given a value it cannot take (why says
+// which and why) as the thread's last error; returns VLX_E_INVALIDARG.
 inline long RejectValue(const char* operation, const std::string& why)
 {
-  return VLXJBXException::Raise(VLX_E_INVALIDARG, VLXJBXMessages::InvalidArgument, {operation, why}, __FILE__,
-                                __LINE__);
+  return VLXJBXException::Raise(VLX_E_INVALIDARG, VLXJBXMessages::InvalidArgument, {Running::Name(operation), why},
+                                __FILE__, __LINE__);
 }
 
 // Records that operation could not be completed because a C++ exception was thrown inside it (to
@@ -318,5 +383,10 @@ long Guarded(const char* operation, Body&& body) noexcept
     return ReportThrown(operation);
   }
 }
+
+// VLX_S_OK when object is of the Java class in slot cls (or a subclass); otherwise the refusal of
+// operation, naming the expected and the actual class (or a null object). No exception may be
+// pending.
+long CheckClass(JNIEnv* env, const ReplicaStubs& table, jobject object, Slot cls, const char* operation);
 
 }  // namespace corvexa

@@ -20,7 +20,7 @@ struct EnumTable;
 template <>
 struct EnumTable<VLXKDMAttributeType::Type> {
   static constexpr const char* kName = "VLXKDMAttributeType::Type";
-  static constexpr Slot kFirst = AttributeType_Integer;
+  static constexpr Slot kFirst = Slot::AttributeType_Integer;
   static constexpr int kCount = 7;
   static constexpr bool kHasDefault = true;
   static constexpr VLXKDMAttributeType::Type kDefault = VLXKDMAttributeType::String;
@@ -28,7 +28,7 @@ struct EnumTable<VLXKDMAttributeType::Type> {
 template <>
 struct EnumTable<VLXKDMAccessMode::Mode> {
   static constexpr const char* kName = "VLXKDMAccessMode::Mode";
-  static constexpr Slot kFirst = AccessMode_Read;
+  static constexpr Slot kFirst = Slot::AccessMode_Read;
   static constexpr int kCount = 3;
   static constexpr bool kHasDefault = true;
   static constexpr VLXKDMAccessMode::Mode kDefault = VLXKDMAccessMode::Read;
@@ -36,7 +36,7 @@ struct EnumTable<VLXKDMAccessMode::Mode> {
 template <>
 struct EnumTable<VLXKDMAggregationType::Type> {
   static constexpr const char* kName = "VLXKDMAggregationType::Type";
-  static constexpr Slot kFirst = AggregationType_Composition;
+  static constexpr Slot kFirst = Slot::AggregationType_Composition;
   static constexpr int kCount = 2;
   static constexpr bool kHasDefault = false;
   static constexpr VLXKDMAggregationType::Type kDefault = VLXKDMAggregationType::Composition;
@@ -44,7 +44,7 @@ struct EnumTable<VLXKDMAggregationType::Type> {
 template <>
 struct EnumTable<VLXKDMClassType::Type> {
   static constexpr const char* kName = "VLXKDMClassType::Type";
-  static constexpr Slot kFirst = ClassType_Class;
+  static constexpr Slot kFirst = Slot::ClassType_Class;
   static constexpr int kCount = 2;
   static constexpr bool kHasDefault = true;
   static constexpr VLXKDMClassType::Type kDefault = VLXKDMClassType::Class;
@@ -52,7 +52,7 @@ struct EnumTable<VLXKDMClassType::Type> {
 template <>
 struct EnumTable<VLXKDMVisibility::Mode> {
   static constexpr const char* kName = "VLXKDMVisibility::Mode";
-  static constexpr Slot kFirst = Visibility_Public;
+  static constexpr Slot kFirst = Slot::Visibility_Public;
   static constexpr int kCount = 3;
   static constexpr bool kHasDefault = true;
   static constexpr VLXKDMVisibility::Mode kDefault = VLXKDMVisibility::Public;
@@ -91,14 +91,16 @@ inline long RejectEnumerator(const char* name, int value)
 template <class E>
 struct ArgOf<EnumArg<E>> {
   using J = jobject;
+  static constexpr Slot kJavaClass = ClassOf(EnumTable<E>::kFirst);
   static constexpr bool kOwnsRef = false;
   static constexpr bool kEarly = true;
   static long To(JNIEnv*, const EnumArg<E>& arg, J& out)
   {
     using Table = EnumTable<E>;
     const int value = static_cast<int>(arg.value);
-    out = value >= 0 && value < Table::kCount ? FrameAccess::Table()->Constant(static_cast<Slot>(Table::kFirst + value))
-                                              : nullptr;
+    out = value >= 0 && value < Table::kCount
+              ? FrameAccess::Table()->Constant(static_cast<Slot>(static_cast<int>(Table::kFirst) + value))
+              : nullptr;
     if (out) return VLX_S_OK;
     VLXFatalError(arg.assertion.message, nullptr, nullptr, nullptr, arg.assertion.file, arg.assertion.line);
     return RejectEnumerator(Table::kName, value);
@@ -119,6 +121,7 @@ EnumOut<E> Enum(E& value)
 template <class E>
 struct ResultOf<EnumOut<E>> {
   using Raw = jobject;
+  static constexpr Slot kJavaClass = ClassOf(EnumTable<E>::kFirst);
   static long Land(JNIEnv* env, jobject result, EnumOut<E>& out, long status)
   {
     using Table = EnumTable<E>;
@@ -130,7 +133,7 @@ struct ResultOf<EnumOut<E>> {
     const ReplicaStubs* st = FrameAccess::Table();
     int found = -1;
     for (int value = 0; value < Table::kCount && found < 0; ++value) {
-      const jobject constant = st->Constant(static_cast<Slot>(Table::kFirst + value));
+      const jobject constant = st->Constant(static_cast<Slot>(static_cast<int>(Table::kFirst) + value));
       if (constant && VLXJBXJNIHelper::IsSameObject(env, result, constant)) found = value;
     }
     if (found >= 0)

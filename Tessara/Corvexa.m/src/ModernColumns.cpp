@@ -33,18 +33,10 @@ List ListOf(const std::vector<T>& values, Convert convert)
   return out;
 }
 
-template <class Out, class List, class Convert>
-void FromList(const List& list, std::vector<Out>& out, Convert convert)
-{
-  out.clear();
-  out.reserve(static_cast<std::size_t>(list.Size()));
-  for (const auto& v : list) out.push_back(convert(v));
-}
-
-VLXListValVLXKDMInstance Proxies(const std::vector<InstanceHandle>& instances, const char* operation)
+VLXListValVLXKDMInstance Proxies(const std::vector<Instance>& instances, const char* operation)
 {
   VLXListValVLXKDMInstance out(static_cast<int>(instances.size()));
-  for (const InstanceHandle& in : instances) {
+  for (const Instance& in : instances) {
     if (!in) Refuse(operation, {}, "an empty Instance handle cannot be a value in a batch");
     out.Append(in.proxy());
   }
@@ -54,8 +46,8 @@ VLXListValVLXKDMInstance Proxies(const std::vector<InstanceHandle>& instances, c
 }  // namespace
 
 Columns::Columns(std::size_t rows) : _batch(std::make_unique<VLXKDMColumns>()) { reset(rows); }
-Columns::Columns(ColumnsHandle&&) noexcept = default;
-ColumnsHandle& Columns::operator=(ColumnsHandle&&) noexcept = default;
+Columns::Columns(Columns&&) noexcept = default;
+Columns& Columns::operator=(Columns&&) noexcept = default;
 Columns::~Columns() = default;
 
 void Columns::reset(std::size_t rows) { Check(_batch->Reset(At(rows)), "corvexa::Columns::reset"); }
@@ -112,10 +104,10 @@ CORVEXA_SET(const std::vector<std::string>&,
             SetTexts(c, r, ListOf<VLXListValVLXUnicodeString>(value, [](const std::string& v) { return Text(v); })))
 CORVEXA_SET(const std::vector<bytes>&,
             SetBinaries(c, r, ListOf<VLXListValVLXBinary>(value, [](const bytes& v) { return Binary(v); })))
-CORVEXA_SET(const std::vector<InstanceHandle>&, SetInstances(c, r, Proxies(value, "corvexa::Columns::set")))
+CORVEXA_SET(const std::vector<Instance>&, SetInstances(c, r, Proxies(value, "corvexa::Columns::set")))
 #undef CORVEXA_SET
 
-void Columns::set(std::size_t column, std::size_t row, const InstanceHandle& value)
+void Columns::set(std::size_t column, std::size_t row, const Instance& value)
 {
   if (!value) Refuse("corvexa::Columns::set", {}, "an empty Instance handle cannot be a value in a batch");
   CheckCell(_batch->SetInstance(At(column), At(row), value._proxy), "corvexa::Columns::set", column, row);
@@ -123,23 +115,23 @@ void Columns::set(std::size_t column, std::size_t row, const InstanceHandle& val
 
 // ---- Transfers --------------------------------------------------------------------------------
 
-void Columns::create_in(ModelHandle& model)
+void Columns::create_in(Model& model)
 {
   Check(_batch->CreateInstances(model._proxy), "corvexa::Columns::create_in");
 }
 
-void Columns::write_to(const std::vector<InstanceHandle>& instances)
+void Columns::write_to(const std::vector<Instance>& instances)
 {
   Check(_batch->SetValues(Proxies(instances, "corvexa::Columns::write_to")), "corvexa::Columns::write_to");
 }
 
-void Columns::read(const ModelHandle& model)
+void Columns::read(const Model& model)
 {
   VLXKDMModel proxy(model._proxy);  // VLXKDMColumns takes a model it could change
   Check(_batch->GetValues(proxy), "corvexa::Columns::read");
 }
 
-void Columns::read(const std::vector<InstanceHandle>& instances)
+void Columns::read(const std::vector<Instance>& instances)
 {
   Check(_batch->GetValues(Proxies(instances, "corvexa::Columns::read")), "corvexa::Columns::read");
 }
@@ -180,33 +172,34 @@ void CheckRead(long code, const VLXKDMColumns& batch, std::size_t column, std::s
 
 }  // namespace
 
-#define CORVEXA_FETCH(Native, Platform, Getter, wanted, list, assign)                         \
-  void Columns::fetch(std::size_t column, std::size_t row, Native& value) const               \
-  {                                                                                           \
-    Platform read{};                                                                          \
-    CheckRead(_batch->Getter(At(column), At(row), read), *_batch, column, row, wanted, list); \
-    assign;                                                                                   \
+#define CORVEXA_FETCH(T, Getter, wanted)                                               \
+  void Columns::fetch(std::size_t column, std::size_t row, T& value) const             \
+  {                                                                                    \
+    typename Through<T>::type read{};                                                  \
+    CheckRead(_batch->Getter(At(column), At(row), read), *_batch, column, row, wanted, \
+              ValueOf<typename Through<T>::type>::kList);                              \
+    Assign(read, value);                                                               \
   }
-CORVEXA_FETCH(int, int, GetInteger, Type::integer, false, value = read)
-CORVEXA_FETCH(double, double, GetDouble, Type::floating, false, value = read)
-CORVEXA_FETCH(bool, VLXBoolean, GetBoolean, Type::boolean, false, value = read != 0)
-CORVEXA_FETCH(std::string, VLXUnicodeString, GetText, Type::text, false, value = Text(read))
-CORVEXA_FETCH(time_point, long long, GetMilliseconds, Type::date, false,
-              value = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(read))))
-CORVEXA_FETCH(bytes, VLXBinary, GetBinary, Type::bytes, false, value = Bytes(read))
-CORVEXA_FETCH(InstanceHandle, VLXKDMInstance, GetInstance, Type::reference, false, value = InstanceHandle(read))
-CORVEXA_FETCH(std::vector<int>, VLXRawCollint, GetIntegers, Type::integer, true,
-              FromList(read, value, [](int v) { return v; }))
-CORVEXA_FETCH(std::vector<double>, VLXRawColldouble, GetDoubles, Type::floating, true,
-              FromList(read, value, [](double v) { return v; }))
-CORVEXA_FETCH(std::vector<bool>, VLXListValVLXBoolean, GetBooleans, Type::boolean, true,
-              FromList(read, value, [](VLXBoolean v) { return v != 0; }))
-CORVEXA_FETCH(std::vector<std::string>, VLXListValVLXUnicodeString, GetTexts, Type::text, true,
-              FromList(read, value, [](const VLXUnicodeString& v) { return Text(v); }))
-CORVEXA_FETCH(std::vector<bytes>, VLXListValVLXBinary, GetBinaries, Type::bytes, true,
-              FromList(read, value, [](const VLXBinary& v) { return Bytes(v); }))
-CORVEXA_FETCH(std::vector<InstanceHandle>, VLXListValVLXKDMInstance, GetInstances, Type::reference, true,
-              FromList(read, value, [](const VLXKDMInstance& v) { return InstanceHandle(v); }))
+CORVEXA_FETCH(int, GetInteger, Type::integer)
+CORVEXA_FETCH(double, GetDouble, Type::floating)
+CORVEXA_FETCH(bool, GetBoolean, Type::boolean)
+CORVEXA_FETCH(std::string, GetText, Type::text)
+CORVEXA_FETCH(bytes, GetBinary, Type::bytes)
+CORVEXA_FETCH(Instance, GetInstance, Type::reference)
+CORVEXA_FETCH(std::vector<int>, GetIntegers, Type::integer)
+CORVEXA_FETCH(std::vector<double>, GetDoubles, Type::floating)
+CORVEXA_FETCH(std::vector<bool>, GetBooleans, Type::boolean)
+CORVEXA_FETCH(std::vector<std::string>, GetTexts, Type::text)
+CORVEXA_FETCH(std::vector<bytes>, GetBinaries, Type::bytes)
+CORVEXA_FETCH(std::vector<Instance>, GetInstances, Type::reference)
+
+// A date is read as its milliseconds.
+void Columns::fetch(std::size_t column, std::size_t row, time_point& value) const
+{
+  long long ms = 0;
+  CheckRead(_batch->GetMilliseconds(At(column), At(row), ms), *_batch, column, row, Type::date, false);
+  value = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));
+}
 #undef CORVEXA_FETCH
 
 }  // namespace corvexa

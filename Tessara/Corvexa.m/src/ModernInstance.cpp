@@ -36,23 +36,43 @@ bool Is(JNIEnv* env, jobject object, Slot cls)
   return Helper::IsInstanceOf(env, object, FrameAccess::Table()->Class(cls));
 }
 
+// A Java date's milliseconds as a time_point.
+long ReadDate(JNIEnv* env, jobject date, time_point& out)
+{
+  const long long ms = Unbox<VLXTime>(env, *FrameAccess::Table(), date);
+  if (Helper::ExceptionCheck(env)) return VLX_E_FAIL;
+  if (ms < kMinMs || ms > kMaxMs)
+    return RejectValue("corvexa::Instance::get<time_point>",
+                       "the date of " + std::to_string(ms) + " ms lies beyond what a time_point holds");
+  out = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));
+  return VLX_S_OK;
+}
+
+// The Java class of the values get<T> reads.
+template <class T>
+constexpr Slot HeldClass()
+{
+  return JavaClassOf<typename Through<T>::type>();
+}
+
 // The type of get<T> that reads what object holds, for a refusal.
 const char* Held(JNIEnv* env, jobject object)
 {
-  static constexpr std::pair<Slot, const char*> kTypes[] = {{Integer, "int"},
-                                                            {Double, "double"},
-                                                            {Boolean, "bool"},
-                                                            {String, "std::string"},
-                                                            {Slot::Date, "time_point"},
-                                                            {ByteArray, "bytes"},
-                                                            {Slot::Instance, "Instance"},
-                                                            {IntArray, "std::vector<int>"},
-                                                            {DoubleArray, "std::vector<double>"},
-                                                            {BooleanArray, "std::vector<bool>"},
-                                                            {StringArray, "std::vector<std::string>"},
-                                                            {DateArray, "std::vector<time_point>"},
-                                                            {ByteArrayArray, "std::vector<bytes>"},
-                                                            {InstanceArray, "std::vector<Instance>"}};
+  static constexpr std::pair<Slot, const char*> kTypes[] = {
+      {HeldClass<int>(), "int"},
+      {HeldClass<double>(), "double"},
+      {HeldClass<bool>(), "bool"},
+      {HeldClass<std::string>(), "std::string"},
+      {HeldClass<time_point>(), "time_point"},
+      {HeldClass<bytes>(), "bytes"},
+      {HeldClass<Instance>(), "Instance"},
+      {HeldClass<std::vector<int>>(), "std::vector<int>"},
+      {HeldClass<std::vector<double>>(), "std::vector<double>"},
+      {HeldClass<std::vector<bool>>(), "std::vector<bool>"},
+      {HeldClass<std::vector<std::string>>(), "std::vector<std::string>"},
+      {HeldClass<std::vector<time_point>>(), "std::vector<time_point>"},
+      {HeldClass<std::vector<bytes>>(), "std::vector<bytes>"},
+      {HeldClass<std::vector<Instance>>(), "std::vector<Instance>"}};
   for (const auto& [cls, type] : kTypes)
     if (Is(env, object, cls)) return type;
   return "a value that get<T> cannot read";
@@ -66,159 +86,33 @@ long Mismatch(JNIEnv* env, jobject object, Typed<T>& out)
                                         ", not " + out.wanted);
 }
 
-long ReadDate(JNIEnv* env, jobject date, time_point& out)
-{
-  const long long ms = Helper::CallLongMethod(env, date, FrameAccess::Table()->Method(Date_getTime));
-  if (Helper::ExceptionCheck(env)) return VLX_E_FAIL;
-  if (ms < kMinMs || ms > kMaxMs)
-    return RejectValue("corvexa::Instance::get<time_point>",
-                       "the date of " + std::to_string(ms) + " ms lies beyond what a time_point holds");
-  out = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));
-  return VLX_S_OK;
-}
-
-// The conversions from the attribute's Java object (not null) to the native value.
+// The conversion from the attribute's Java object (not null) to the native value: a Java object of
+// another class than the value's is refused, naming the attribute.
 template <class T>
-long Convert(JNIEnv* env, jobject object, Typed<T>& out);
-
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<int>& out)
+long Convert(JNIEnv* env, jobject object, Typed<T>& out)
 {
-  if (!Is(env, object, Integer)) return Mismatch(env, object, out);
-  out.value = Helper::CallIntMethod(env, object, FrameAccess::Table()->Method(Integer_intValue));
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<double>& out)
-{
-  if (!Is(env, object, Double)) return Mismatch(env, object, out);
-  out.value = Helper::CallDoubleMethod(env, object, FrameAccess::Table()->Method(Double_doubleValue));
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<bool>& out)
-{
-  if (!Is(env, object, Boolean)) return Mismatch(env, object, out);
-  out.value = Helper::CallBooleanMethod(env, object, FrameAccess::Table()->Method(Boolean_booleanValue)) == JNI_TRUE;
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::string>& out)
-{
-  if (!Is(env, object, String)) return Mismatch(env, object, out);
-  VLXUnicodeString text;
-  const long status = VLXJBXJNIConverter::BuildFromJavaString(env, static_cast<jstring>(object), text);
-  if (status >= 0) out.value = Text(text);
-  return status;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<time_point>& out)
-{
-  return Is(env, object, Slot::Date) ? ReadDate(env, object, out.value) : Mismatch(env, object, out);
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<bytes>& out)
-{
-  if (!Is(env, object, ByteArray)) return Mismatch(env, object, out);
-  const auto array = static_cast<jbyteArray>(object);
-  bytes read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
-  if (!read.empty())
-    env->GetByteArrayRegion(array, 0, static_cast<jsize>(read.size()), reinterpret_cast<jbyte*>(read.data()));
-  out.value.swap(read);
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<InstanceHandle>& out)
-{
-  if (!Is(env, object, Slot::Instance)) return Mismatch(env, object, out);
-  VLXKDMInstance proxy;
-  const long status = FrameAccess::Attach(proxy, env, object);
-  if (status >= 0) out.value = InstanceHandle(proxy);
-  return status;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<int>>& out)
-{
-  if (!Is(env, object, IntArray)) return Mismatch(env, object, out);
-  const auto array = static_cast<jintArray>(object);
-  std::vector<int> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
-  if (!read.empty()) env->GetIntArrayRegion(array, 0, static_cast<jsize>(read.size()), read.data());
-  out.value.swap(read);
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<double>>& out)
-{
-  if (!Is(env, object, DoubleArray)) return Mismatch(env, object, out);
-  const auto array = static_cast<jdoubleArray>(object);
-  std::vector<double> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
-  if (!read.empty()) env->GetDoubleArrayRegion(array, 0, static_cast<jsize>(read.size()), read.data());
-  out.value.swap(read);
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<bool>>& out)
-{
-  if (!Is(env, object, BooleanArray)) return Mismatch(env, object, out);
-  const auto array = static_cast<jbooleanArray>(object);
-  std::vector<jboolean> flags(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
-  if (!flags.empty()) env->GetBooleanArrayRegion(array, 0, static_cast<jsize>(flags.size()), flags.data());
-  out.value.assign(flags.size(), false);
-  for (std::size_t i = 0; i < flags.size(); ++i) out.value[i] = flags[i] != JNI_FALSE;
-  return Helper::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<std::string>>& out)
-{
-  if (!Is(env, object, StringArray)) return Mismatch(env, object, out);
-  VLXListValVLXUnicodeString texts;
-  const long status = VLXJBXJNIConverter::BuildFromJavaType(env, object, texts);
-  if (status < 0) return status;
-  out.value.clear();
-  out.value.reserve(static_cast<std::size_t>(texts.Size()));
-  for (const VLXUnicodeString& text : texts) out.value.push_back(Text(text));
-  return VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<time_point>>& out)
-{
-  if (!Is(env, object, DateArray)) return Mismatch(env, object, out);
-  const auto array = static_cast<jobjectArray>(object);
-  std::vector<time_point> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
-  for (std::size_t i = 0; i < read.size(); ++i) {
-    const LocalRef date(env, Helper::GetObjectArrayElement(env, array, static_cast<jsize>(i)));
-    if (!date.get())
-      return RejectValue(out.operation, "a date of the attribute '" + std::string(out.attribute) + "' is null");
-    const long status = ReadDate(env, date.get(), read[i]);
-    if (status < 0) return status;
+  using Native = typename Through<T>::type;
+  if (!Is(env, object, JavaClassOf<Native>())) return Mismatch(env, object, out);
+  if constexpr (std::is_same_v<T, time_point>) {
+    return ReadDate(env, object, out.value);
+  } else if constexpr (std::is_same_v<T, std::vector<time_point>>) {
+    const auto array = static_cast<jobjectArray>(object);
+    std::vector<time_point> read(static_cast<std::size_t>(Helper::GetArrayLength(env, array)));
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      const LocalRef date(env, Helper::GetObjectArrayElement(env, array, static_cast<jsize>(i)));
+      if (!date.get())
+        return RejectValue(out.operation, "a date of the attribute '" + std::string(out.attribute) + "' is null");
+      const long status = ReadDate(env, date.get(), read[i]);
+      if (status < 0) return status;
+    }
+    out.value.swap(read);
+    return VLX_S_OK;
+  } else {
+    Native read{};
+    const long status = Values::BuildFromJavaType(env, object, read);
+    if (status >= 0) Assign(read, out.value);
+    return status;
   }
-  out.value.swap(read);
-  return VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<bytes>>& out)
-{
-  if (!Is(env, object, ByteArrayArray)) return Mismatch(env, object, out);
-  VLXListValVLXBinary buffers;
-  const long status = Values::BuildFromJavaType(env, object, buffers);
-  if (status < 0) return status;
-  out.value.clear();
-  for (const VLXBinary& b : buffers) {
-    const auto* data = reinterpret_cast<const std::byte*>(b.getData());
-    out.value.emplace_back(data, data + b.getLength());
-  }
-  return VLX_S_OK;
-}
-template <>
-long Convert(JNIEnv* env, jobject object, Typed<std::vector<InstanceHandle>>& out)
-{
-  if (!Is(env, object, InstanceArray)) return Mismatch(env, object, out);
-  VLXListValVLXKDMInstance proxies;
-  const long status = FrameAccess::Build(proxies, env, object);
-  if (status < 0) return status;
-  out.value.clear();
-  for (const VLXKDMInstance& proxy : proxies) out.value.emplace_back(proxy);
-  return VLX_S_OK;
 }
 
 }  // namespace
@@ -250,7 +144,7 @@ struct ArgOf<Millis> {
   static long To(JNIEnv* env, const Millis& arg, J& out)
   {
     const ReplicaStubs* st = FrameAccess::Table();
-    out = Helper::NewObject(env, st->Class(Slot::Date), st->Method(Date_new), static_cast<jlong>(arg.ms));
+    out = Box<VLXTime>(env, *st, static_cast<jlong>(arg.ms));
     return out && !Helper::ExceptionCheck(env) ? VLX_S_OK : VLX_E_FAIL;
   }
 };
@@ -262,7 +156,8 @@ struct ArgOf<MillisList> {
   static long To(JNIEnv* env, const MillisList& arg, J& out)
   {
     const ReplicaStubs* st = FrameAccess::Table();
-    LocalRef array(env, Helper::NewObjectArray(env, static_cast<jsize>(arg.dates.size()), st->Class(Date), nullptr));
+    LocalRef array(env, Helper::NewObjectArray(env, static_cast<jsize>(arg.dates.size()),
+                                               st->Class(ValueRowOf<VLXTime>().single), nullptr));
     if (!array.get()) return VLX_E_FAIL;
     for (std::size_t i = 0; i < arg.dates.size(); ++i) {
       jobject date = nullptr;
@@ -283,7 +178,7 @@ template <class T>
 bool Read(const VLXKDMInstance& proxy, std::string_view attribute, T& value, const char* operation, const char* wanted)
 {
   Typed<T> out{value, operation, attribute, wanted};
-  const long status = Call(proxy, operation, slot<Instance_getValueNamed>).with(Text(attribute)).returning(out);
+  const long status = Call(proxy, operation, slot<Slot::Instance_getValueNamed>).with(Text(attribute)).returning(out);
   if (status < 0)
     Throw(status, Named(operation, attribute), out.mismatch ? std::optional(ErrorKind::type_mismatch) : std::nullopt);
   return out.has;
@@ -302,14 +197,14 @@ CORVEXA_READ(bool, "bool")
 CORVEXA_READ(std::string, "std::string")
 CORVEXA_READ(time_point, "time_point")
 CORVEXA_READ(bytes, "bytes")
-CORVEXA_READ(InstanceHandle, "Instance")
+CORVEXA_READ(Instance, "Instance")
 CORVEXA_READ(std::vector<int>, "std::vector<int>")
 CORVEXA_READ(std::vector<double>, "std::vector<double>")
 CORVEXA_READ(std::vector<bool>, "std::vector<bool>")
 CORVEXA_READ(std::vector<std::string>, "std::vector<std::string>")
 CORVEXA_READ(std::vector<time_point>, "std::vector<time_point>")
 CORVEXA_READ(std::vector<bytes>, "std::vector<bytes>")
-CORVEXA_READ(std::vector<InstanceHandle>, "std::vector<Instance>")
+CORVEXA_READ(std::vector<Instance>, "std::vector<Instance>")
 #undef CORVEXA_READ
 
 void Instance::no_value(std::string_view attribute) const
@@ -332,11 +227,12 @@ namespace {
 template <class Arg>
 void Write(VLXKDMInstance& proxy, std::string_view attribute, const Arg& arg, const char* operation)
 {
-  Check(Call(proxy, operation, slot<Instance_setValueNamed>).with(Text(attribute), arg).run(), operation, attribute);
+  Check(Call(proxy, operation, slot<Slot::Instance_setValueNamed>).with(Text(attribute), arg).run(), operation,
+        attribute);
 }
 
 // An instance value must refer to an instance: an empty handle is refused here.
-void Referring(const InstanceHandle& value, const char* operation, std::string_view attribute)
+void Referring(const Instance& value, const char* operation, std::string_view attribute)
 {
   if (!value)
     Refuse(operation, attribute, "an empty Instance handle cannot be a value of '" + std::string(attribute) + "'");
@@ -369,7 +265,7 @@ void Instance::set(std::string_view attribute, const bytes& value)
 {
   Write(_proxy, attribute, AsJava(Binary(value)), "corvexa::Instance::set(bytes)");
 }
-void Instance::set(std::string_view attribute, const InstanceHandle& value)
+void Instance::set(std::string_view attribute, const Instance& value)
 {
   const char* const operation = "corvexa::Instance::set(Instance)";
   Referring(value, operation, attribute);
@@ -419,11 +315,11 @@ void Instance::set(std::string_view attribute, const std::vector<bytes>& values)
   for (const bytes& v : values) list.Append(Binary(v));
   Write(_proxy, attribute, AsJava(list), "corvexa::Instance::set(std::vector<bytes>)");
 }
-void Instance::set(std::string_view attribute, const std::vector<InstanceHandle>& values)
+void Instance::set(std::string_view attribute, const std::vector<Instance>& values)
 {
   const char* const operation = "corvexa::Instance::set(std::vector<Instance>)";
   VLXListValVLXKDMInstance list(static_cast<int>(values.size()));
-  for (const InstanceHandle& v : values) {
+  for (const Instance& v : values) {
     Referring(v, operation, attribute);
     list.Append(v._proxy);
   }
@@ -443,7 +339,7 @@ std::optional<std::string> Instance::id() const
   VLXUnicodeString text;
   VLXBinary data;
   Check(_proxy.GetID(none, isText, text, data), "corvexa::Instance::id");
-  return none || !isText ? std::nullopt : std::optional<std::string>(Text(text));
+  return none || !isText ? std::nullopt : std::optional<std::string>(std::string(text.view()));
 }
 
 std::optional<bytes> Instance::bytes_id() const
@@ -479,14 +375,14 @@ std::string Instance::class_name() const
   Check(_proxy.GetClassDef(cls), "corvexa::Instance::class_name");
   VLXUnicodeString name;
   Check(cls.GetClassName(name), "corvexa::Instance::class_name");
-  return Text(name);
+  return std::string(name.view());
 }
 
 std::string Instance::to_string(bool with_values) const
 {
   VLXUnicodeString text;
   Check(_proxy.ToString(with_values ? 1 : 0, text), "corvexa::Instance::to_string");
-  return Text(text);
+  return std::string(text.view());
 }
 
 }  // namespace corvexa

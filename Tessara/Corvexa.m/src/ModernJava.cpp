@@ -113,7 +113,7 @@ void InvokeStatic(std::string_view class_name, std::string_view method, const ch
   if (kind == Kind::String) {
     VLXUnicodeString text;
     Check(VLXJBXJNIConverter::BuildFromJavaString(env, static_cast<jstring>(answer.get()), text), operation.c_str());
-    result.text = Text(text);
+    result.text = std::string(text.view());
     return;
   }
   if (!answer.get()) {

@@ -155,8 +155,8 @@ std::pair<ErrorKind, std::string> Account(long code, const std::string& operatio
   std::vector<std::string> parameters;
   if (VLXError* error = VLXError::VLXGetOperationError()) {
     id = error->GetId();
-    text = Text(error->GetMessageText());
-    for (int i = 1; i <= error->GetNLSParameterCount(); ++i) parameters.push_back(Text(error->GetNLSParameter(i)));
+    text = std::string(error->GetMessageText().view());
+    for (int i = 1; i <= error->GetNLSParameterCount(); ++i) parameters.push_back(std::string(error->GetNLSParameter(i).view()));
     error->Release();
   }
   auto [found, sentence] = Account(code, operation, id, parameters, text);
@@ -190,7 +190,7 @@ std::string Get(const VLXKDMClassDef& proxy, long (VLXKDMClassDef::*getter)(VLXU
 {
   VLXUnicodeString text;
   Check((proxy.*getter)(text), operation);
-  return Text(text);
+  return std::string(text.view());
 }
 
 // A flag read by getter from proxy.
@@ -213,7 +213,7 @@ std::string AttributeDef::name() const
 {
   VLXUnicodeString text;
   Check(_proxy.GetAttributeName(text), "corvexa::AttributeDef::name");
-  return Text(text);
+  return std::string(text.view());
 }
 
 Type AttributeDef::type() const
@@ -250,7 +250,7 @@ std::vector<std::string> AttributeDef::targets() const
   VLXListValVLXUnicodeString names;
   Check(_proxy.GetTargetNames(names), "corvexa::AttributeDef::targets");
   std::vector<std::string> out;
-  for (const VLXUnicodeString& name : names) out.push_back(Text(name));
+  for (const VLXUnicodeString& name : names) out.push_back(std::string(name.view()));
   return out;
 }
 
@@ -258,7 +258,7 @@ std::string AttributeDef::comment() const
 {
   VLXUnicodeString text;
   Check(_proxy.GetQKAComment(text), "corvexa::AttributeDef::comment");
-  return Text(text);
+  return std::string(text.view());
 }
 
 // ---- ClassDef --------------------------------------------------------------------------------
@@ -282,7 +282,7 @@ bool ClassDef::is_abstract() const
 
 namespace {
 
-void AppendOwn(const VLXKDMClassDef& cls, std::vector<AttributeHandle>& out, const char* operation)
+void AppendOwn(const VLXKDMClassDef& cls, std::vector<AttributeDef>& out, const char* operation)
 {
   VLXKDMAttributeDefList list;
   Check(cls.GetAttributes(list), operation);
@@ -297,14 +297,14 @@ void AppendOwn(const VLXKDMClassDef& cls, std::vector<AttributeHandle>& out, con
 
 }  // namespace
 
-std::vector<AttributeHandle> ClassDef::own_attributes() const
+std::vector<AttributeDef> ClassDef::own_attributes() const
 {
-  std::vector<AttributeHandle> out;
+  std::vector<AttributeDef> out;
   AppendOwn(_proxy, out, "corvexa::ClassDef::own_attributes");
   return out;
 }
 
-std::vector<AttributeHandle> ClassDef::attributes() const
+std::vector<AttributeDef> ClassDef::attributes() const
 {
   const char* const operation = "corvexa::ClassDef::attributes";
   // The chain from this class up to its root (a replica refuses chains over 1000 classes).
@@ -318,14 +318,14 @@ std::vector<AttributeHandle> ClassDef::attributes() const
     if (parent.GetHandle() == nullptr) break;
     chain.push_back(parent);
   }
-  std::vector<AttributeHandle> out;
+  std::vector<AttributeDef> out;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) AppendOwn(*it, out, operation);
   return out;
 }
 
-AttributeHandle ClassDef::attribute(std::string_view name) const
+AttributeDef ClassDef::attribute(std::string_view name) const
 {
-  for (const AttributeHandle& a : attributes())
+  for (const AttributeDef& a : attributes())
     if (a.name() == name) return a;
   Refuse("corvexa::ClassDef::attribute", name,
          "the class '" + this->name() + "' has no attribute '" + std::string(name) + "'", ErrorKind::not_found);
@@ -340,14 +340,14 @@ Instances::Instances(const VLXKDMInstanceSet& proxy) : _proxy(proxy)
   _size = static_cast<std::size_t>(count);
 }
 
-InstanceHandle Instances::at(std::size_t position) const
+Instance Instances::at(std::size_t position) const
 {
-  InstanceHandle out;
+  Instance out;
   fill(position, out);
   return out;
 }
 
-void Instances::fill(std::size_t position, InstanceHandle& out) const
+void Instances::fill(std::size_t position, Instance& out) const
 {
   if (position >= _size)
     Refuse("corvexa::Instances::at", std::to_string(position),
@@ -356,13 +356,13 @@ void Instances::fill(std::size_t position, InstanceHandle& out) const
   Check(_proxy.GetItem(static_cast<int>(position), out._proxy), "corvexa::Instances::at");
 }
 
-ClassHandle Model::class_def() const
+ClassDef Model::class_def() const
 {
   VLXKDMClassDef cls;
   Check(_proxy.GetClassDef(cls), "corvexa::Model::class_def");
   VLXKDMReplica replica;
   Check(_proxy.GetReplica(replica), "corvexa::Model::class_def");
-  return ClassHandle(cls, replica);
+  return ClassDef(cls, replica);
 }
 
 std::string Model::name() const
@@ -379,14 +379,14 @@ Instances Model::instances() const
   return Instances(set);
 }
 
-InstanceHandle Model::create()
+Instance Model::create()
 {
-  InstanceHandle out;
+  Instance out;
   Check(_proxy.CreateInstance(out._proxy), "corvexa::Model::create");
   return out;
 }
 
-void Model::remove(const InstanceHandle& instance)
+void Model::remove(const Instance& instance)
 {
   if (!instance) Refuse("corvexa::Model::remove", {}, "an empty Instance handle cannot be removed");
   VLXKDMInstanceSet set;
@@ -397,12 +397,12 @@ void Model::remove(const InstanceHandle& instance)
 namespace {
 
 template <class Owner, class Id>
-std::optional<InstanceHandle> Find(Owner& owner, const Id& id, const char* operation)
+std::optional<Instance> Find(Owner& owner, const Id& id, const char* operation)
 {
   VLXKDMInstance found;
   Check(owner.FindInstance(id, found), operation);
   if (found.GetHandle() == nullptr) return std::nullopt;
-  return InstanceHandle(found);
+  return Instance(found);
 }
 
 VLXBoolean Platform(bool v) { return v ? 1 : 0; }
@@ -424,11 +424,11 @@ List ListOf(const std::vector<T>& values)
 
 }  // namespace
 
-std::optional<InstanceHandle> Model::find(std::string_view id) const
+std::optional<Instance> Model::find(std::string_view id) const
 {
   return Find(_proxy, Text(id), "corvexa::Model::find");
 }
-std::optional<InstanceHandle> Model::find(const bytes& id) const
+std::optional<Instance> Model::find(const bytes& id) const
 {
   return Find(_proxy, Binary(id), "corvexa::Model::find(bytes)");
 }
@@ -452,7 +452,7 @@ CORVEXA_VALUE(const std::vector<std::string>&, SetListOfString, ListOf<VLXListVa
 CORVEXA_VALUE(const std::vector<bytes>&, SetListOfBinary, ListOf<VLXListValVLXBinary>(v))
 #undef CORVEXA_VALUE
 
-Model::Value Model::Value::of(const InstanceHandle& v)
+Model::Value Model::Value::of(const Instance& v)
 {
   if (!v) Refuse("corvexa::Model::select", {}, "an empty Instance handle cannot be a value to select by");
   Value value;
@@ -460,16 +460,16 @@ Model::Value Model::Value::of(const InstanceHandle& v)
   return value;
 }
 
-ModelHandle::Value ModelHandle::Value::of(const std::vector<InstanceHandle>& v)
+Model::Value Model::Value::of(const std::vector<Instance>& v)
 {
   Value value;
   VLXListValVLXKDMInstance list(static_cast<int>(v.size()));
-  for (const InstanceHandle& one : v) list.Append(of(one).holder.GetInstance());
+  for (const Instance& one : v) list.Append(of(one).holder.GetInstance());
   value.holder.SetListOfInstance(list);
   return value;
 }
 
-std::vector<InstanceHandle> Model::select_value(std::string_view attribute, const Value& value,
+std::vector<Instance> Model::select_value(std::string_view attribute, const Value& value,
                                                 bool with_subclasses) const
 {
   const char* const operation = "corvexa::Model::select";
@@ -477,52 +477,52 @@ std::vector<InstanceHandle> Model::select_value(std::string_view attribute, cons
   VLXListValVLXKDMInstance found;
   const VLXBoolean subclasses = with_subclasses ? 1 : 0;
   // A value without type goes as null (no value), which the value holder cannot send.
-  auto call = Call(_proxy, operation, slot<Model_selectInstances>);
+  auto call = Call(_proxy, operation, slot<Slot::Model_selectInstances>);
   Check(holder.GetType() == static_cast<VLXKDMInstanceValue::Type>(-1)
             ? call.with(Text(attribute), jobject(nullptr), subclasses).returning(found)
             : call.with(Text(attribute), Remote(holder), subclasses).returning(found),
         operation, attribute);
-  return std::vector<InstanceHandle>(found.begin(), found.end());
+  return std::vector<Instance>(found.begin(), found.end());
 }
 
-std::vector<InstanceHandle> Model::select_without_value(std::string_view attribute, bool with_subclasses) const
+std::vector<Instance> Model::select_without_value(std::string_view attribute, bool with_subclasses) const
 {
   return select_value(attribute, Value{}, with_subclasses);
 }
 
 // ---- Replica ---------------------------------------------------------------------------------
 
-ReplicaHandle Replica::create(std::string_view name)
+Replica Replica::create(std::string_view name)
 {
-  ReplicaHandle out;
+  Replica out;
   Check(name.empty() ? out._proxy.Build() : out._proxy.Build(Text(name)), "corvexa::Replica::create", name);
   return out;
 }
 
-ReplicaHandle Replica::read_xml_file(const std::string& path)
+Replica Replica::read_xml_file(const std::string& path)
 {
-  ReplicaHandle out;
+  Replica out;
   Check(VLXKDMReplica::ReadFromXmlFile(Text(path), out._proxy), "corvexa::Replica::read_xml_file", path);
   return out;
 }
 
-ReplicaHandle Replica::read_xml_string(std::string_view xml)
+Replica Replica::read_xml_string(std::string_view xml)
 {
-  ReplicaHandle out;
+  Replica out;
   Check(VLXKDMReplica::ReadFromXmlString(Text(xml), out._proxy), "corvexa::Replica::read_xml_string");
   return out;
 }
 
-ReplicaHandle Replica::read_binary_file(const std::string& path)
+Replica Replica::read_binary_file(const std::string& path)
 {
-  ReplicaHandle out;
+  Replica out;
   Check(VLXKDMReplica::ReadBinaryFile(Text(path), out._proxy), "corvexa::Replica::read_binary_file", path);
   return out;
 }
 
-ReplicaHandle Replica::from_binary(const bytes& data)
+Replica Replica::from_binary(const bytes& data)
 {
-  ReplicaHandle out;  // deflated or not as the header says
+  Replica out;  // deflated or not as the header says
   Check(VLXKDMReplica::GetReplicaFromBinary(Binary(data), out._proxy), "corvexa::Replica::from_binary");
   return out;
 }
@@ -548,14 +548,14 @@ std::string Replica::xml(bool with_schema, bool with_state) const
 {
   VLXUnicodeString text;
   Check(_proxy.GetXml(with_schema ? 1 : 0, with_state ? 1 : 0, text), "corvexa::Replica::xml");
-  return Text(text);
+  return std::string(text.view());
 }
 
 std::string Replica::xsd() const
 {
   VLXUnicodeString text;
   Check(_proxy.GetXsd(text), "corvexa::Replica::xsd");
-  return Text(text);
+  return std::string(text.view());
 }
 
 bytes Replica::binary(Compression compression) const
@@ -588,18 +588,18 @@ std::string Replica::name() const
 {
   VLXUnicodeString text;
   Check(_proxy.GetName(text), "corvexa::Replica::name");
-  return Text(text);
+  return std::string(text.view());
 }
 
 void Replica::set_name(std::string_view name) { Check(_proxy.SetName(Text(name)), "corvexa::Replica::set_name", name); }
 
-std::vector<ModelHandle> Replica::models() const
+std::vector<Model> Replica::models() const
 {
   VLXKDMModelSet set;
   Check(_proxy.GetModels(set), "corvexa::Replica::models");
   int count = 0;
   Check(set.GetCount(count), "corvexa::Replica::models");
-  std::vector<ModelHandle> out;
+  std::vector<Model> out;
   out.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     VLXKDMModel model;
@@ -609,10 +609,10 @@ std::vector<ModelHandle> Replica::models() const
   return out;
 }
 
-std::vector<ClassHandle> Replica::classes() const
+std::vector<ClassDef> Replica::classes() const
 {
-  std::vector<ClassHandle> out;
-  for (const ModelHandle& model : models()) {
+  std::vector<ClassDef> out;
+  for (const Model& model : models()) {
     VLXKDMClassDef cls;
     Check(model._proxy.GetClassDef(cls), "corvexa::Replica::classes");
     out.emplace_back(cls, _proxy);
@@ -620,17 +620,17 @@ std::vector<ClassHandle> Replica::classes() const
   return out;
 }
 
-ClassHandle Replica::class_def(std::string_view name) const
+ClassDef Replica::class_def(std::string_view name) const
 {
   VLXKDMClassDef cls;
   Check(_proxy.GetClassDef(Text(name), cls), "corvexa::Replica::class_def", name);
   if (cls.GetHandle() == nullptr)
     Refuse("corvexa::Replica::class_def", name, "the replica has no class '" + std::string(name) + "'",
            ErrorKind::not_found);
-  return ClassHandle(cls, _proxy);
+  return ClassDef(cls, _proxy);
 }
 
-ModelHandle Replica::model(std::string_view class_name) const
+Model Replica::model(std::string_view class_name) const
 {
   VLXKDMModelSet set;
   Check(_proxy.GetModels(set), "corvexa::Replica::model", class_name);
@@ -639,10 +639,10 @@ ModelHandle Replica::model(std::string_view class_name) const
   if (model.GetHandle() == nullptr)
     Refuse("corvexa::Replica::model", class_name, "the replica has no class '" + std::string(class_name) + "'",
            ErrorKind::not_found);
-  return ModelHandle(model);
+  return Model(model);
 }
 
-ClassHandle Replica::define(const ClassDeclaration& declaration)
+ClassDef Replica::define(const ClassDeclaration& declaration)
 {
   const char* const operation = "corvexa::Replica::define";
   const std::string_view name = declaration.name();
@@ -676,23 +676,23 @@ ClassHandle Replica::define(const ClassDeclaration& declaration)
   VLXKDMModelSet set;
   Check(_proxy.GetModels(set), operation, name);
   Check(set.Add(model), operation, name);
-  return ClassHandle(cls, _proxy);
+  return ClassDef(cls, _proxy);
 }
 
-std::optional<InstanceHandle> Replica::find(std::string_view id) const
+std::optional<Instance> Replica::find(std::string_view id) const
 {
   return Find(_proxy, Text(id), "corvexa::Replica::find");
 }
-std::optional<InstanceHandle> Replica::find(const bytes& id) const
+std::optional<Instance> Replica::find(const bytes& id) const
 {
   return Find(_proxy, Binary(id), "corvexa::Replica::find(bytes)");
 }
 
 void Replica::commit() { Check(_proxy.Commit(), "corvexa::Replica::commit"); }
 
-ReplicaHandle Replica::from_java(JNIEnv* env, jobject replica)
+Replica Replica::from_java(JNIEnv* env, jobject replica)
 {
-  ReplicaHandle out;
+  Replica out;
   Check(out._proxy.BuildFromJavaType(env, replica), "corvexa::Replica::from_java");
   return out;
 }

@@ -10,17 +10,6 @@
 #include "VLXUnicodeString.h"
 #include "corvexa/corvexa.hpp"
 
-namespace corvexa {
-// The handles under names of their own: the binding table's slots, declared next in the same
-// namespace, hide the class names Instance, Model, Replica, ClassDef, AttributeDef and Columns.
-using InstanceHandle = Instance;
-using ModelHandle = Model;
-using ReplicaHandle = Replica;
-using ClassHandle = ClassDef;
-using AttributeHandle = AttributeDef;
-using ColumnsHandle = Columns;
-}  // namespace corvexa
-
 #include "CallFrame.h"
 
 namespace corvexa {
@@ -38,15 +27,55 @@ inline int Length(std::size_t count)
   return static_cast<int>(count);
 }
 inline VLXUnicodeString Text(std::string_view text) { return VLXUnicodeString(text.data(), Length(text.size())); }
-inline std::string Text(const VLXUnicodeString& text)
-{
-  return std::string(text.c_str(), static_cast<std::size_t>(text.GetLengthInByte()));
-}
 inline VLXBinary Binary(const bytes& data) { return VLXBinary(data.data(), Length(data.size())); }
 inline bytes Bytes(const VLXBinary& data)
 {
   const auto* begin = reinterpret_cast<const std::byte*>(data.getData());
   return bytes(begin, begin + data.getLength());
+}
+
+// The native form through which each value of the modern layer is read (by the value converters
+// and the batches), and how it becomes the modern value. Dates are read apart, as milliseconds.
+template <class T>
+struct Through;
+#define CORVEXA_THROUGH(T, Native) \
+  template <>                      \
+  struct Through<T> {              \
+    using type = Native;           \
+  };
+CORVEXA_THROUGH(int, int)
+CORVEXA_THROUGH(double, double)
+CORVEXA_THROUGH(bool, VLXBoolean)
+CORVEXA_THROUGH(std::string, VLXUnicodeString)
+CORVEXA_THROUGH(bytes, VLXBinary)
+CORVEXA_THROUGH(Instance, VLXKDMInstance)
+CORVEXA_THROUGH(std::vector<int>, VLXRawCollint)
+CORVEXA_THROUGH(std::vector<double>, VLXRawColldouble)
+CORVEXA_THROUGH(std::vector<bool>, VLXListValVLXBoolean)
+CORVEXA_THROUGH(std::vector<std::string>, VLXListValVLXUnicodeString)
+CORVEXA_THROUGH(std::vector<bytes>, VLXListValVLXBinary)
+CORVEXA_THROUGH(std::vector<Instance>, VLXListValVLXKDMInstance)
+CORVEXA_THROUGH(time_point, VLXTime)
+CORVEXA_THROUGH(std::vector<time_point>, VLXListValVLXTime)
+#undef CORVEXA_THROUGH
+
+inline void Assign(int value, int& out) { out = value; }
+inline void Assign(double value, double& out) { out = value; }
+inline void Assign(VLXBoolean value, bool& out) { out = value != 0; }
+inline void Assign(const VLXUnicodeString& value, std::string& out) { out.assign(value.view()); }
+inline void Assign(const VLXBinary& value, bytes& out) { out = Bytes(value); }
+inline void Assign(const VLXKDMInstance& value, Instance& out) { out = Instance(value); }
+template <class List, class T>
+inline void Assign(const List& list, std::vector<T>& out)
+{
+  std::vector<T> read(static_cast<std::size_t>(list.Size()));
+  std::size_t i = 0;
+  for (const auto& item : list) {
+    T value{};
+    Assign(item, value);
+    read[i++] = std::move(value);
+  }
+  out.swap(read);
 }
 
 // Throws the Error of a failed operation: its code, and the last error the operation recorded,

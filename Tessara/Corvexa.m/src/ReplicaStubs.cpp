@@ -20,6 +20,7 @@ using namespace corvexa;
 namespace {
 
 const char* const kMethodName = "ReplicaStubs::init()";
+constexpr int kSlotCount = static_cast<int>(Slot::SlotCount);
 // Fixed report path (and lines): callers and their tests match on them; keep them as they are.
 const char* const kSourcePath = "Tessara\\Corvexa.m\\src\\ReplicaStubs.cpp";
 
@@ -37,8 +38,8 @@ JNIEnv* ReplicaStubs::_env = nullptr;
 
 const char* ReplicaStubs::ClassPath(Slot slot)
 {
-  return slot >= 0 && slot < SlotCount && kBindingRows[slot].kind == BindingKind::Class ? kBindingRows[slot].name
-                                                                                        : nullptr;
+  const int i = static_cast<int>(slot);
+  return i >= 0 && i < kSlotCount && kBindingRows[i].kind == BindingKind::Class ? kBindingRows[i].name : nullptr;
 }
 
 ReplicaStubs::ReplicaStubs() : _state(kFilling) { _missing[0] = '\0'; }
@@ -46,7 +47,7 @@ ReplicaStubs::ReplicaStubs() : _state(kFilling) { _missing[0] = '\0'; }
 long ReplicaStubs::init(JNIEnv* env)
 {
   _env = env;
-  for (int i = 0; i < SlotCount; ++i) {
+  for (int i = 0; i < kSlotCount; ++i) {
     const BindingKind kind = kBindingRows[i].kind;
     if (kind == BindingKind::Class || kind == BindingKind::Constant || kind == BindingKind::Reserved)
       _slot[i] = nullptr;
@@ -54,7 +55,7 @@ long ReplicaStubs::init(JNIEnv* env)
 
   jclass owner = nullptr;  // the class whose members follow
   const char* ownerPath = nullptr;
-  for (int step = 0; step < SlotCount; ++step) {
+  for (int step = 0; step < kSlotCount; ++step) {
     const int slot = SlotAtStep(step);
     const BindingRow& row = kBindingRows[slot];
     long status = VLX_S_OK;
@@ -112,7 +113,7 @@ long ReplicaStubs::init(JNIEnv* env)
 long ReplicaStubs::CheckVersion()
 {
   const VLXJBXLocalRef version(
-      _env, VLXJBXJNIHelper::CallStaticObjectMethod(_env, Class(Replica), Method(Replica_getVersion)));
+      _env, VLXJBXJNIHelper::CallStaticObjectMethod(_env, Class(Slot::Replica), Method(Slot::Replica_getVersion)));
   VLXUnicodeString text;
   long status = VLXJBXJNIHelper::ExceptionCheck(_env) ? VLX_E_FAIL : VLX_S_OK;
   if (status >= 0) status = VLXJBXJNIConverter::BuildFromJavaString(_env, static_cast<jstring>(version.get()), text);

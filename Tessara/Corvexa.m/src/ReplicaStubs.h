@@ -8,8 +8,9 @@
 
 namespace corvexa {
 
-// Named slot numbers, in table order.
-enum Slot : int {
+// Named slot numbers, in table order. Scoped: the slots of the proxies' classes share their names
+// with the modern layer's classes (Instance, Model, ...).
+enum class Slot : int {
 #define CLASS(name, path) name,
 #define METHOD(name, member, signature) name,
 #define STATIC(name, member, signature) name,
@@ -25,7 +26,7 @@ enum Slot : int {
 #undef RESERVED
   SlotCount
 };
-static_assert(SlotCount == 212, "the binding table has 212 slots");
+static_assert(static_cast<int>(Slot::SlotCount) == 212, "the binding table has 212 slots");
 
 enum class BindingKind { Class, Method, Static, SetterFirst, Constant, Reserved };
 
@@ -52,7 +53,18 @@ inline constexpr BindingRow kBindingRows[] = {
 #undef CONSTANT
 #undef RESERVED
 };
-static_assert(sizeof(kBindingRows) / sizeof(kBindingRows[0]) == SlotCount, "one row per slot");
+static_assert(sizeof(kBindingRows) / sizeof(kBindingRows[0]) == static_cast<int>(Slot::SlotCount), "one row per slot");
+
+// The row of a slot.
+constexpr const BindingRow& RowOf(Slot slot) { return kBindingRows[static_cast<int>(slot)]; }
+
+// The class whose member slot s is: the nearest class row at or above it.
+constexpr Slot ClassOf(Slot s)
+{
+  int i = static_cast<int>(s);
+  while (i > 0 && kBindingRows[i].kind != BindingKind::Class) --i;
+  return static_cast<Slot>(i);
+}
 
 }  // namespace corvexa
 
@@ -67,9 +79,9 @@ class ReplicaStubs {
   // with the translated failure; what was resolved before stays, the rest stays unset.
   long init(JNIEnv* env);
 
-  jclass Class(corvexa::Slot slot) const { return static_cast<jclass>(_slot[slot]); }
-  jmethodID Method(corvexa::Slot slot) const { return static_cast<jmethodID>(_slot[slot]); }
-  jobject Constant(corvexa::Slot slot) const { return static_cast<jobject>(_slot[slot]); }
+  jclass Class(corvexa::Slot slot) const { return static_cast<jclass>(_slot[static_cast<int>(slot)]); }
+  jmethodID Method(corvexa::Slot slot) const { return static_cast<jmethodID>(_slot[static_cast<int>(slot)]); }
+  jobject Constant(corvexa::Slot slot) const { return static_cast<jobject>(_slot[static_cast<int>(slot)]); }
 
   // True once init() has resolved every row. Operations never call Java through a table that is
   // not bound.
@@ -92,7 +104,7 @@ class ReplicaStubs {
  private:
   enum State : int { kFilling, kBound, kFailed };
 
-  void* _slot[corvexa::SlotCount];
+  void* _slot[static_cast<int>(corvexa::Slot::SlotCount)];
   std::atomic<int> _state;
   char _missing[512];  // what the first failed lookup was looking for
 };

@@ -5,16 +5,17 @@
 
 using namespace corvexa;
 
-VLXKDM_PROXY_DEFINITIONS(VLXKDMAttributeDefList, AttributeDefList)
+VLXKDM_PROXY_DEFINITIONS(VLXKDMAttributeDefList)
 
 long VLXKDMAttributeDefList::GetCount(int& count) const
 {
-  return Call(*this, "VLXKDMAttributeDefList::GetCount(int&)", slot<AttributeDefList_getCount>).returning(count);
+  return Call(*this, "VLXKDMAttributeDefList::GetCount(int&)", slot<Slot::AttributeDefList_getCount>).returning(count);
 }
 
 long VLXKDMAttributeDefList::GetItem(int position, VLXKDMAttributeDef& item) const
 {
-  return Call(*this, "VLXKDMAttributeDefList::GetItem(int, VLXKDMAttributeDef&)", slot<AttributeDefList_getItemAt>)
+  return Call(*this, "VLXKDMAttributeDefList::GetItem(int, VLXKDMAttributeDef&)",
+              slot<Slot::AttributeDefList_getItemAt>)
       .with(position)
       .returning(item);
 }
@@ -22,7 +23,7 @@ long VLXKDMAttributeDefList::GetItem(int position, VLXKDMAttributeDef& item) con
 long VLXKDMAttributeDefList::GetItem(const VLXUnicodeString& name, VLXKDMAttributeDef& item) const
 {
   return Call(*this, "VLXKDMAttributeDefList::GetItem(const VLXUnicodeString&, VLXKDMAttributeDef&)",
-              slot<AttributeDefList_getItemNamed>)
+              slot<Slot::AttributeDefList_getItemNamed>)
       .with(name)
       .returning(item);
 }
@@ -30,14 +31,15 @@ long VLXKDMAttributeDefList::GetItem(const VLXUnicodeString& name, VLXKDMAttribu
 long VLXKDMAttributeDefList::Includes(const VLXUnicodeString& name, VLXBoolean& included) const
 {
   return Call(*this, "VLXKDMAttributeDefList::Includes(const VLXUnicodeString&, VLXBoolean&)",
-              slot<AttributeDefList_includes>)
+              slot<Slot::AttributeDefList_includes>)
       .with(name)
       .returning(included);
 }
 
 long VLXKDMAttributeDefList::IndexOf(const VLXKDMAttributeDef& item, int& position) const
 {
-  return Call(*this, "VLXKDMAttributeDefList::IndexOf(const VLXKDMAttributeDef&, int&)", slot<AttributeDefList_indexOf>)
+  return Call(*this, "VLXKDMAttributeDefList::IndexOf(const VLXKDMAttributeDef&, int&)",
+              slot<Slot::AttributeDefList_indexOf>)
       .with(item)
       .returning(position);
 }
@@ -45,33 +47,34 @@ long VLXKDMAttributeDefList::IndexOf(const VLXKDMAttributeDef& item, int& positi
 long VLXKDMAttributeDefList::IndexOf(const VLXUnicodeString& name, int& position) const
 {
   return Call(*this, "VLXKDMAttributeDefList::IndexOf(const VLXUnicodeString&, int&)",
-              slot<AttributeDefList_indexOfNamed>)
+              slot<Slot::AttributeDefList_indexOfNamed>)
       .with(name)
       .returning(position);
 }
 
 long VLXKDMAttributeDefList::Add(const VLXKDMAttributeDef& item)
 {
-  return Call(*this, "VLXKDMAttributeDefList::Add(const VLXKDMAttributeDef&)", slot<AttributeDefList_add>)
+  return Call(*this, "VLXKDMAttributeDefList::Add(const VLXKDMAttributeDef&)", slot<Slot::AttributeDefList_add>)
       .with(item)
       .run();
 }
 
 long VLXKDMAttributeDefList::Remove(const VLXKDMAttributeDef& item)
 {
-  return Call(*this, "VLXKDMAttributeDefList::Remove(const VLXKDMAttributeDef&)", slot<AttributeDefList_remove>)
+  return Call(*this, "VLXKDMAttributeDefList::Remove(const VLXKDMAttributeDef&)", slot<Slot::AttributeDefList_remove>)
       .with(item)
       .run();
 }
 
 long VLXKDMAttributeDefList::Remove(const VLXUnicodeString& name)
 {
-  return Call(*this, "VLXKDMAttributeDefList::Remove(const VLXUnicodeString&)", slot<AttributeDefList_removeNamed>)
+  return Call(*this, "VLXKDMAttributeDefList::Remove(const VLXUnicodeString&)",
+              slot<Slot::AttributeDefList_removeNamed>)
       .with(name)
       .run();
 }
 
 long VLXKDMAttributeDefList::Remove(int position)
 {
-  return Call(*this, "VLXKDMAttributeDefList::Remove(int)", slot<AttributeDefList_removeAt>).with(position).run();
+  return Call(*this, "VLXKDMAttributeDefList::Remove(int)", slot<Slot::AttributeDefList_removeAt>).with(position).run();
 }

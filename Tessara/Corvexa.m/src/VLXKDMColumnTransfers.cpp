@@ -99,7 +99,7 @@ const T* Packed(const std::vector<Span>& spans, const std::vector<T>& pool, std:
 long PutParts(JNIEnv* env, jobjectArray outer, jsize index, std::initializer_list<jobject> parts)
 {
   const ReplicaStubs* st = FrameAccess::Table();
-  LocalRef form(env, H::NewObjectArray(env, static_cast<jsize>(parts.size()), st->Class(Object), nullptr));
+  LocalRef form(env, H::NewObjectArray(env, static_cast<jsize>(parts.size()), st->Class(Slot::Object), nullptr));
   if (!form.get()) return VLX_E_OUTOFMEMORY;
   jsize i = 0;
   for (jobject part : parts) {
@@ -155,7 +155,7 @@ long PutInstances(JNIEnv* env, jobjectArray outer, jsize index, const Column& c,
       H::SetObjectArrayElement(env, outer, index, pool);
       return VLX_S_OK;
     }
-    LocalRef none(env, H::NewObjectArray(env, rows, st->Class(Instance), nullptr));
+    LocalRef none(env, H::NewObjectArray(env, rows, st->Class(Slot::Instance), nullptr));
     if (!none.get()) return VLX_E_OUTOFMEMORY;
     H::SetObjectArrayElement(env, outer, index, none.get());
     return VLX_S_OK;
@@ -170,7 +170,7 @@ long PutInstances(JNIEnv* env, jobjectArray outer, jsize index, const Column& c,
   if (pool && items == order.data()) {
     values = LocalRef(env, H::NewLocalRef(env, pool));
   } else {
-    values = LocalRef(env, H::NewObjectArray(env, offsets.back(), st->Class(Instance), nullptr));
+    values = LocalRef(env, H::NewObjectArray(env, offsets.back(), st->Class(Slot::Instance), nullptr));
     for (jint i = 0; values.get() && i < offsets.back(); ++i) {
       LocalRef item(env, H::GetObjectArrayElement(env, pool, items[i]));
       H::SetObjectArrayElement(env, static_cast<jobjectArray>(values.get()), i, item.get());
@@ -265,7 +265,7 @@ template <>
 struct ArgOf<NamesOf> : BatchArg<NamesOf> {
   static long To(JNIEnv* env, const NamesOf& arg, J& out)
   {
-    return NewColumnArray(env, arg.store, String, out, [env](jobjectArray array, jsize k, const Column& c) {
+    return NewColumnArray(env, arg.store, Slot::String, out, [env](jobjectArray array, jsize k, const Column& c) {
       jstring name = nullptr;
       const long status = ArgOf<VLXUnicodeString>::To(env, c.name, name);
       LocalRef owned(env, name);
@@ -280,7 +280,7 @@ struct ArgOf<ColumnsOf> : BatchArg<ColumnsOf> {
   static long To(JNIEnv* env, const ColumnsOf& arg, J& out)
   {
     const jint rows = arg.store.rows;
-    return NewColumnArray(env, arg.store, Object, out, [env, rows](jobjectArray array, jsize k, const Column& c) {
+    return NewColumnArray(env, arg.store, Slot::Object, out, [env, rows](jobjectArray array, jsize k, const Column& c) {
       return PutColumn(env, array, k, c, rows);
     });
   }
@@ -291,12 +291,13 @@ struct ArgOf<MasksOf> : BatchArg<MasksOf> {
   static long To(JNIEnv* env, const MasksOf& arg, J& out)
   {
     const jint rows = arg.store.rows;
-    return NewColumnArray(env, arg.store, BooleanArray, out, [env, rows](jobjectArray array, jsize k, const Column& c) {
-      LocalRef mask = NewJava(env, c.has, rows);
-      if (!mask.get()) return VLX_E_OUTOFMEMORY;
-      H::SetObjectArrayElement(env, array, k, mask.get());
-      return VLX_S_OK;
-    });
+    return NewColumnArray(env, arg.store, Slot::BooleanArray, out,
+                          [env, rows](jobjectArray array, jsize k, const Column& c) {
+                            LocalRef mask = NewJava(env, c.has, rows);
+                            if (!mask.get()) return VLX_E_OUTOFMEMORY;
+                            H::SetObjectArrayElement(env, array, k, mask.get());
+                            return VLX_S_OK;
+                          });
   }
 };
 
@@ -305,7 +306,7 @@ struct ArgOf<RowsOf> : BatchArg<RowsOf> {
   static long To(JNIEnv* env, const RowsOf& arg, J& out)
   {
     const ReplicaStubs* st = FrameAccess::Table();
-    LocalRef array(env, H::NewObjectArray(env, arg.list.Size(), st->Class(Instance), nullptr));
+    LocalRef array(env, H::NewObjectArray(env, arg.list.Size(), st->Class(Slot::Instance), nullptr));
     if (!array.get()) return VLX_E_OUTOFMEMORY;
     for (int p = 1; p <= arg.list.Size(); ++p)
       H::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), p - 1, arg.list[p].GetHandle());
@@ -348,7 +349,7 @@ struct ResultOf<ColumnsRead> {
     if (!all || H::GetArrayLength(env, all) != 2 * n) return Malformed(s, "not one column and one mask per column");
     if (out.rows < 0) {  // a model's instances: as many as the first mask has rows
       LocalRef mask(env, H::GetObjectArrayElement(env, all, n));
-      if (!Is(env, mask.get(), BooleanArray)) return Malformed(s, "no mask");
+      if (!Is(env, mask.get(), Slot::BooleanArray)) return Malformed(s, "no mask");
       out.rows = H::GetArrayLength(env, static_cast<jarray>(mask.get()));
     }
     s.rows = out.rows;
@@ -403,7 +404,7 @@ struct ResultOf<ColumnsRead> {
   // limit).
   static bool Spans(JNIEnv* env, Store& s, jobject offsets, jsize count, jsize limit, std::vector<Span>& spans)
   {
-    if (!Is(env, offsets, IntArray) || H::GetArrayLength(env, static_cast<jarray>(offsets)) != count + 1 ||
+    if (!Is(env, offsets, Slot::IntArray) || H::GetArrayLength(env, static_cast<jarray>(offsets)) != count + 1 ||
         !Copy(env, offsets, count + 1, s.offsets))
       return false;
     spans.resize(static_cast<std::size_t>(count));
@@ -421,13 +422,14 @@ struct ResultOf<ColumnsRead> {
     const jsize length = values ? H::GetArrayLength(env, static_cast<jarray>(values)) : -1;
     if (exact && length != n) return false;
     n = length;
-    if (Is(env, values, IntArray)) return c.type = AT::Integer, Copy(env, values, n, c.ints);
-    if (Is(env, values, DoubleArray)) return c.type = AT::Double, Copy(env, values, n, c.doubles);
-    if (Is(env, values, BooleanArray)) return c.type = AT::Boolean, Copy(env, values, n, c.booleans);
-    if (Is(env, values, LongArray)) return c.type = AT::Date, Copy(env, values, n, c.millis);
-    if (Is(env, values, CharArray)) return c.type = AT::String, Copy(env, values, n, c.units);
-    if (Is(env, values, ByteArray)) return c.type = AT::Binary, Copy(env, values, n, c.bytes);
-    if (Is(env, values, InstanceArray)) return c.type = AT::Relationship, c.instances.SetGlobalRef(env, values) >= 0;
+    if (Is(env, values, Slot::IntArray)) return c.type = AT::Integer, Copy(env, values, n, c.ints);
+    if (Is(env, values, Slot::DoubleArray)) return c.type = AT::Double, Copy(env, values, n, c.doubles);
+    if (Is(env, values, Slot::BooleanArray)) return c.type = AT::Boolean, Copy(env, values, n, c.booleans);
+    if (Is(env, values, Slot::LongArray)) return c.type = AT::Date, Copy(env, values, n, c.millis);
+    if (Is(env, values, Slot::CharArray)) return c.type = AT::String, Copy(env, values, n, c.units);
+    if (Is(env, values, Slot::ByteArray)) return c.type = AT::Binary, Copy(env, values, n, c.bytes);
+    if (Is(env, values, Slot::InstanceArray))
+      return c.type = AT::Relationship, c.instances.SetGlobalRef(env, values) >= 0;
     return false;
   }
 
@@ -435,9 +437,9 @@ struct ResultOf<ColumnsRead> {
   {
     const jsize rows = s.rows;
     c.Start(c.name, kUnknownType, false);
-    if (!Is(env, mask, BooleanArray) || !Copy(env, mask, rows, c.has)) return false;
+    if (!Is(env, mask, Slot::BooleanArray) || !Copy(env, mask, rows, c.has)) return false;
     jsize n = rows;
-    if (!Is(env, form, ObjectArray) || Is(env, form, InstanceArray)) return Scalars(env, c, form, n, true);
+    if (!Is(env, form, Slot::ObjectArray) || Is(env, form, Slot::InstanceArray)) return Scalars(env, c, form, n, true);
     // {values, offsets} or {units or bytes, piece offsets, row offsets}
     const jobjectArray parts = static_cast<jobjectArray>(form);
     const jsize count = H::GetArrayLength(env, parts);
@@ -463,7 +465,7 @@ long VLXKDMColumns::CreateInstances(VLXKDMModel& model, VLXListValVLXKDMInstance
 {
   static const char kOp[] = "VLXKDMColumns::CreateInstances(VLXKDMModel&, VLXListValVLXKDMInstance&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return CallStatic(kOp, Columns, slot<Columns_create>)
+    return CallStatic(kOp, slot<Slot::Columns_create>)
         .with(model, static_cast<int>(_store->rows), NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
         .returning(instances);
   });
@@ -474,7 +476,7 @@ long VLXKDMColumns::CreateInstances(VLXKDMModel& model)
   static const char kOp[] = "VLXKDMColumns::CreateInstances(VLXKDMModel&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
     Dropped none;
-    return CallStatic(kOp, Columns, slot<Columns_create>)
+    return CallStatic(kOp, slot<Slot::Columns_create>)
         .with(model, static_cast<int>(_store->rows), NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
         .returning(none);
   });
@@ -487,7 +489,7 @@ long VLXKDMColumns::SetValues(const VLXListValVLXKDMInstance& instances)
     if (instances.Size() != _store->rows)
       return RejectValue(kOp, "the list holds " + std::to_string(instances.Size()) + " instances for the batch's " +
                                   std::to_string(_store->rows) + " rows");
-    return CallStatic(kOp, Columns, slot<Columns_set>)
+    return CallStatic(kOp, slot<Slot::Columns_set>)
         .with(RowsOf{instances}, NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
         .run();
   });
@@ -500,7 +502,7 @@ long VLXKDMColumns::GetValues(VLXKDMModel& model)
     if (_store->used == 0) return RejectValue(kOp, "the batch has no column to read");
     // The rows are the model's instances: the first mask's length tells how many.
     ColumnsRead read{*_store, -1};
-    return CallStatic(kOp, Columns, slot<Columns_getOfModel>).with(model, NamesOf{*_store}).returning(read);
+    return CallStatic(kOp, slot<Slot::Columns_getOfModel>).with(model, NamesOf{*_store}).returning(read);
   });
 }
 
@@ -517,7 +519,7 @@ long VLXKDMColumns::GetValues(const VLXListValVLXKDMInstance& instances)
       return VLX_S_OK;
     }
     ColumnsRead read{*_store, instances.Size()};
-    return CallStatic(kOp, Columns, slot<Columns_getOfInstances>)
+    return CallStatic(kOp, slot<Slot::Columns_getOfInstances>)
         .with(RowsOf{instances}, NamesOf{*_store})
         .returning(read);
   });

@@ -138,7 +138,7 @@ long InstanceRoom(JNIEnv* env, Column& c, jint more, jint fixed, const char* op)
     return RejectValue(op, std::string("column '") + c.name.c_str() + "' would pass the largest Java array");
   const jint size =
       fixed > 0 ? fixed : static_cast<jint>(std::min<long long>(INT_MAX, std::max<long long>(16, 2 * need)));
-  LocalRef grown(env, H::NewObjectArray(env, size, st->Class(Instance), nullptr));
+  LocalRef grown(env, H::NewObjectArray(env, size, st->Class(Slot::Instance), nullptr));
   if (!grown.get()) return VLXKDMJavaObject::HandleReplicaError(env, VLX_E_OUTOFMEMORY, op);
   for (jint i = 0; i < c.instanceCount; ++i) {
     LocalRef item(env, H::GetObjectArrayElement(env, old, i));

@@ -46,10 +46,10 @@ struct ResultOf<IdentifierOut> {
     out.noID = 0;
     const ReplicaStubs* st = FrameAccess::Table();
     const LocalRef cls(env, VLXJBXJNIHelper::GetObjectClass(env, result));
-    if (VLXJBXJNIHelper::IsSameObject(env, cls.get(), st->Class(String))) {
+    if (VLXJBXJNIHelper::IsSameObject(env, cls.get(), st->Class(Slot::String))) {
       status = VLXJBXJNIConverter::BuildFromJavaType(env, result, out.text);
       out.isText = 1;
-    } else if (VLXJBXJNIHelper::IsSameObject(env, cls.get(), st->Class(ByteArray))) {
+    } else if (VLXJBXJNIHelper::IsSameObject(env, cls.get(), st->Class(Slot::ByteArray))) {
       status = VLXJBXJNIConverter::BuildFromJavaType(env, result, out.bytes);
       out.isText = 0;
     } else {
@@ -83,7 +83,7 @@ struct ResultOf<ValueOut<Attribute>> {
     if (result) return FrameAccess::Read(out.value, env, result);
     VLXUnicodeString instance;
     const LocalRef text(env, VLXJBXJNIHelper::CallObjectMethod(env, out.instance.GetHandle(),
-                                                               FrameAccess::Table()->Method(Instance_toString)));
+                                                               FrameAccess::Table()->Method(Slot::Instance_toString)));
     if (VLXJBXJNIHelper::ExceptionCheck(env) ||
         VLXJBXJNIConverter::BuildFromJavaString(env, static_cast<jstring>(text.get()), instance) < 0) {
       VLXJBXJNIHelper::ExceptionClear(env);
@@ -96,48 +96,50 @@ struct ResultOf<ValueOut<Attribute>> {
 
 }  // namespace corvexa
 
-VLXKDM_PROXY_DEFINITIONS(VLXKDMInstance, Instance)
+VLXKDM_PROXY_DEFINITIONS(VLXKDMInstance)
 
 long VLXKDMInstance::GetClassDef(VLXKDMClassDef& classDef) const
 {
-  return Call(*this, "VLXKDMInstance::GetClassDef(VLXKDMClassDef&)", slot<Instance_getClassDef>).returning(classDef);
+  return Call(*this, "VLXKDMInstance::GetClassDef(VLXKDMClassDef&)", slot<Slot::Instance_getClassDef>)
+      .returning(classDef);
 }
 
 long VLXKDMInstance::GetID(VLXBoolean& noID, VLXBoolean& isText, VLXUnicodeString& text, VLXBinary& bytes) const
 {
   return Call(*this, "VLXKDMInstance::GetID(VLXBoolean&, VLXBoolean&, VLXUnicodeString&, VLXBinary&)",
-              slot<Instance_getID>)
+              slot<Slot::Instance_getID>)
       .returning(IdentifierOut{noID, isText, text, bytes});
 }
 
 long VLXKDMInstance::SetID(const VLXUnicodeString& id)
 {
-  return Call(*this, "VLXKDMInstance::SetID(const VLXUnicodeString&)", slot<Instance_setID>).with(id).run();
+  return Call(*this, "VLXKDMInstance::SetID(const VLXUnicodeString&)", slot<Slot::Instance_setID>).with(id).run();
 }
 
 long VLXKDMInstance::SetID(const VLXBinary& id)
 {
-  return Call(*this, "VLXKDMInstance::SetID(const VLXBinary&)", slot<Instance_setID>).with(id).run();
+  return Call(*this, "VLXKDMInstance::SetID(const VLXBinary&)", slot<Slot::Instance_setID>).with(id).run();
 }
 
 long VLXKDMInstance::IsCreated(VLXBoolean& created) const
 {
-  return Call(*this, "VLXKDMInstance::IsCreated(VLXBoolean&)", slot<Instance_isCreated>).returning(created);
+  return Call(*this, "VLXKDMInstance::IsCreated(VLXBoolean&)", slot<Slot::Instance_isCreated>).returning(created);
 }
 
 long VLXKDMInstance::IsModified(VLXBoolean& modified) const
 {
-  return Call(*this, "VLXKDMInstance::IsModified(VLXBoolean&)", slot<Instance_isModified>).returning(modified);
+  return Call(*this, "VLXKDMInstance::IsModified(VLXBoolean&)", slot<Slot::Instance_isModified>).returning(modified);
 }
 
 long VLXKDMInstance::IsDeleted(VLXBoolean& deleted) const
 {
-  return Call(*this, "VLXKDMInstance::IsDeleted(VLXBoolean&)", slot<Instance_isDeleted>).returning(deleted);
+  return Call(*this, "VLXKDMInstance::IsDeleted(VLXBoolean&)", slot<Slot::Instance_isDeleted>).returning(deleted);
 }
 
 long VLXKDMInstance::IsValuated(const VLXUnicodeString& name, VLXBoolean& valuated) const
 {
-  return Call(*this, "VLXKDMInstance::IsValuated(const VLXUnicodeString&, VLXBoolean&)", slot<Instance_isValuatedNamed>)
+  return Call(*this, "VLXKDMInstance::IsValuated(const VLXUnicodeString&, VLXBoolean&)",
+              slot<Slot::Instance_isValuatedNamed>)
       .rawConversionCode()
       .with(name)
       .returning(valuated);
@@ -145,31 +147,31 @@ long VLXKDMInstance::IsValuated(const VLXUnicodeString& name, VLXBoolean& valuat
 
 long VLXKDMInstance::IsValuated(int position, VLXBoolean& valuated) const
 {
-  return Call(*this, "VLXKDMInstance::IsValuated(int, VLXBoolean&)", slot<Instance_isValuatedAt>)
+  return Call(*this, "VLXKDMInstance::IsValuated(int, VLXBoolean&)", slot<Slot::Instance_isValuatedAt>)
       .with(position)
       .returning(valuated);
 }
 
 long VLXKDMInstance::ClearValue(const VLXUnicodeString& name)
 {
-  return Call(*this, "VLXKDMInstance::ClearValue(const VLXUnicodeString&)", slot<Instance_clearValueNamed>)
+  return Call(*this, "VLXKDMInstance::ClearValue(const VLXUnicodeString&)", slot<Slot::Instance_clearValueNamed>)
       .with(name)
       .run();
 }
 
 long VLXKDMInstance::ClearValue(int position)
 {
-  return Call(*this, "VLXKDMInstance::ClearValue(int)", slot<Instance_clearValueAt>).with(position).run();
+  return Call(*this, "VLXKDMInstance::ClearValue(int)", slot<Slot::Instance_clearValueAt>).with(position).run();
 }
 
 long VLXKDMInstance::ToString(VLXUnicodeString& text) const
 {
-  return Call(*this, "VLXKDMInstance::ToString(VLXUnicodeString&)", slot<Instance_toString>).returning(text);
+  return Call(*this, "VLXKDMInstance::ToString(VLXUnicodeString&)", slot<Slot::Instance_toString>).returning(text);
 }
 
 long VLXKDMInstance::ToString(VLXBoolean withValues, VLXUnicodeString& text) const
 {
-  return Call(*this, "VLXKDMInstance::ToString(VLXBoolean, VLXUnicodeString&)", slot<Instance_toStringWithValues>)
+  return Call(*this, "VLXKDMInstance::ToString(VLXBoolean, VLXUnicodeString&)", slot<Slot::Instance_toStringWithValues>)
       .with(withValues)
       .returning(text);
 }
@@ -179,7 +181,7 @@ long VLXKDMInstance::ToString(VLXBoolean withValues, VLXUnicodeString& text) con
 long VLXKDMInstance::GetValue(const VLXUnicodeString& name, VLXKDMInstanceValue& value) const
 {
   const char* const text = "VLXKDMInstance::GetValue(const VLXUnicodeString&, VLXKDMInstanceValue&)";
-  return Call(*this, text, slot<Instance_getValueNamed>)
+  return Call(*this, text, slot<Slot::Instance_getValueNamed>)
       .rawConversionCode()
       .with(name)
       .returning(ValueOut<VLXUnicodeString>{value, *this, name, text});
@@ -188,7 +190,7 @@ long VLXKDMInstance::GetValue(const VLXUnicodeString& name, VLXKDMInstanceValue&
 long VLXKDMInstance::GetValue(int position, VLXKDMInstanceValue& value) const
 {
   const char* const text = "VLXKDMInstance::GetValue(int, VLXKDMInstanceValue&)";
-  return Call(*this, text, slot<Instance_getValueAt>)
+  return Call(*this, text, slot<Slot::Instance_getValueAt>)
       .with(position)
       .returning(ValueOut<int>{value, *this, position, text});
 }
@@ -196,14 +198,14 @@ long VLXKDMInstance::GetValue(int position, VLXKDMInstanceValue& value) const
 long VLXKDMInstance::SetValue(const VLXUnicodeString& name, VLXKDMInstanceValue& value)
 {
   return Call(*this, "VLXKDMInstance::SetValue(const VLXUnicodeString&, VLXKDMInstanceValue&)",
-              slot<Instance_setValueNamed>)
+              slot<Slot::Instance_setValueNamed>)
       .with(name, Remote(value))
       .run();
 }
 
 long VLXKDMInstance::SetValue(int position, VLXKDMInstanceValue& value)
 {
-  return Call(*this, "VLXKDMInstance::SetValue(int, VLXKDMInstanceValue&)", slot<Instance_setValueAt>)
+  return Call(*this, "VLXKDMInstance::SetValue(int, VLXKDMInstanceValue&)", slot<Slot::Instance_setValueAt>)
       .with(position, Remote(value))
       .run();
 }
@@ -212,7 +214,7 @@ template <class Attribute>
 long VLXKDMInstance::SetObject(JNIEnv* started, const Attribute& attribute, jobject object)
 {
   constexpr bool kAt = std::is_same_v<Attribute, int>;
-  constexpr Slot kSetValue = kAt ? Instance_setValueAt : Instance_setValueNamed;
+  constexpr Slot kSetValue = kAt ? Slot::Instance_setValueAt : Slot::Instance_setValueNamed;
   return Call(*this,
               kAt ? "VLXKDMInstance::SetValue(int, jobject)"
                   : "VLXKDMInstance::SetValue(const VLXUnicodeString&, jobject)",
@@ -231,7 +233,7 @@ long VLXKDMInstance::SetValue(int position, jobject object) { return SetObject(n
 template <class Attribute, class T>
 long VLXKDMInstance::SetConverted(const char* methodName, const Attribute& attribute, const T& value)
 {
-  constexpr Slot setValue = std::is_same_v<Attribute, int> ? Instance_setValueAt : Instance_setValueNamed;
+  constexpr Slot setValue = std::is_same_v<Attribute, int> ? Slot::Instance_setValueAt : Slot::Instance_setValueNamed;
   return Call(*this, methodName, slot<setValue>).with(AsJava(value)).forwardTo([&](JNIEnv* env, jobject object) {
     return SetObject(env, attribute, object);
   });

@@ -1,7 +1,7 @@
 // The value holder. The seven types, single and list, are one table (Dispatch::kRows): each row
-// names the member that holds the value, the exact Java class of its remote form, and the getter's
-// precondition. BuildLocal, InternalBuild, Clean and the getters read the table; none of them
-// lists the types again.
+// names the member that holds the value and the getter's precondition; the member's type gives its
+// value type and the exact Java class of its remote form (the value table of ValueCrossings.h). BuildLocal,
+// InternalBuild, Clean and the getters read the table; none of them lists the types again.
 #include "VLXKDMInstanceValue.h"
 
 #include "CallFrame.h"
@@ -129,28 +129,28 @@ struct VLXKDMInstanceValue::Dispatch {
   }
 };
 
-#define VALUE_ROW(type, isArray, slot, member, text, line)                                                            \
-  {                                                                                                                   \
-    type, isArray, slot, &Dispatch::Build<decltype(V::member), &V::member>,                                           \
-        &Dispatch::Convert<decltype(V::member), &V::member>, &Dispatch::EmptyMember<decltype(V::member), &V::member>, \
-        "AssertionFailed:" text, line                                                                                 \
+#define VALUE_ROW(member, text, line)                                                                             \
+  {                                                                                                               \
+    ValueOf<decltype(V::member)>::kType, ValueOf<decltype(V::member)>::kList, JavaClassOf<decltype(V::member)>(), \
+        &Dispatch::Build<decltype(V::member), &V::member>, &Dispatch::Convert<decltype(V::member), &V::member>,   \
+        &Dispatch::EmptyMember<decltype(V::member), &V::member>, "AssertionFailed:" text, line                    \
   }
 
 const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[14] = {
-    VALUE_ROW(IntegerType, false, Integer, _integer, "_type == IntegerType && !_isArray", 247),
-    VALUE_ROW(DoubleType, false, Double, _double, "_type == DoubleType && !_isArray", 252),
-    VALUE_ROW(BooleanType, false, Boolean, _boolean, "_type == BooleanType && !_isArray", 257),
-    VALUE_ROW(StringType, false, String, _string, "_type == StringType && !_isArray", 262),
-    VALUE_ROW(DateType, false, Date, _date, "_type == DateType && !_isArray", 267),
-    VALUE_ROW(BinaryType, false, ByteArray, _binary, "_type == BinaryType && !_isArray", 272),
-    VALUE_ROW(InstanceType, false, Instance, _instance, "_type == InstanceType && !_isArray", 277),
-    VALUE_ROW(IntegerType, true, IntArray, _listOfInteger, "_type == IntegerType && _isArray", 282),
-    VALUE_ROW(DoubleType, true, DoubleArray, _listOfDouble, "_type == DoubleType && _isArray", 287),
-    VALUE_ROW(BooleanType, true, BooleanArray, _listOfBoolean, "_type == BooleanType && _isArray", 292),
-    VALUE_ROW(StringType, true, StringArray, _listOfString, "_type == StringType && _isArray", 297),
-    VALUE_ROW(DateType, true, DateArray, _listOfDate, "_type == DateType && _isArray", 302),
-    VALUE_ROW(BinaryType, true, ByteArrayArray, _listOfBinary, "_type == BinaryType && _isArray", 307),
-    VALUE_ROW(InstanceType, true, InstanceArray, _listOfInstance, "_type == InstanceType && _isArray", 312),
+    VALUE_ROW(_integer, "_type == IntegerType && !_isArray", 247),
+    VALUE_ROW(_double, "_type == DoubleType && !_isArray", 252),
+    VALUE_ROW(_boolean, "_type == BooleanType && !_isArray", 257),
+    VALUE_ROW(_string, "_type == StringType && !_isArray", 262),
+    VALUE_ROW(_date, "_type == DateType && !_isArray", 267),
+    VALUE_ROW(_binary, "_type == BinaryType && !_isArray", 272),
+    VALUE_ROW(_instance, "_type == InstanceType && !_isArray", 277),
+    VALUE_ROW(_listOfInteger, "_type == IntegerType && _isArray", 282),
+    VALUE_ROW(_listOfDouble, "_type == DoubleType && _isArray", 287),
+    VALUE_ROW(_listOfBoolean, "_type == BooleanType && _isArray", 292),
+    VALUE_ROW(_listOfString, "_type == StringType && _isArray", 297),
+    VALUE_ROW(_listOfDate, "_type == DateType && _isArray", 302),
+    VALUE_ROW(_listOfBinary, "_type == BinaryType && _isArray", 307),
+    VALUE_ROW(_listOfInstance, "_type == InstanceType && _isArray", 312),
 };
 
 #undef VALUE_ROW

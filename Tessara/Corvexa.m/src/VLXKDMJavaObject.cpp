@@ -50,9 +50,7 @@ class MaybeLocked {
 // Raises a new error of our catalog naming methodName and the cause as the thread's last error.
 long RaiseNew(const char* messageId, const char* methodName, const VLXUnicodeString& cause, int line)
 {
-  return VLXJBXException::Raise(VLX_E_FAIL, messageId,
-                                {methodName, std::string(cause.c_str(), static_cast<size_t>(cause.GetLengthInByte()))},
-                                kSourcePath, line);
+  return VLXJBXException::Raise(VLX_E_FAIL, messageId, {methodName, std::string(cause.view())}, kSourcePath, line);
 }
 
 // The text of the error that the current operation recorded, or the given text when it recorded none.
@@ -63,6 +61,23 @@ VLXUnicodeString OwnCause(const char* otherwise)
   VLXUnicodeString text = own->GetMessageText();
   own->Release();
   return text;
+}
+
+// The Java name of the class in slot cls: "java.lang.Integer", "java.util.Date[]", "byte[][]".
+std::string JavaName(corvexa::Slot cls)
+{
+  const std::string path = ReplicaStubs::ClassPath(cls);
+  const std::size_t dimensions = path.find_first_not_of('[');
+  std::string name = path.substr(dimensions);
+  static const char* const kPrimitives[][2] = {{"B", "byte"}, {"C", "char"},   {"I", "int"},
+                                               {"J", "long"}, {"D", "double"}, {"Z", "boolean"}};
+  for (const auto& primitive : kPrimitives)
+    if (name == primitive[0]) name = primitive[1];
+  if (name.size() > 2 && name.front() == 'L' && name.back() == ';') name = name.substr(1, name.size() - 2);
+  for (char& c : name)
+    if (c == '/') c = '.';
+  for (std::size_t i = 0; i < dimensions; ++i) name += "[]";
+  return name;
 }
 
 }  // namespace
@@ -173,15 +188,14 @@ long VLXKDMJavaObject::CheckJavaClass(JNIEnv* env, jobject object, int javaClass
   long status = VLX_S_OK;
   const ReplicaStubs* st = corvexa::FrameAccess::BoundTable(operation, status);
   if (!st) return status;
-  if (!object) return corvexa::RejectValue(operation, "the Java object is null");
-  const corvexa::Slot slot = static_cast<corvexa::Slot>(javaClass);
-  if (VLXJBXJNIHelper::IsInstanceOf(env, object, st->Class(slot))) return VLX_S_OK;
+  return corvexa::CheckClass(env, *st, object, static_cast<corvexa::Slot>(javaClass), operation);
+}
 
-  std::string expected = ReplicaStubs::ClassPath(slot);
-  for (char& c : expected)
-    if (c == '/') c = '.';
-  return corvexa::RejectValue(operation,
-                              "the Java object is " + corvexa::ClassText(env, object) + ", not a " + expected);
+long corvexa::CheckClass(JNIEnv* env, const ReplicaStubs& table, jobject object, Slot cls, const char* operation)
+{
+  if (!object) return RejectValue(operation, "the Java object is null");
+  if (VLXJBXJNIHelper::IsInstanceOf(env, object, table.Class(cls))) return VLX_S_OK;
+  return RejectValue(operation, "the Java object is " + ClassText(env, object) + ", not a " + JavaName(cls));
 }
 
 extern "C" int VELMORA_QKA2_INTERNAL_Corvexa() { return 1; }

@@ -28,40 +28,43 @@ struct corvexa::ArgOf<Compared> {
   }
 };
 
-VLXKDM_PROXY_DEFINITIONS(VLXKDMModel, Model)
+VLXKDM_PROXY_DEFINITIONS(VLXKDMModel)
 
 long VLXKDMModel::Build(const VLXKDMClassDef& classDef)
 {
-  return Construct(*this, "VLXKDMModel::Build(const VLXKDMClassDef&)", Model, slot<Model_new_classDef>)
+  return Construct(*this, "VLXKDMModel::Build(const VLXKDMClassDef&)", slot<Slot::Model_new_classDef>)
       .with(classDef)
       .construct();
 }
 
 long VLXKDMModel::CreateInstance(VLXKDMInstance& instance)
 {
-  return Call(*this, "VLXKDMModel::CreateInstance(VLXKDMInstance&)", slot<Model_createInstance>).returning(instance);
+  return Call(*this, "VLXKDMModel::CreateInstance(VLXKDMInstance&)", slot<Slot::Model_createInstance>)
+      .returning(instance);
 }
 
 long VLXKDMModel::GetClassDef(VLXKDMClassDef& classDef) const
 {
-  return Call(*this, "VLXKDMModel::GetClassDef(VLXKDMClassDef&)", slot<Model_getClassDef>).returning(classDef);
+  return Call(*this, "VLXKDMModel::GetClassDef(VLXKDMClassDef&)", slot<Slot::Model_getClassDef>).returning(classDef);
 }
 
 long VLXKDMModel::GetInstances(VLXKDMInstanceSet& instances) const
 {
-  return Call(*this, "VLXKDMModel::GetInstances(VLXKDMInstanceSet&)", slot<Model_getInstances>).returning(instances);
+  return Call(*this, "VLXKDMModel::GetInstances(VLXKDMInstanceSet&)", slot<Slot::Model_getInstances>)
+      .returning(instances);
 }
 
 long VLXKDMModel::FindInstance(const VLXUnicodeString& id, VLXKDMInstance& instance) const
 {
-  return Call(*this, "VLXKDMModel::FindInstance(const VLXUnicodeString&, VLXKDMInstance&)", slot<Model_findInstance>)
+  return Call(*this, "VLXKDMModel::FindInstance(const VLXUnicodeString&, VLXKDMInstance&)",
+              slot<Slot::Model_findInstance>)
       .with(id)
       .returning(instance);
 }
 
 long VLXKDMModel::FindInstance(const VLXBinary& id, VLXKDMInstance& instance) const
 {
-  return Call(*this, "VLXKDMModel::FindInstance(const VLXBinary&, VLXKDMInstance&)", slot<Model_findInstance>)
+  return Call(*this, "VLXKDMModel::FindInstance(const VLXBinary&, VLXKDMInstance&)", slot<Slot::Model_findInstance>)
       .with(id)
       .returning(instance);
 }
@@ -72,17 +75,17 @@ long VLXKDMModel::SelectInstances(const VLXUnicodeString& attribute, VLXKDMInsta
   return Call(*this,
               "VLXKDMModel::SelectInstances(const VLXUnicodeString&, VLXKDMInstanceValue&, VLXBoolean, "
               "VLXListValVLXKDMInstance&)",
-              slot<Model_selectInstances>)
+              slot<Slot::Model_selectInstances>)
       .with(attribute, Compared{value}, withSubclasses)
       .returning(instances);
 }
 
 long VLXKDMModel::GetReplica(VLXKDMReplica& replica) const
 {
-  return Call(*this, "VLXKDMModel::GetReplica(VLXKDMReplica&)", slot<Model_getReplica>).returning(replica);
+  return Call(*this, "VLXKDMModel::GetReplica(VLXKDMReplica&)", slot<Slot::Model_getReplica>).returning(replica);
 }
 
 long VLXKDMModel::ToString(VLXUnicodeString& text) const
 {
-  return Call(*this, "VLXKDMModel::ToString(VLXUnicodeString&)", slot<Model_toString>).returning(text);
+  return Call(*this, "VLXKDMModel::ToString(VLXUnicodeString&)", slot<Slot::Model_toString>).returning(text);
 }

@@ -5,30 +5,31 @@
 
 using namespace corvexa;
 
-VLXKDM_PROXY_DEFINITIONS(VLXKDMModelSet, ModelSet)
+VLXKDM_PROXY_DEFINITIONS(VLXKDMModelSet)
 
 long VLXKDMModelSet::GetCount(int& count) const
 {
-  return Call(*this, "VLXKDMModelSet::GetCount(int&)", slot<ModelSet_getCount>).returning(count);
+  return Call(*this, "VLXKDMModelSet::GetCount(int&)", slot<Slot::ModelSet_getCount>).returning(count);
 }
 
 long VLXKDMModelSet::GetItem(int position, VLXKDMModel& model) const
 {
-  return Call(*this, "VLXKDMModelSet::GetItem(int, VLXKDMModel&)", slot<ModelSet_getItemAt>)
+  return Call(*this, "VLXKDMModelSet::GetItem(int, VLXKDMModel&)", slot<Slot::ModelSet_getItemAt>)
       .with(position)
       .returning(model);
 }
 
 long VLXKDMModelSet::GetItem(const VLXUnicodeString& className, VLXKDMModel& model) const
 {
-  return Call(*this, "VLXKDMModelSet::GetItem(const VLXUnicodeString&, VLXKDMModel&)", slot<ModelSet_getItemNamed>)
+  return Call(*this, "VLXKDMModelSet::GetItem(const VLXUnicodeString&, VLXKDMModel&)",
+              slot<Slot::ModelSet_getItemNamed>)
       .with(className)
       .returning(model);
 }
 
 long VLXKDMModelSet::Includes(const VLXUnicodeString& className, VLXBoolean& included) const
 {
-  return Call(*this, "VLXKDMModelSet::Includes(const VLXUnicodeString&, VLXBoolean&)", slot<ModelSet_includes>)
+  return Call(*this, "VLXKDMModelSet::Includes(const VLXUnicodeString&, VLXBoolean&)", slot<Slot::ModelSet_includes>)
       .rawConversionCode()
       .with(className)
       .returning(included);
@@ -36,36 +37,36 @@ long VLXKDMModelSet::Includes(const VLXUnicodeString& className, VLXBoolean& inc
 
 long VLXKDMModelSet::IndexOf(const VLXKDMClassDef& classDef, int& position) const
 {
-  return Call(*this, "VLXKDMModelSet::IndexOf(const VLXKDMClassDef&, int&)", slot<ModelSet_indexOf>)
+  return Call(*this, "VLXKDMModelSet::IndexOf(const VLXKDMClassDef&, int&)", slot<Slot::ModelSet_indexOf>)
       .with(classDef)
       .returning(position);
 }
 
 long VLXKDMModelSet::IndexOf(const VLXUnicodeString& className, int& position) const
 {
-  return Call(*this, "VLXKDMModelSet::IndexOf(const VLXUnicodeString&, int&)", slot<ModelSet_indexOfNamed>)
+  return Call(*this, "VLXKDMModelSet::IndexOf(const VLXUnicodeString&, int&)", slot<Slot::ModelSet_indexOfNamed>)
       .with(className)
       .returning(position);
 }
 
 long VLXKDMModelSet::Add(const VLXKDMModel& model)
 {
-  return Call(*this, "VLXKDMModelSet::Add(const VLXKDMModel&)", slot<ModelSet_add>).with(model).run();
+  return Call(*this, "VLXKDMModelSet::Add(const VLXKDMModel&)", slot<Slot::ModelSet_add>).with(model).run();
 }
 
 long VLXKDMModelSet::Remove(const VLXKDMClassDef& classDef)
 {
-  return Call(*this, "VLXKDMModelSet::Remove(const VLXKDMClassDef&)", slot<ModelSet_remove>).with(classDef).run();
+  return Call(*this, "VLXKDMModelSet::Remove(const VLXKDMClassDef&)", slot<Slot::ModelSet_remove>).with(classDef).run();
 }
 
 long VLXKDMModelSet::Remove(const VLXUnicodeString& className)
 {
-  return Call(*this, "VLXKDMModelSet::Remove(const VLXUnicodeString&)", slot<ModelSet_removeNamed>)
+  return Call(*this, "VLXKDMModelSet::Remove(const VLXUnicodeString&)", slot<Slot::ModelSet_removeNamed>)
       .with(className)
       .run();
 }
 
 long VLXKDMModelSet::Remove(int position)
 {
-  return Call(*this, "VLXKDMModelSet::Remove(int)", slot<ModelSet_removeAt>).with(position).run();
+  return Call(*this, "VLXKDMModelSet::Remove(int)", slot<Slot::ModelSet_removeAt>).with(position).run();
 }

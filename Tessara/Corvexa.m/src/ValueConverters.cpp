@@ -47,9 +47,10 @@ const char* const kConvertInstances =
 const char* const kConvertBinaries =
     "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXListOfVLXBinary&, jobject&)";
 
+// A converter reports under the name of the operation that called it, or its own when called directly.
 long Translate(JNIEnv* env, long status, const char* name)
 {
-  return VLXKDMJavaObject::HandleReplicaError(env, status, name);
+  return VLXKDMJavaObject::HandleReplicaError(env, status, Running::Name(name));
 }
 
 // The binding table when it can be used. Otherwise null, with status VLX_E_FAIL when there is no
@@ -68,6 +69,18 @@ const ReplicaStubs* TableFor(const char* name, long& status)
   return st;
 }
 
+// The start of a converter from Java: the bound table, with input checked to be of the class in slot
+// cls (a null input passes when nullable). Otherwise null, with the converter's result in status:
+// VLX_E_INVALIDARG, as it is, for an object of another class.
+const ReplicaStubs* Start(JNIEnv* env, jobject input, Slot cls, bool nullable, const char* name, long& status)
+{
+  const ReplicaStubs* st = TableFor(name, status);
+  if (!st || (nullable && !input)) return st;
+  status = CheckClass(env, *st, input, cls, name);
+  if (!input) status = Translate(env, status, name);  // a null object fails as it always has
+  return status >= 0 ? st : nullptr;
+}
+
 long RejectTime(JNIEnv* env, const VLXTime& time, const char* name)
 {
   const std::string why =
@@ -75,29 +88,31 @@ long RejectTime(JNIEnv* env, const VLXTime& time, const char* name)
   return Translate(env, RejectValue(name, why), name);
 }
 
-// Java to a native scalar: read(table) calls the accessor on input; output is written only when it
-// threw nothing.
-template <class Native, class Read>
-long BuildScalar(JNIEnv* env, jobject input, Native& output, const char* name, Read read)
+// Java to a native scalar or date: input must be of its row's class, whose accessor reads it; output
+// is written only when the accessor threw nothing.
+template <class Native>
+long BuildScalar(JNIEnv* env, jobject input, Native& output, const char* name)
 {
   long status = VLX_S_OK;
-  const ReplicaStubs* st = TableFor(name, status);
+  const ReplicaStubs* st = Start(env, input, JavaClassOf<Native>(), false, name, status);
   if (!st) return status;
-  if (!input) return Translate(env, RejectValue(name, "the Java object is null"), name);
-  const Native value = read(*st);
+  const auto value = Unbox<Native>(env, *st, input);
   if (H::ExceptionCheck(env)) return Translate(env, status, name);
-  output = value;
+  if constexpr (std::is_same_v<Native, VLXTime>)
+    output.Settime_t(Seconds(value));
+  else
+    output = static_cast<Native>(value);
   return VLX_S_OK;
 }
 
-// A native scalar to a new Java object of class cls made by constructor ctor.
-template <class Java>
-long ConvertScalar(JNIEnv* env, Slot cls, Slot ctor, Java value, jobject& output, const char* name)
+// A native scalar or date (its JNI value) to a new Java object of its row's class.
+template <class Native, class Java>
+long ConvertScalar(JNIEnv* env, Java value, jobject& output, const char* name)
 {
   long status = VLX_S_OK;
   const ReplicaStubs* st = TableFor(name, status);
   if (!st) return status;
-  const jobject object = H::NewObject(env, st->Class(cls), st->Method(ctor), value);
+  const jobject object = Box<Native>(env, *st, value);
   if (H::ExceptionCheck(env)) return Translate(env, status, name);
   output = object;
   return VLX_S_OK;
@@ -109,49 +124,40 @@ long ConvertScalar(JNIEnv* env, Slot cls, Slot ctor, Java value, jobject& output
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXBoolean& output)
 {
-  return BuildScalar(env, input, output, kBuildBoolean, [&](const ReplicaStubs& st) {
-    return static_cast<VLXBoolean>(H::CallBooleanMethod(env, input, st.Method(Boolean_booleanValue)));
-  });
+  return BuildScalar(env, input, output, kBuildBoolean);
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, int& output)
 {
-  return BuildScalar(env, input, output, kBuildInt, [&](const ReplicaStubs& st) {
-    return static_cast<int>(H::CallIntMethod(env, input, st.Method(Integer_intValue)));
-  });
+  return BuildScalar(env, input, output, kBuildInt);
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, double& output)
 {
-  return BuildScalar(env, input, output, kBuildDouble, [&](const ReplicaStubs& st) {
-    return static_cast<double>(H::CallDoubleMethod(env, input, st.Method(Double_doubleValue)));
-  });
+  return BuildScalar(env, input, output, kBuildDouble);
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXTime& output)
 {
-  return BuildScalar(env, input, output, kBuildTime, [&](const ReplicaStubs& st) {
-    VLXTime time;
-    time.Settime_t(Seconds(H::CallLongMethod(env, input, st.Method(Date_getTime))));
-    return time;
-  });
+  return BuildScalar(env, input, output, kBuildTime);
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXKDMInstance& output)
 {
+  long status = VLX_S_OK;
+  if (!Start(env, input, JavaClassOf<VLXKDMInstance>(), true, kBuildInstance, status)) return status;
   return Translate(env, output.SetGlobalRef(env, input), kBuildInstance);
 }
 
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXTime& output)
 {
   long status = VLX_S_OK;
-  const ReplicaStubs* st = TableFor(kBuildTimes, status);
+  const ReplicaStubs* st = Start(env, input, JavaClassOf<VLXListValVLXTime>(), true, kBuildTimes, status);
   if (!st) return status;
   output.RemoveAll(1);
   if (!input) return Translate(env, status, kBuildTimes);
   const jobjectArray array = static_cast<jobjectArray>(input);
   const jsize n = H::GetArrayLength(env, array);
-  const jmethodID getTime = st->Method(Date_getTime);
   for (jsize i = 0; i < n; ++i) {
     LocalRef element(env, H::GetObjectArrayElement(env, array, i));
     if (H::ExceptionCheck(env)) break;
@@ -159,7 +165,7 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
       status = RejectValue(kBuildTimes, "the date at index " + std::to_string(i) + " of the Java array is null");
       break;
     }
-    const jlong ms = H::CallLongMethod(env, element.get(), getTime);
+    const jlong ms = Unbox<VLXTime>(env, *st, element.get());
     if (H::ExceptionCheck(env)) break;
     VLXTime time;
     time.Settime_t(Seconds(ms));
@@ -171,6 +177,7 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXBinary& output)
 {
   long status = VLX_S_OK;
+  if (!Start(env, input, JavaClassOf<VLXListValVLXBinary>(), true, kBuildBinaries, status)) return status;
   output.RemoveAll(1);
   if (!input) return Translate(env, status, kBuildBinaries);
   const jobjectArray array = static_cast<jobjectArray>(input);
@@ -189,6 +196,7 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXKDMInstance& output)
 {
   long status = VLX_S_OK;
+  if (!Start(env, input, JavaClassOf<VLXListValVLXKDMInstance>(), true, kBuildInstances, status)) return status;
   output.RemoveAll(VLXCollec::FreeMemory);
   if (!input) return Translate(env, status, kBuildInstances);
   const jobjectArray array = static_cast<jobjectArray>(input);
@@ -209,18 +217,18 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, int input, jobject& output)
 {
-  return ConvertScalar(env, Integer, Integer_new, static_cast<jint>(input), output, kConvertInt);
+  return ConvertScalar<int>(env, static_cast<jint>(input), output, kConvertInt);
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, double input, jobject& output)
 {
-  return ConvertScalar(env, Double, Double_new, static_cast<jdouble>(input), output, kConvertDouble);
+  return ConvertScalar<double>(env, static_cast<jdouble>(input), output, kConvertDouble);
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, VLXBoolean input, jobject& output)
 {
   // Any non-zero byte is true: Java sees only 0 or 1.
-  return ConvertScalar(env, Boolean, Boolean_new, static_cast<jboolean>(input != 0), output, kConvertBoolean);
+  return ConvertScalar<VLXBoolean>(env, static_cast<jboolean>(input != 0), output, kConvertBoolean);
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXTime& input, jobject& output)
@@ -231,7 +239,7 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXTime& input, jobj
     if (!TableFor(kConvertTime, status)) return status;
     return RejectTime(env, input, kConvertTime);
   }
-  return ConvertScalar(env, Date, Date_new, ms, output, kConvertTime);
+  return ConvertScalar<VLXTime>(env, ms, output, kConvertTime);
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXKDMInstance& input, jobject& output)
@@ -252,14 +260,12 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXTime& i
   const ReplicaStubs* st = TableFor(kConvertTimes, status);
   if (!st) return status;
   const int n = input.Size();
-  LocalRef array(env, H::NewObjectArray(env, n, st->Class(Date), nullptr));
+  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ValueRowOf<VLXTime>().single), nullptr));
   if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertTimes);
-  const jclass dateClass = st->Class(Date);
-  const jmethodID dateNew = st->Method(Date_new);
   for (int i = 1; i <= n; ++i) {
     jlong ms = 0;
     if (!Milliseconds(input[i], ms)) return RejectTime(env, input[i], kConvertTimes);
-    LocalRef date(env, H::NewObject(env, dateClass, dateNew, ms));
+    LocalRef date(env, Box<VLXTime>(env, *st, ms));
     if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertTimes);
     H::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), i - 1, date.get());
     if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertTimes);
@@ -283,7 +289,7 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXKDMInst
         "the instance at position " + std::to_string(i) + " of the list is not attached to a Java object";
     return Translate(env, RejectValue(kConvertInstances, why), kConvertInstances);
   }
-  LocalRef array(env, H::NewObjectArray(env, n, st->Class(Instance), nullptr));
+  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ValueRowOf<VLXKDMInstance>().single), nullptr));
   if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertInstances);
   for (int i = 1; i <= n; ++i) {
     // The element's own object: no new reference. A proxy of an object that is not an instance
@@ -302,7 +308,7 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXBinary&
   const ReplicaStubs* st = TableFor(kConvertBinaries, status);
   if (!st) return status;
   const int n = input.Size();
-  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ByteArray), nullptr));
+  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ValueRowOf<VLXBinary>().single), nullptr));
   if (!array.get() || H::ExceptionCheck(env))
     return VLXJBXJNIUtilities::HandleJavaError(env, VLX_E_FAIL, kConvertBinaries, nullptr, 0);
   for (int i = 1; i <= n; ++i) {

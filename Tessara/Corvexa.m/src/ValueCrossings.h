@@ -10,6 +10,11 @@
 #include "VLXTime.h"
 #include "VLXKDMInstance.h"
 #include "VLXKDMInstanceValue.h"
+#include "VLXListValVLXBinary.h"
+#include "VLXListValVLXBoolean.h"
+#include "VLXListValVLXTime.h"
+#include "VLXRawColldouble.h"
+#include "VLXRawCollint.h"
 
 namespace corvexa {
 
@@ -35,6 +40,92 @@ inline bool Milliseconds(const VLXTime& time, jlong& ms)
   if (seconds > LLONG_MAX / 1000 || seconds < LLONG_MIN / 1000) return false;
   ms = static_cast<jlong>(seconds * 1000);
   return true;
+}
+
+// ---- The value table ---------------------------------------------------------------------------
+// One row per attribute value type, in the order of VLXKDMInstanceValue::Type: its Java class, single
+// and as a list, and for a boxed scalar or a date the accessor that reads it and the constructor
+// that makes it, with the JNI type they carry (a date: its milliseconds since the epoch). The value
+// converters, the value holder and the modern layer read it; a new type is one row here and one
+// line per native form in ValueOf, plus what is new about it.
+struct ValueRow {
+  Slot single;
+  Slot list;
+  Slot accessor;     // Slot::SlotCount: none (texts, byte buffers and instances cross otherwise)
+  Slot constructor;  // the same
+};
+inline constexpr Slot kNoSlot = Slot::SlotCount;
+inline constexpr ValueRow kValueRows[] = {
+    /* IntegerType  */ {Slot::Integer, Slot::IntArray, Slot::Integer_intValue, Slot::Integer_new},
+    /* DoubleType   */ {Slot::Double, Slot::DoubleArray, Slot::Double_doubleValue, Slot::Double_new},
+    /* StringType   */ {Slot::String, Slot::StringArray, kNoSlot, kNoSlot},
+    /* DateType     */ {Slot::Date, Slot::DateArray, Slot::Date_getTime, Slot::Date_new},
+    /* BooleanType  */ {Slot::Boolean, Slot::BooleanArray, Slot::Boolean_booleanValue, Slot::Boolean_new},
+    /* BinaryType   */ {Slot::ByteArray, Slot::ByteArrayArray, kNoSlot, kNoSlot},
+    /* InstanceType */ {Slot::Instance, Slot::InstanceArray, kNoSlot, kNoSlot},
+};
+static_assert(sizeof(kValueRows) / sizeof(kValueRows[0]) == VLXKDMInstanceValue::InstanceType + 1, "one row per type");
+
+// The value type and kind of each native form (the modern layer adds its own forms).
+template <class Native>
+struct ValueOf;
+#define CORVEXA_VALUE_OF(Native, type, list)                                      \
+  template <>                                                                     \
+  struct ValueOf<Native> {                                                        \
+    static constexpr VLXKDMInstanceValue::Type kType = VLXKDMInstanceValue::type; \
+    static constexpr bool kList = list;                                           \
+  };
+CORVEXA_VALUE_OF(int, IntegerType, false)
+CORVEXA_VALUE_OF(double, DoubleType, false)
+CORVEXA_VALUE_OF(VLXBoolean, BooleanType, false)
+CORVEXA_VALUE_OF(VLXUnicodeString, StringType, false)
+CORVEXA_VALUE_OF(VLXTime, DateType, false)
+CORVEXA_VALUE_OF(VLXBinary, BinaryType, false)
+CORVEXA_VALUE_OF(VLXKDMInstance, InstanceType, false)
+CORVEXA_VALUE_OF(VLXRawCollint, IntegerType, true)
+CORVEXA_VALUE_OF(VLXRawColldouble, DoubleType, true)
+CORVEXA_VALUE_OF(VLXListValVLXBoolean, BooleanType, true)
+CORVEXA_VALUE_OF(VLXListValVLXUnicodeString, StringType, true)
+CORVEXA_VALUE_OF(VLXListValVLXTime, DateType, true)
+CORVEXA_VALUE_OF(VLXListValVLXBinary, BinaryType, true)
+CORVEXA_VALUE_OF(VLXListValVLXKDMInstance, InstanceType, true)
+
+// The row of a native form, and the Java class of its values.
+template <class Native>
+constexpr const ValueRow& ValueRowOf()
+{
+  return kValueRows[ValueOf<Native>::kType];
+}
+template <class Native>
+constexpr Slot JavaClassOf()
+{
+  return ValueOf<Native>::kList ? ValueRowOf<Native>().list : ValueRowOf<Native>().single;
+}
+
+// The JNI value of a boxed scalar or date (not null, of the row's class), read by the row's
+// accessor; the caller checks for an exception.
+template <class Native,
+          class J = std::conditional_t<ValueOf<Native>::kType == VLXKDMInstanceValue::DateType, jlong, Native>>
+J Unbox(JNIEnv* env, const ReplicaStubs& st, jobject object)
+{
+  using H = VLXJBXJNIHelper;
+  const jmethodID accessor = st.Method(ValueRowOf<Native>().accessor);
+  if constexpr (std::is_same_v<J, jlong>)
+    return H::CallLongMethod(env, object, accessor);
+  else if constexpr (std::is_same_v<J, double>)
+    return H::CallDoubleMethod(env, object, accessor);
+  else if constexpr (std::is_same_v<J, int>)
+    return H::CallIntMethod(env, object, accessor);
+  else
+    return H::CallBooleanMethod(env, object, accessor);
+}
+// A new boxed scalar or date of the row of Native holding value (a local reference, or null with an
+// exception pending).
+template <class Native, class J>
+jobject Box(JNIEnv* env, const ReplicaStubs& st, J value)
+{
+  const ValueRow& row = ValueRowOf<Native>();
+  return VLXJBXJNIHelper::NewObject(env, st.Class(row.single), st.Method(row.constructor), value);
 }
 
 // ---- Attribute values -------------------------------------------------------------------------
