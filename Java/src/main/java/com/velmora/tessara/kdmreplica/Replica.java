@@ -379,6 +379,7 @@ public class Replica {
     void removeInstances(List<Instance> roots) {
         Set<Instance> gone = Collections.newSetFromMap(new IdentityHashMap<>());
         ArrayDeque<Instance> queue = new ArrayDeque<>();
+        List<Instance> removal = new ArrayList<>();
         for (Instance x : roots) {
             if (isLive(x) && gone.add(x)) {
                 queue.add(x);
@@ -386,6 +387,7 @@ public class Replica {
         }
         while (!queue.isEmpty()) {
             Instance x = queue.poll();
+            removal.add(x);
             AttributeDef[] layout = x.model.alignedTo;
             for (int p = 0; p < layout.length; p++) {
                 AttributeDef def = layout[p];
@@ -399,13 +401,17 @@ public class Replica {
                 }
             }
         }
+        // In the order of removal (roots, then what they hold), never in identity-hash order: the
+        // deleted lists, and so the documents written with states, come out the same in every run.
         Map<Model, Set<Instance>> byModel = new IdentityHashMap<>();
-        for (Instance x : gone) {
+        Map<Model, List<Instance>> ordered = new LinkedHashMap<>();
+        for (Instance x : removal) {
             byModel.computeIfAbsent(x.model, k -> Collections.newSetFromMap(new IdentityHashMap<>())).add(x);
+            ordered.computeIfAbsent(x.model, k -> new ArrayList<>()).add(x);
         }
-        for (Map.Entry<Model, Set<Instance>> e : byModel.entrySet()) {
+        for (Map.Entry<Model, List<Instance>> e : ordered.entrySet()) {
             Model m = e.getKey();
-            m.instances.compact(e.getValue());
+            m.instances.compact(byModel.get(m));
             for (Instance x : e.getValue()) {
                 Object key = Instance.keyOf(x.id);
                 if (key != null && m.ids != null && m.ids.get(key) == x) {

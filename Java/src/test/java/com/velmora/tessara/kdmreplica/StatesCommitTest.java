@@ -32,6 +32,15 @@ class StatesCommitTest {
     }
 
     @Test
+    void sameEditsWriteTheSameBytes() {
+        // a removal's cascade is applied in removal order, not in identity-hash order
+        String xml = Fx.sample(true).getXml(false, true);
+        for (int i = 0; i < 4; i++) {
+            assertEquals(xml, Fx.sample(true).getXml(false, true));
+        }
+    }
+
+    @Test
     void stateLifecycle() {
         Instance p = inst(person, "name", "Ann");
         assertEquals("C,", states(p));
