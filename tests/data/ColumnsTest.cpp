@@ -266,11 +266,6 @@ TEST(Columns, RefusalsNameTheCauseAndChangeNothing)
       {"column 1 ('double') holds Double values, not Integer values", [&] { return b.SetInteger(1, 0, 1); }},
       {"the batch has no row 3 (it has 3)", [&] { return b.SetInteger(0, 3, 1); }},
       {"the batch has no column 14 (it has 14)", [&] { return b.SetInteger(14, 0, 1); }},
-      {"not valid UTF-8 (truncated sequence)", [&] { return b.SetText(2, 0, U("ok\xC3")); }},
-      {"of element 2 of the list is not valid UTF-8",
-       [&] {
-         return b.SetTexts(9, 0, ListOf<VLXListOfVLXUnicodeString>({U("ok"), U("\xC3")}));
-       }},
       {"the text has no bytes or a negative length", [&] { return b.SetText(2, 0, nullptr, 3); }},
       {"the binary has no bytes or a negative length", [&] { return b.SetBinary(5, 0, nullptr, 2); }},
       {"the type 9 is not an attribute type",
@@ -307,6 +302,77 @@ TEST(Columns, RefusalsNameTheCauseAndChangeNothing)
   ASSERT_EQ(VLX_S_OK, s.replica.GetXml(0, 1, after));
   EXPECT_EQ(std::string(before.view()), std::string(after.view()));
   EXPECT_EQ(0, out.Size());
+}
+
+// A creation carries identifiers and references to rows of the same batch or to live instances by
+// identifier; texts cross as UTF-8 exactly. Each refusal (from Java, naming the row) creates nothing.
+TEST(Columns, IdentifiersAndLinksGoInWithTheCreation)
+{
+  SampleReplica s;
+  VLXKDMInstance live = s.Create();
+  ASSERT_EQ(VLX_S_OK, live.SetID(U("live")));
+  const std::string texts[] = {"", std::string("a\0b", 3), "\xF0\x9F\x98\x80\xC3\xA9"};
+  VLXKDMColumns b;
+  WriteBatch(b, 3);
+  const long staged[] = {b.SetID(0, U("a")), b.SetID(2, U("c")),          b.SetInstanceRow(6, 0, 2),
+                         b.SetInstanceID(6, 1, U("live")), b.SetInstance(6, 2, live), b.SetInstanceRow(6, 2, 0),
+                         b.SetText(2, 0, U(texts[0])), b.SetText(2, 1, U(texts[1])), b.SetText(2, 2, U(texts[2])),
+                         b.SetTexts(9, 1, ListOf<VLXListOfVLXUnicodeString>({U(texts[2]), U(texts[0])}))};
+  for (long rc : staged) ASSERT_EQ(VLX_S_OK, rc) << PeekLastError().text;
+  VLXListValVLXKDMInstance made;
+  ASSERT_EQ(VLX_S_OK, b.CreateInstances(s.model, made)) << PeekLastError().text;
+  ASSERT_EQ(3, made.Size());
+
+  VLXKDMColumns read;
+  ASSERT_EQ(VLX_S_OK, ReadBatch(read).AddIDColumn());
+  ASSERT_EQ(VLX_S_OK, read.GetValues(s.model)) << PeekLastError().text;  // live, then the three
+  const char* const ids[] = {"live", "a", "", "c"};
+  VLXKDMInstance* const targets[] = {&made[3], &live, &made[1]};
+  for (long r = 0; r < 4; ++r) {
+    VLXUnicodeString id, text;
+    ASSERT_EQ(VLX_S_OK, read.GetID(r, id));
+    EXPECT_EQ(ids[r], std::string(id.view()));
+    if (r == 0) continue;
+    VLXKDMInstance target;
+    ASSERT_EQ(VLX_S_OK, read.GetText(2, r, text));
+    EXPECT_EQ(texts[r - 1], std::string(text.view()));
+    ASSERT_EQ(VLX_S_OK, read.GetInstance(6, r, target));
+    EXPECT_TRUE(target == *targets[r - 1]) << r;
+  }
+  VLXListOfVLXUnicodeString list;
+  ASSERT_EQ(VLX_S_OK, read.GetTexts(9, 2, list));
+  EXPECT_EQ(texts[2] + ",", Texts(list));
+
+  struct Refusal {
+    const char* cause;
+    std::function<long(VLXKDMColumns&)> stage;
+  };
+  const Refusal refusals[] = {
+      {"row 1, identifier \"x\": row 0 has it too", [](VLXKDMColumns& c) { return c.SetID(0, U("x")) | c.SetID(1, U("x")); }},
+      {"row 1, identifier \"live\": model of class 'Sample' already has a live instance",
+       [](VLXKDMColumns& c) { return c.SetID(1, U("live")); }},
+      {"row 0, identifier: byte 1 is not valid UTF-8", [](VLXKDMColumns& c) { return c.SetID(0, U("a\xFF")); }},
+      {"row 1, attribute 'Sample.instance': the batch row 2 is out of range 0..1",
+       [](VLXKDMColumns& c) { return c.SetInstanceRow(6, 1, 2); }},
+      {"row 0, attribute 'Sample.instance': no live instance of the replica has the identifier \"nobody\"",
+       [](VLXKDMColumns& c) { return c.SetInstanceID(6, 0, U("nobody")); }},
+      {"row 1, attribute 'Sample.string': the value: byte 2 is not valid UTF-8",
+       [](VLXKDMColumns& c) { return c.SetText(2, 1, U("ok\xC3")); }},
+      {"row 0, attribute 'Sample.strings': element 1: byte 0 is not valid UTF-8",
+       [](VLXKDMColumns& c) { return c.SetTexts(9, 0, ListOf<VLXListOfVLXUnicodeString>({U("ok"), U("\xED\xA0\x80")})); }},
+  };
+  VLXUnicodeString before, after;
+  ASSERT_EQ(VLX_S_OK, s.replica.GetXml(0, 1, before));
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.cause);
+    VLXKDMColumns c;
+    ASSERT_EQ(VLX_S_OK, refusal.stage(WriteBatch(c, 2)));
+    ClearLastError();
+    EXPECT_LT(c.CreateInstances(s.model, made), 0);
+    EXPECT_TRUE(Has(PeekLastError().text, refusal.cause)) << PeekLastError().text;
+  }
+  ASSERT_EQ(VLX_S_OK, s.replica.GetXml(0, 1, after));
+  EXPECT_EQ(std::string(before.view()), std::string(after.view()));
 }
 
 // A batch of two billion rows holds what it is given without a buffer for every row: a row past

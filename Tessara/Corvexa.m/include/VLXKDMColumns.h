@@ -29,11 +29,17 @@ class VLXListValVLXKDMInstance;
 /// name and call GetValues; the columns then carry their attribute's type and every row's value,
 /// or no value.
 ///
-/// Setting a value only copies it into the batch: texts become UTF-16 there, binaries are appended
-/// to one buffer, instances are referenced. Setting a row again replaces its value. Nothing crosses
-/// to Java before the transfer, whose arguments are a few primitive arrays per column; a transfer
-/// is all or nothing: when Java refuses a value, nothing of the batch is applied and the last error
-/// names the row (from 0) and the attribute. The buffers keep their memory from batch to batch,
+/// Setting a value only copies it into the batch: texts (UTF-8) and binaries are appended to one
+/// buffer per column, instances are referenced. Setting a row again replaces its value. Nothing
+/// crosses to Java before the transfer, whose arguments are a few primitive arrays per column (a
+/// text column is one UTF-8 buffer with offsets); a transfer is all or nothing: when Java refuses a
+/// value (a text that is not well-formed UTF-8 among them), nothing of the batch is applied and the
+/// last error names the row (from 0), the attribute and the bad value.
+///
+/// A batch that creates instances can give them identifiers (SetID) and let an instance column
+/// point at another row of the same batch (SetInstanceRow) or at a live instance by its identifier
+/// (SetInstanceID), so that a fill with identifiers and references is one transfer. A read can
+/// bring the instances' identifiers along (AddIDColumn, GetID). The buffers keep their memory from batch to batch,
 /// and grow with the rows given values: a batch of many rows costs nothing for rows left unset. A
 /// buffer that cannot be allocated fails its operation with VLX_E_OUTOFMEMORY and a last error
 /// naming the rows and the column; no C++ exception leaves any operation.
@@ -87,7 +93,8 @@ class CORVEXA_API VLXKDMColumns {
   long SetTime(long column, long row, const VLXTime& value);
   /// A Date as milliseconds since 1970-01-01 00:00 UTC (before it too).
   long SetMilliseconds(long column, long row, long long milliseconds);
-  /// A String value of UTF-8 bytes (NUL included), refused unless well-formed.
+  /// A String value of UTF-8 bytes (NUL included), copied as they are: the transfer refuses the
+  /// batch when they are not well-formed UTF-8, naming the row and the byte.
   ///@{
   long SetText(long column, long row, const VLXUnicodeString& value);
   long SetText(long column, long row, const char* utf8, int length);
@@ -99,6 +106,19 @@ class CORVEXA_API VLXKDMColumns {
   ///@}
   /// The instance value; an unbuilt proxy clears the row's value when written.
   long SetInstance(long column, long row, const VLXKDMInstance& value);
+  /// The instance of row targetRow of the same batch: the targetRow-th instance CreateInstances
+  /// creates, or the targetRow-th instance of the list SetValues writes. For single-valued instance
+  /// columns. A negative targetRow fails here; one past the batch's rows makes the transfer refuse
+  /// the batch, naming the row.
+  long SetInstanceRow(long column, long row, long targetRow);
+  /// The live instance whose identifier is id (UTF-8), of a class the attribute may point to; the
+  /// transfer refuses the batch, naming the row, when there is none, or more than one (in several
+  /// models), or id is not well-formed UTF-8. An empty id clears the row's value when written. For
+  /// single-valued instance columns.
+  ///@{
+  long SetInstanceID(long column, long row, const VLXUnicodeString& id);
+  long SetInstanceID(long column, long row, const char* utf8, int length);
+  ///@}
   /// The values of a multi-valued column's row (an empty list writes an empty list).
   ///@{
   long SetIntegers(long column, long row, const VLXRawCollint& values);
@@ -110,16 +130,35 @@ class CORVEXA_API VLXKDMColumns {
   long SetInstances(long column, long row, const VLXListValVLXKDMInstance& values);
   ///@}
 
+  // ---- Identifiers
+  /// The batch carries identifiers: GetValues then reads the instances' identifiers too. Reset drops
+  /// them.
+  long AddIDColumn();
+  /// Row's identifier (UTF-8 bytes) for CreateInstances; an empty one gives the row none. It makes
+  /// the batch carry identifiers. The transfer refuses the batch, naming the row and the
+  /// identifier, when the identifier is given to two rows, is held by a live instance of the
+  /// model, or is not well-formed UTF-8: then nothing is created.
+  ///@{
+  long SetID(long row, const VLXUnicodeString& id);
+  long SetID(long row, const char* utf8, int length);
+  ///@}
+  /// Row's identifier as read by GetValues (empty for an instance without one); fails for a batch
+  /// that carries no identifiers. GetValues refuses instances with a binary identifier.
+  long GetID(long row, VLXUnicodeString& id) const;
+
   // ---- Transfers
-  /// Creates one instance of model per row, in row order (marked created), with the batch's values,
-  /// and gives them in instances.
+  /// Creates one instance of model per row, in row order (marked created), with the batch's values
+  /// and identifiers, and gives them in instances (the list is replaced).
   long CreateInstances(VLXKDMModel& model, VLXListValVLXKDMInstance& instances);
   /// As above without handing out the new instances (for large batches: no proxy per instance).
   long CreateInstances(VLXKDMModel& model);
   /// Writes the batch's values to the instances, row r to the r-th; there must be one per row.
   long SetValues(const VLXListValVLXKDMInstance& instances);
   /// Reads the columns' attributes of the model's live instances (in set order), or of the
-  /// instances of the list, into the batch: the rows become as many as the instances.
+  /// instances of the list, into the batch: the rows become as many as the instances. Each column
+  /// crosses as one Java array copy of its items (texts as UTF-8 bytes with offsets), and the
+  /// identifiers likewise when the batch carries them. A text that UTF-8 cannot carry (a Java text
+  /// with an unpaired surrogate) fails the read, naming the row and the attribute.
   ///@{
   long GetValues(VLXKDMModel& model);
   long GetValues(const VLXListValVLXKDMInstance& instances);

@@ -11,11 +11,15 @@
 #include <jni.h>
 
 #include "Crossings.h"
+#include "ValueCrossings.h"
 #include "VLXKDMColumns.h"
 
 namespace corvexa {
 
 using AT = VLXKDMAttributeType;
+static_assert(AT::Integer == VLXKDMInstanceValue::IntegerType && AT::Relationship == VLXKDMInstanceValue::InstanceType &&
+                  AT::String == VLXKDMInstanceValue::StringType && AT::Binary == VLXKDMInstanceValue::BinaryType,
+              "a column's attribute type is its value type (the value table's row)");
 
 constexpr int kUnknownType = -1;  // a column added to be read, before it is
 
@@ -29,11 +33,14 @@ struct Span {
 // more element (offsets), and the largest Java array the JDK promises is 2^31 - 9 elements long.
 constexpr jint kMaxRows = INT_MAX - 9;
 
-// One column. Single-valued scalars (and instances) have one item per row, at the row's index;
-// texts, binaries and lists have a span per row (empty for a row without a value) over their
-// items: units, bytes, list elements, or for lists of texts and binaries the pieces, each a span
-// of units or bytes. The per-row buffers are sized lazily, up to the last row given a value: a
-// batch of many rows costs memory only for the rows it is given; a row past them has no value.
+// One column, its items in the pool of its type's element (the value table's ColumnItems).
+// Single-valued scalars (and instances) have one item per row, at the row's index; texts (UTF-8),
+// binaries and lists have a span per row (empty for a row without a value) over their items:
+// bytes, list elements, or for lists of texts and binaries the pieces, each a span of bytes. A
+// linked instance column (single-valued, given a batch row or an identifier for some row) keeps
+// per row the batch row in ints (-1: none) and the identifier as a span of bytes. The per-row
+// buffers are sized lazily, up to the last row given a value: a batch of many rows costs memory
+// only for the rows it is given; a row past them has no value.
 struct Column {
   VLXUnicodeString name;
   int type = kUnknownType;
@@ -45,8 +52,8 @@ struct Column {
   std::vector<jlong> millis;
   std::vector<Span> spans;
   std::vector<Span> pieces;
-  std::vector<jchar> units;
   std::vector<jbyte> bytes;
+  bool linked = false;
   // An Instance[]: one element per row (single-valued), or the items of a list column, of which
   // the first instanceCount are used when it is written.
   VLXJBXJavaObject instances;
@@ -64,8 +71,8 @@ struct Column {
     millis.clear();
     spans.clear();
     pieces.clear();
-    units.clear();
     bytes.clear();
+    linked = false;
     instances.SetGlobalRef(nullptr, nullptr);
     instanceCount = 0;
   }
@@ -82,18 +89,42 @@ struct Column {
   {
     if (Holds(row)) return;
     const std::size_t n = static_cast<std::size_t>(row) + 1;
-    if (multi || type == AT::String || type == AT::Binary) {
-      spans.resize(n);
-    } else if (type == AT::Integer) {
-      ints.resize(n);
-    } else if (type == AT::Double) {
-      doubles.resize(n);
-    } else if (type == AT::Boolean) {
-      booleans.resize(n);
-    } else if (type == AT::Date) {
-      millis.resize(n);
-    }                          // a single-valued instance column keeps its rows in its Java array
+    ForColumnType(type, [&](auto items) {
+      using T = typename decltype(items)::Element;
+      if (multi || items.kSpans) {
+        spans.resize(n);
+      } else if constexpr (!std::is_same_v<T, jobject>) {
+        Pool<T>().resize(n);
+      }  // a single-valued instance column keeps its rows in its Java array
+    });
+    if (linked) ints.resize(n, -1), spans.resize(n);
     has.resize(n, JNI_FALSE);  // last: the row is reached only when every buffer reaches it
+  }
+
+  // Makes a single-valued instance column linked: every row it reaches gets no batch row and no
+  // identifier. Throws std::bad_alloc as Reach does.
+  void Link()
+  {
+    if (linked) return;
+    ints.assign(has.size(), -1);
+    spans.assign(has.size(), Span{});
+    linked = true;
+  }
+
+  // The pool of the items of element type T.
+  template <class T>
+  std::vector<T>& Pool()
+  {
+    if constexpr (std::is_same_v<T, jint>) return ints;
+    else if constexpr (std::is_same_v<T, jdouble>) return doubles;
+    else if constexpr (std::is_same_v<T, jboolean>) return booleans;
+    else if constexpr (std::is_same_v<T, jlong>) return millis;
+    else return bytes;
+  }
+  template <class T>
+  const std::vector<T>& Pool() const
+  {
+    return const_cast<Column*>(this)->Pool<T>();
   }
 };
 
@@ -132,6 +163,10 @@ class VLXKDMColumns::Store {
   std::vector<std::unique_ptr<Column>> columns;  // the first `used` are the batch's; the rest wait for reuse
   std::size_t used = 0;
   std::vector<jint> offsets;  // scratch for reading offsets
+  // The identifiers: wanted by a read, or given to rows to create (an empty span: none).
+  bool withIds = false;
+  std::vector<corvexa::Span> idSpans;  // per row, lazily sized as a column's
+  std::vector<jbyte> idBytes;
 
   // The column, checked against what the operation needs (a row in range and, unless type is
   // corvexa::kUnknownType, the type); null with the failure in status.
@@ -197,5 +232,8 @@ class VLXKDMColumns::Store {
     for (std::size_t k = 0; k < used; ++k) columns[k]->instances.SetGlobalRef(nullptr, nullptr);
     used = 0;
     rows = rowCount;
+    withIds = false;
+    idSpans.clear();
+    idBytes.clear();
   }
 };

@@ -37,7 +37,6 @@ VLXKDM_JAVA_ARRAY(jint, Int)
 VLXKDM_JAVA_ARRAY(jdouble, Double)
 VLXKDM_JAVA_ARRAY(jboolean, Boolean)
 VLXKDM_JAVA_ARRAY(jlong, Long)
-VLXKDM_JAVA_ARRAY(jchar, Char)
 VLXKDM_JAVA_ARRAY(jbyte, Byte)
 #undef VLXKDM_JAVA_ARRAY
 
@@ -95,17 +94,25 @@ const T* Packed(const std::vector<Span>& spans, const std::vector<T>& pool, std:
   return packed.data();
 }
 
-// Builds outer[index] = {values, offsets} (or {values, pieceOffsets, rowOffsets}).
-long PutParts(JNIEnv* env, jobjectArray outer, jsize index, std::initializer_list<jobject> parts)
+// A new Object[] of the parts ({values, offsets}, {values, pieceOffsets, rowOffsets}, a linked
+// column's four); null when it cannot be made or a part is missing (its making failed) unless
+// missing parts are allowed.
+LocalRef Parts(JNIEnv* env, std::initializer_list<jobject> parts, bool missingAllowed = false)
 {
   const ReplicaStubs* st = FrameAccess::Table();
   LocalRef form(env, H::NewObjectArray(env, static_cast<jsize>(parts.size()), st->Class(Slot::Object), nullptr));
-  if (!form.get()) return VLX_E_OUTOFMEMORY;
   jsize i = 0;
   for (jobject part : parts) {
-    if (!part) return VLX_E_OUTOFMEMORY;
+    if (!form.get() || (!part && !missingAllowed)) return LocalRef();
     H::SetObjectArrayElement(env, static_cast<jobjectArray>(form.get()), i++, part);
   }
+  return form;
+}
+
+// outer[index] = form; a form that could not be made fails.
+long PutForm(JNIEnv* env, jobjectArray outer, jsize index, const LocalRef& form)
+{
+  if (!form.get()) return VLX_E_OUTOFMEMORY;
   H::SetObjectArrayElement(env, outer, index, form.get());
   return VLX_S_OK;
 }
@@ -116,16 +123,16 @@ LocalRef RowOffsets(JNIEnv* env, const std::vector<jint>& offsets, jint rows)
   return NewJava(env, offsets, rows + 1, offsets.back());
 }
 
-// The Java form of a variable column (texts, binaries, lists of scalars) from its pool.
+// {values, offsets}: the items of the spans (one per row, up to rows) packed, and rows + 1 offsets.
 template <class T>
-long PutVariable(JNIEnv* env, jobjectArray outer, jsize index, const Column& c, const std::vector<T>& pool, jint rows)
+LocalRef VariableForm(JNIEnv* env, const std::vector<Span>& spans, const std::vector<T>& pool, jint rows)
 {
   std::vector<T> packed;
   std::vector<jint> offsets;
-  const T* items = Packed(c.spans, pool, packed, offsets);
+  const T* items = Packed(spans, pool, packed, offsets);
   LocalRef values = NewJava(env, items, offsets.back());
   LocalRef byRow = RowOffsets(env, offsets, rows);
-  return PutParts(env, outer, index, {values.get(), byRow.get()});
+  return Parts(env, {values.get(), byRow.get()});
 }
 
 // The Java form of a list of texts or binaries: {units or bytes, piece offsets, row offsets}.
@@ -142,14 +149,23 @@ long PutPieces(JNIEnv* env, jobjectArray outer, jsize index, const Column& c, co
   LocalRef values = NewJava(env, items, pieceOffsets.back());
   LocalRef byPiece = NewJava(env, pieceOffsets.data(), static_cast<jsize>(pieceOffsets.size()));
   LocalRef byRow = RowOffsets(env, rowOffsets, rows);
-  return PutParts(env, outer, index, {values.get(), byPiece.get(), byRow.get()});
+  return PutForm(env, outer, index, Parts(env, {values.get(), byPiece.get(), byRow.get()}));
 }
 
-// The Java form of an instance column: the row's elements (single), or the packed items (list).
+// The Java form of an instance column: the row's elements (single), with the batch rows and
+// identifiers when linked, or the packed items (list).
 long PutInstances(JNIEnv* env, jobjectArray outer, jsize index, const Column& c, jint rows)
 {
   const ReplicaStubs* st = FrameAccess::Table();
   const jobjectArray pool = static_cast<jobjectArray>(c.instances.GetGlobalRef());
+  if (c.linked) {
+    LocalRef batchRows = NewJava(env, c.ints, rows, jint(-1));
+    LocalRef ids = VariableForm(env, c.spans, c.bytes, rows);
+    if (!batchRows.get() || !ids.get()) return VLX_E_OUTOFMEMORY;
+    LocalRef idBytes(env, H::GetObjectArrayElement(env, static_cast<jobjectArray>(ids.get()), 0));
+    LocalRef idOffsets(env, H::GetObjectArrayElement(env, static_cast<jobjectArray>(ids.get()), 1));
+    return PutForm(env, outer, index, Parts(env, {pool, batchRows.get(), idBytes.get(), idOffsets.get()}, true));
+  }
   if (!c.multi) {
     if (pool) {
       H::SetObjectArrayElement(env, outer, index, pool);
@@ -177,46 +193,26 @@ long PutInstances(JNIEnv* env, jobjectArray outer, jsize index, const Column& c,
     }
   }
   LocalRef rowOffsets = RowOffsets(env, offsets, rows);
-  return PutParts(env, outer, index, {values.get(), rowOffsets.get()});
+  return PutForm(env, outer, index, Parts(env, {values.get(), rowOffsets.get()}));
 }
 
+// The Java form of a column, as the value table describes its type.
 long PutColumn(JNIEnv* env, jobjectArray outer, jsize k, const Column& c, jint rows)
 {
-  if (c.type == AT::Relationship) return PutInstances(env, outer, k, c, rows);
-  if (c.multi && c.type == AT::String) return PutPieces(env, outer, k, c, c.units, rows);
-  if (c.multi && c.type == AT::Binary) return PutPieces(env, outer, k, c, c.bytes, rows);
-  if (c.type == AT::String) return PutVariable(env, outer, k, c, c.units, rows);
-  if (c.type == AT::Binary) return PutVariable(env, outer, k, c, c.bytes, rows);
-  if (c.multi) {
-    switch (c.type) {
-      case AT::Integer:
-        return PutVariable(env, outer, k, c, c.ints, rows);
-      case AT::Double:
-        return PutVariable(env, outer, k, c, c.doubles, rows);
-      case AT::Boolean:
-        return PutVariable(env, outer, k, c, c.booleans, rows);
-      default:
-        return PutVariable(env, outer, k, c, c.millis, rows);
+  long status = VLX_E_INVALIDARG;
+  ForColumnType(c.type, [&](auto items) {
+    using T = typename decltype(items)::Element;
+    if constexpr (std::is_same_v<T, jobject>) {
+      status = PutInstances(env, outer, k, c, rows);
+    } else if (c.multi && items.kSpans) {
+      status = PutPieces(env, outer, k, c, c.Pool<T>(), rows);
+    } else if (c.multi || items.kSpans) {
+      status = PutForm(env, outer, k, VariableForm(env, c.spans, c.Pool<T>(), rows));
+    } else {
+      status = PutForm(env, outer, k, NewJava(env, c.Pool<T>(), rows));
     }
-  }
-  LocalRef values;
-  switch (c.type) {
-    case AT::Integer:
-      values = NewJava(env, c.ints, rows);
-      break;
-    case AT::Double:
-      values = NewJava(env, c.doubles, rows);
-      break;
-    case AT::Boolean:
-      values = NewJava(env, c.booleans, rows);
-      break;
-    default:
-      values = NewJava(env, c.millis, rows);
-      break;
-  }
-  if (!values.get()) return VLX_E_OUTOFMEMORY;
-  H::SetObjectArrayElement(env, outer, k, values.get());
-  return VLX_S_OK;
+  });
+  return status;
 }
 
 // A new Java array of the batch's columns (what: its element class and one element per column).
@@ -248,6 +244,10 @@ struct MasksOf {
 // An instance list as an Instance[], an unbuilt proxy as null (which Java refuses, naming the row).
 struct RowsOf {
   const VLXListValVLXKDMInstance& list;
+};
+// The identifiers of the rows to create, {byte[] utf8, int[] offsets}, or null when none is given.
+struct IdsOf {
+  const Store& store;
 };
 
 template <class Arg>
@@ -315,6 +315,22 @@ struct ArgOf<RowsOf> : BatchArg<RowsOf> {
   }
 };
 
+template <>
+struct ArgOf<IdsOf> {
+  using J = jobject;
+  static constexpr bool kOwnsRef = true;
+  static constexpr bool kEarly = false;
+  static long To(JNIEnv* env, const IdsOf& arg, J& out)
+  {
+    out = nullptr;
+    if (arg.store.idSpans.empty()) return VLX_S_OK;
+    LocalRef form = VariableForm(env, arg.store.idSpans, arg.store.idBytes, arg.store.rows);
+    if (!form.get()) return VLX_E_OUTOFMEMORY;
+    out = form.release();
+    return VLX_S_OK;
+  }
+};
+
 // A result not wanted: its local reference is released.
 struct Dropped {};
 template <>
@@ -329,8 +345,9 @@ struct ResultOf<Dropped> {
 
 // ---- Java's columns into the batch -------------------------------------------------------------
 
-// The columns Java answered (each column's form followed by the presence masks) land in the batch,
-// whose rows become rows. A form other than the one its type has is reported, not guessed.
+// The columns Java answered (the columns' forms, their presence masks, their kinds, the
+// identifiers or null) land in the batch, whose rows become rows. Each column is read in the form
+// the value table gives its kind; any other form is reported, not guessed.
 struct ColumnsRead {
   Store& store;
   jint rows;
@@ -346,27 +363,43 @@ struct ResultOf<ColumnsRead> {
     Store& s = out.store;
     const jobjectArray all = static_cast<jobjectArray>(result);
     const jsize n = static_cast<jsize>(s.used);
-    if (!all || H::GetArrayLength(env, all) != 2 * n) return Malformed(s, "not one column and one mask per column");
-    if (out.rows < 0) {  // a model's instances: as many as the first mask has rows
-      LocalRef mask(env, H::GetObjectArrayElement(env, all, n));
-      if (!Is(env, mask.get(), Slot::BooleanArray)) return Malformed(s, "no mask");
-      out.rows = H::GetArrayLength(env, static_cast<jarray>(mask.get()));
+    if (!all || H::GetArrayLength(env, all) != 2 * n + 2)
+      return Malformed(s, "not one column, mask and kind per column, and the identifiers");
+    LocalRef kindArray(env, H::GetObjectArrayElement(env, all, 2 * n));
+    LocalRef ids(env, H::GetObjectArrayElement(env, all, 2 * n + 1));
+    if (!Is(env, kindArray.get(), Slot::IntArray) || !Copy(env, kindArray.get(), n, s.offsets))
+      return Malformed(s, "no kinds");
+    const std::vector<jint> kinds(s.offsets.begin(), s.offsets.begin() + n);
+    if (out.rows < 0) {  // a model's instances: as many as the first mask has rows, or identifiers
+      LocalRef first(env, n > 0 ? H::GetObjectArrayElement(env, all, n) : nullptr);
+      LocalRef idOffsets(env, n == 0 && Is(env, ids.get(), Slot::ObjectArray)
+                                  ? H::GetObjectArrayElement(env, static_cast<jobjectArray>(ids.get()), 1)
+                                  : nullptr);
+      jobject counted = n > 0 ? first.get() : idOffsets.get();
+      if (!Is(env, counted, n > 0 ? Slot::BooleanArray : Slot::IntArray)) return Malformed(s, "no row count");
+      out.rows = H::GetArrayLength(env, static_cast<jarray>(counted)) - (n > 0 ? 0 : 1);
     }
     s.rows = out.rows;
-    for (jsize k = 0; k < n; ++k) {
-      Column& c = *s.columns[static_cast<std::size_t>(k)];
-      LocalRef form(env, H::GetObjectArrayElement(env, all, k));
-      LocalRef mask(env, H::GetObjectArrayElement(env, all, n + k));
+    for (jsize k = 0; k <= n; ++k) {
+      const bool idColumn = k == n;
+      if (idColumn && !s.withIds) break;
+      Column* c = idColumn ? nullptr : s.columns[static_cast<std::size_t>(k)].get();
+      const std::string what = idColumn ? std::string("the identifiers") : "column '" + std::string(c->name.c_str()) + "'";
       bool landed = false;
       try {
-        landed = Into(env, s, c, form.get(), mask.get());
+        if (idColumn) {
+          landed = Identifiers(env, s, ids.get());
+        } else {
+          LocalRef form(env, H::GetObjectArrayElement(env, all, k));
+          LocalRef mask(env, H::GetObjectArrayElement(env, all, n + k));
+          landed = Into(env, s, *c, kinds[static_cast<std::size_t>(k)], form.get(), mask.get());
+        }
       } catch (...) {
         Empty(s);
-        return ReportThrown("VLXKDMColumns::GetValues", ("room for the values of the " + std::to_string(out.rows) +
-                                                         " rows of column '" + c.name.c_str() + "'")
-                                                            .c_str());
+        return ReportThrown("VLXKDMColumns::GetValues",
+                            ("room for the " + std::to_string(out.rows) + " rows of " + what).c_str());
       }
-      if (!landed) return Malformed(s, std::string("column '") + c.name.c_str() + "'");
+      if (!landed) return Malformed(s, what);
     }
     return VLX_S_OK;
   }
@@ -375,6 +408,8 @@ struct ResultOf<ColumnsRead> {
   static void Empty(Store& s)
   {
     s.rows = 0;
+    s.idSpans.clear();
+    s.idBytes.clear();
     for (std::size_t k = 0; k < s.used; ++k) s.columns[k]->Start(s.columns[k]->name, kUnknownType, false);
   }
 
@@ -389,6 +424,8 @@ struct ResultOf<ColumnsRead> {
   {
     return object && H::IsInstanceOf(env, object, FrameAccess::Table()->Class(cls));
   }
+
+  static jsize Length(JNIEnv* env, jobject array) { return H::GetArrayLength(env, static_cast<jarray>(array)); }
 
   // Copies the first n elements of array (a Java array of T) into values.
   template <class T>
@@ -416,44 +453,56 @@ struct ResultOf<ColumnsRead> {
     return true;
   }
 
-  // Values of the type the Java array object holds, copied into the column (n of them at least).
-  static bool Scalars(JNIEnv* env, Column& c, jobject values, jsize& n, bool exact)
+  // The identifiers, {byte[] utf8, int[] offsets}, into the batch.
+  static bool Identifiers(JNIEnv* env, Store& s, jobject form)
   {
-    const jsize length = values ? H::GetArrayLength(env, static_cast<jarray>(values)) : -1;
-    if (exact && length != n) return false;
-    n = length;
-    if (Is(env, values, Slot::IntArray)) return c.type = AT::Integer, Copy(env, values, n, c.ints);
-    if (Is(env, values, Slot::DoubleArray)) return c.type = AT::Double, Copy(env, values, n, c.doubles);
-    if (Is(env, values, Slot::BooleanArray)) return c.type = AT::Boolean, Copy(env, values, n, c.booleans);
-    if (Is(env, values, Slot::LongArray)) return c.type = AT::Date, Copy(env, values, n, c.millis);
-    if (Is(env, values, Slot::CharArray)) return c.type = AT::String, Copy(env, values, n, c.units);
-    if (Is(env, values, Slot::ByteArray)) return c.type = AT::Binary, Copy(env, values, n, c.bytes);
-    if (Is(env, values, Slot::InstanceArray))
-      return c.type = AT::Relationship, c.instances.SetGlobalRef(env, values) >= 0;
-    return false;
+    if (!Is(env, form, Slot::ObjectArray) || Length(env, form) != 2) return false;
+    LocalRef bytes(env, H::GetObjectArrayElement(env, static_cast<jobjectArray>(form), 0));
+    LocalRef offsets(env, H::GetObjectArrayElement(env, static_cast<jobjectArray>(form), 1));
+    return Is(env, bytes.get(), Slot::ByteArray) && Copy(env, bytes.get(), Length(env, bytes.get()), s.idBytes) &&
+           Spans(env, s, offsets.get(), s.rows, static_cast<jsize>(s.idBytes.size()), s.idSpans);
   }
 
-  static bool Into(JNIEnv* env, Store& s, Column& c, jobject form, jobject mask)
+  // A column of kind (type * 2, + 1 for a list), in the form the value table gives its type.
+  static bool Into(JNIEnv* env, Store& s, Column& c, jint kind, jobject form, jobject mask)
   {
     const jsize rows = s.rows;
     c.Start(c.name, kUnknownType, false);
     if (!Is(env, mask, Slot::BooleanArray) || !Copy(env, mask, rows, c.has)) return false;
-    jsize n = rows;
-    if (!Is(env, form, Slot::ObjectArray) || Is(env, form, Slot::InstanceArray)) return Scalars(env, c, form, n, true);
-    // {values, offsets} or {units or bytes, piece offsets, row offsets}
-    const jobjectArray parts = static_cast<jobjectArray>(form);
-    const jsize count = H::GetArrayLength(env, parts);
-    if (count != 2 && count != 3) return false;
-    LocalRef values(env, H::GetObjectArrayElement(env, parts, 0));
-    LocalRef offsets(env, H::GetObjectArrayElement(env, parts, count - 1));
-    if (!Scalars(env, c, values.get(), n, false)) return false;
-    const bool texts = c.type == AT::String || c.type == AT::Binary;
-    c.multi = !texts || count == 3;
-    if (count == 2) return Spans(env, s, offsets.get(), rows, n, c.spans);
-    LocalRef pieceOffsets(env, H::GetObjectArrayElement(env, parts, 1));
-    const jsize pieces = pieceOffsets.get() ? H::GetArrayLength(env, static_cast<jarray>(pieceOffsets.get())) - 1 : -1;
-    return texts && pieces >= 0 && Spans(env, s, pieceOffsets.get(), pieces, n, c.pieces) &&
-           Spans(env, s, offsets.get(), rows, pieces, c.spans);
+    const int type = kind >> 1;
+    const bool multi = (kind & 1) != 0;
+    bool landed = false;
+    ForColumnType(type, [&](auto items) {
+      using T = typename decltype(items)::Element;
+      const auto into = [&](jobject values) {  // the items, one array copy
+        if constexpr (std::is_same_v<T, jobject>)
+          return c.instances.SetGlobalRef(env, values) >= 0;
+        else
+          return Copy(env, values, Length(env, values), c.Pool<T>());
+      };
+      if (!multi && !items.kSpans) {  // one item per row
+        landed = Is(env, form, items.kArray) && Length(env, form) == rows && into(form);
+        return;
+      }
+      // {items, offsets} or, for lists of texts and binaries, {bytes, piece offsets, row offsets}
+      const jsize count = multi && items.kSpans ? 3 : 2;
+      if (!Is(env, form, Slot::ObjectArray) || Length(env, form) != count) return;
+      const jobjectArray parts = static_cast<jobjectArray>(form);
+      LocalRef values(env, H::GetObjectArrayElement(env, parts, 0));
+      LocalRef offsets(env, H::GetObjectArrayElement(env, parts, count - 1));
+      if (!Is(env, values.get(), items.kArray) || !into(values.get())) return;
+      const jsize n = Length(env, values.get());
+      if (count == 2) {
+        landed = Spans(env, s, offsets.get(), rows, n, c.spans);
+        return;
+      }
+      LocalRef pieceOffsets(env, H::GetObjectArrayElement(env, parts, 1));
+      const jsize pieces = Is(env, pieceOffsets.get(), Slot::IntArray) ? Length(env, pieceOffsets.get()) - 1 : -1;
+      landed = pieces >= 0 && Spans(env, s, pieceOffsets.get(), pieces, n, c.pieces) &&
+               Spans(env, s, offsets.get(), rows, pieces, c.spans);
+    });
+    if (landed) c.type = type, c.multi = multi;
+    return landed;
   }
 };
 
@@ -466,7 +515,8 @@ long VLXKDMColumns::CreateInstances(VLXKDMModel& model, VLXListValVLXKDMInstance
   static const char kOp[] = "VLXKDMColumns::CreateInstances(VLXKDMModel&, VLXListValVLXKDMInstance&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
     return CallStatic(kOp, slot<Slot::Columns_create>)
-        .with(model, static_cast<int>(_store->rows), NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
+        .with(model, static_cast<int>(_store->rows), IdsOf{*_store}, NamesOf{*_store}, ColumnsOf{*_store},
+              MasksOf{*_store})
         .returning(instances);
   });
 }
@@ -477,7 +527,8 @@ long VLXKDMColumns::CreateInstances(VLXKDMModel& model)
   return RunOnBatch(_store, kOp, [&]() -> long {
     Dropped none;
     return CallStatic(kOp, slot<Slot::Columns_create>)
-        .with(model, static_cast<int>(_store->rows), NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
+        .with(model, static_cast<int>(_store->rows), IdsOf{*_store}, NamesOf{*_store}, ColumnsOf{*_store},
+              MasksOf{*_store})
         .returning(none);
   });
 }
@@ -499,10 +550,12 @@ long VLXKDMColumns::GetValues(VLXKDMModel& model)
 {
   static const char kOp[] = "VLXKDMColumns::GetValues(VLXKDMModel&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    if (_store->used == 0) return RejectValue(kOp, "the batch has no column to read");
+    if (_store->used == 0 && !_store->withIds)
+      return RejectValue(kOp, "the batch has no column to read (and no identifiers)");
     // The rows are the model's instances: the first mask's length tells how many.
     ColumnsRead read{*_store, -1};
-    return CallStatic(kOp, slot<Slot::Columns_getOfModel>).with(model, NamesOf{*_store}).returning(read);
+    const VLXBoolean ids = _store->withIds ? 1 : 0;
+    return CallStatic(kOp, slot<Slot::Columns_getOfModel>).with(model, NamesOf{*_store}, ids).returning(read);
   });
 }
 
@@ -512,6 +565,7 @@ long VLXKDMColumns::GetValues(const VLXListValVLXKDMInstance& instances)
   return RunOnBatch(_store, kOp, [&]() -> long {
     if (instances.Size() == 0) {
       _store->rows = 0;
+      _store->idSpans.clear();
       for (std::size_t k = 0; k < _store->used; ++k) {
         Column& c = *_store->columns[k];
         c.Start(c.name, kUnknownType, false);
@@ -519,8 +573,9 @@ long VLXKDMColumns::GetValues(const VLXListValVLXKDMInstance& instances)
       return VLX_S_OK;
     }
     ColumnsRead read{*_store, instances.Size()};
+    const VLXBoolean ids = _store->withIds ? 1 : 0;
     return CallStatic(kOp, slot<Slot::Columns_getOfInstances>)
-        .with(RowsOf{instances}, NamesOf{*_store})
+        .with(RowsOf{instances}, NamesOf{*_store}, ids)
         .returning(read);
   });
 }

@@ -58,30 +58,15 @@ long PutItems(Store& s, const char* op, long column, long row, int type, bool mu
   return VLX_S_OK;
 }
 
-// UTF-8 text appended to units as UTF-16; false for ill-formed UTF-8.
-bool AppendText(const char* op, const char* utf8, int length, std::vector<jchar>& units, long& status,
+// UTF-8 text appended to the bytes as it is: Java checks that it is well-formed, naming the row.
+bool AppendText(const char* op, const char* utf8, int length, std::vector<jbyte>& bytes, long& status,
                 const std::string& what)
 {
   if (length < 0 || (!utf8 && length > 0)) {
     status = RejectValue(op, what + " has no bytes or a negative length");
     return false;
   }
-  // An ASCII start is copied as it is; the rest, from the first other byte, is checked, then decoded.
-  const std::size_t at = units.size();
-  units.resize(at + static_cast<std::size_t>(length));
-  jchar* out = units.data() + at;
-  int i = 0;
-  for (; i < length && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) out[i] = static_cast<unsigned char>(utf8[i]);
-  if (i == length) return true;
-  const char* reason = nullptr;
-  const int bad = VLXUnicodeString::FirstMalformedOffset(utf8 + i, length - i, &reason);
-  if (bad >= 0) {
-    units.resize(at);
-    status = RejectValue(
-        op, "the byte at offset " + std::to_string(i + bad) + " of " + what + " is not valid UTF-8 (" + reason + ")");
-    return false;
-  }
-  units.resize(at + static_cast<std::size_t>(i + VLXUnicodeString::DecodeUtf8(utf8 + i, length - i, out + i)));
+  bytes.insert(bytes.end(), reinterpret_cast<const jbyte*>(utf8), reinterpret_cast<const jbyte*>(utf8) + length);
   return true;
 }
 
@@ -271,10 +256,7 @@ long VLXKDMColumns::SetText(long column, long row, const VLXUnicodeString& value
 {
   static const char kOp[] = "VLXKDMColumns::SetText(long, long, const VLXUnicodeString&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutItems(*_store, kOp, column, row, AT::String, false, &Column::units,
-                    [&](std::vector<jchar>& units, long& status) {
-                      return AppendText(kOp, value.c_str(), value.GetLengthInByte(), units, status, "the text");
-                    });
+    return SetText(column, row, value.c_str(), value.GetLengthInByte());
   });
 }
 
@@ -282,9 +264,9 @@ long VLXKDMColumns::SetText(long column, long row, const char* utf8, int length)
 {
   static const char kOp[] = "VLXKDMColumns::SetText(long, long, const char*, int)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutItems(*_store, kOp, column, row, AT::String, false, &Column::units,
-                    [&](std::vector<jchar>& units, long& status) {
-                      return AppendText(kOp, utf8, length, units, status, "the text");
+    return PutItems(*_store, kOp, column, row, AT::String, false, &Column::bytes,
+                    [&](std::vector<jbyte>& bytes, long& status) {
+                      return AppendText(kOp, utf8, length, bytes, status, "the text");
                     });
   });
 }
@@ -317,6 +299,7 @@ long VLXKDMColumns::SetInstance(long column, long row, const VLXKDMInstance& val
     if (status < 0) return status;
     H::SetObjectArrayElement(env, static_cast<jobjectArray>(c->instances.GetGlobalRef()), static_cast<jsize>(row),
                              value.GetHandle());
+    if (c->linked) c->ints[row] = -1, c->spans[row] = Span{};
     c->has[row] = JNI_TRUE;
     return VLX_S_OK;
   });
@@ -374,7 +357,6 @@ long VLXKDMColumns::SetTimes(long column, long row, const VLXListValVLXTime& val
 }
 
 namespace {
-std::size_t UnitCount(const Column& c) { return c.units.size(); }
 std::size_t ByteCount(const Column& c) { return c.bytes.size(); }
 
 // A list of texts or binaries into row's pieces: add(index) appends element index's units or bytes.
@@ -385,11 +367,10 @@ long PutPieceList(Store& s, const char* op, long column, long row, int type, int
   long status = VLX_S_OK;
   Column* c = s.Write(op, column, row, type, true, status);
   if (!c) return status;
-  const std::size_t pieces = c->pieces.size(), units = c->units.size(), bytes = c->bytes.size();
+  const std::size_t pieces = c->pieces.size(), bytes = c->bytes.size();
   if (!AppendPieces(*c, count, size, [&](int i) { return add(*c, i, status); }) ||
       c->pieces.size() > static_cast<std::size_t>(INT_MAX) || size(*c) > static_cast<std::size_t>(INT_MAX)) {
     c->pieces.resize(pieces);
-    c->units.resize(units);
     c->bytes.resize(bytes);
     return status < 0
                ? status
@@ -405,9 +386,9 @@ long VLXKDMColumns::SetTexts(long column, long row, const VLXListValVLXUnicodeSt
 {
   static const char kOp[] = "VLXKDMColumns::SetTexts(long, long, const VLXListValVLXUnicodeString&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutPieceList(*_store, kOp, column, row, AT::String, values.Size(), UnitCount,
+    return PutPieceList(*_store, kOp, column, row, AT::String, values.Size(), ByteCount,
                         [&](Column& c, int i, long& status) {
-                          return AppendText(kOp, values[i].c_str(), values[i].GetLengthInByte(), c.units, status,
+                          return AppendText(kOp, values[i].c_str(), values[i].GetLengthInByte(), c.bytes, status,
                                             "element " + std::to_string(i) + " of the list");
                         });
   });
@@ -440,6 +421,128 @@ long VLXKDMColumns::SetInstances(long column, long row, const VLXListValVLXKDMIn
     c->spans[row] = Span{c->instanceCount, values.Size()};
     c->instanceCount += values.Size();
     c->has[row] = JNI_TRUE;
+    return VLX_S_OK;
+  });
+}
+
+namespace {
+// A link of row of a single-valued instance column: the row's instance, batch row and identifier
+// are cleared, then set(column) gives the one it gets (false: refused, status set).
+template <class Set>
+long PutLink(Store& s, const char* op, long column, long row, Set set)
+{
+  long status = VLX_S_OK;
+  Column* c = s.Write(op, column, row, AT::Relationship, false, status);
+  if (!c) return status;
+  try {
+    c->Link();
+  } catch (...) {
+    return ReportThrown(op, ("room for the links of column '" + std::string(c->name.c_str()) + "'").c_str());
+  }
+  if (const jobject pool = c->instances.GetGlobalRef()) {
+    JNIEnv* env = Env(op, status);
+    if (!env) return status;
+    H::SetObjectArrayElement(env, static_cast<jobjectArray>(pool), static_cast<jsize>(row), nullptr);
+  }
+  c->ints[row] = -1;
+  c->spans[row] = Span{};
+  if (!set(*c, status)) return status;
+  c->has[row] = JNI_TRUE;
+  return VLX_S_OK;
+}
+
+// A UTF-8 text appended to bytes, its span into span; false with status set when refused.
+bool PutText(const char* op, const char* utf8, int length, std::vector<jbyte>& bytes, Span& span, long& status,
+             const std::string& what)
+{
+  const std::size_t before = bytes.size();
+  if (!AppendText(op, utf8, length, bytes, status, what)) return false;
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+    bytes.resize(before);
+    status = RejectValue(op, "the batch's " + what + "s would pass the largest Java array");
+    return false;
+  }
+  span = Span{static_cast<jint>(before), static_cast<jint>(bytes.size() - before)};
+  return true;
+}
+}  // namespace
+
+long VLXKDMColumns::SetInstanceRow(long column, long row, long targetRow)
+{
+  static const char kOp[] = "VLXKDMColumns::SetInstanceRow(long, long, long)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    if (targetRow < 0 || targetRow >= kMaxRows)
+      return RejectValue(kOp, "the batch row " + std::to_string(targetRow) + " given to row " + std::to_string(row) +
+                                  " is not a row number");
+    return PutLink(*_store, kOp, column, row, [&](Column& c, long&) {
+      c.ints[row] = static_cast<jint>(targetRow);
+      return true;
+    });
+  });
+}
+
+long VLXKDMColumns::SetInstanceID(long column, long row, const char* utf8, int length)
+{
+  static const char kOp[] = "VLXKDMColumns::SetInstanceID(long, long, const char*, int)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutLink(*_store, kOp, column, row, [&](Column& c, long& status) {
+      return PutText(kOp, utf8, length, c.bytes, c.spans[row], status, "identifier");
+    });
+  });
+}
+
+long VLXKDMColumns::SetInstanceID(long column, long row, const VLXUnicodeString& id)
+{
+  return SetInstanceID(column, row, id.c_str(), id.GetLengthInByte());
+}
+
+long VLXKDMColumns::AddIDColumn()
+{
+  static const char kOp[] = "VLXKDMColumns::AddIDColumn()";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    _store->withIds = true;
+    return VLX_S_OK;
+  });
+}
+
+long VLXKDMColumns::SetID(long row, const char* utf8, int length)
+{
+  static const char kOp[] = "VLXKDMColumns::SetID(long, const char*, int)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    if (row < 0 || row >= _store->rows)
+      return RejectValue(kOp, "the batch has no row " + std::to_string(row) + " (it has " +
+                                  std::to_string(_store->rows) + ")");
+    if (static_cast<std::size_t>(row) >= _store->idSpans.size()) {
+      try {
+        _store->idSpans.resize(static_cast<std::size_t>(row) + 1);
+      } catch (...) {
+        return ReportThrown(kOp, ("room for " + std::to_string(row + 1) + " identifiers").c_str());
+      }
+    }
+    long status = VLX_S_OK;
+    Span span;
+    if (!PutText(kOp, utf8, length, _store->idBytes, span, status, "identifier")) return status;
+    _store->idSpans[static_cast<std::size_t>(row)] = span;
+    _store->withIds = true;
+    return VLX_S_OK;
+  });
+}
+
+long VLXKDMColumns::SetID(long row, const VLXUnicodeString& id)
+{
+  return SetID(row, id.c_str(), id.GetLengthInByte());
+}
+
+long VLXKDMColumns::GetID(long row, VLXUnicodeString& id) const
+{
+  static const char kOp[] = "VLXKDMColumns::GetID(long, VLXUnicodeString&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    if (!_store->withIds) return RejectValue(kOp, "the batch has no identifiers (AddIDColumn before reading)");
+    if (row < 0 || row >= _store->rows)
+      return RejectValue(kOp, "the batch has no row " + std::to_string(row) + " (it has " +
+                                  std::to_string(_store->rows) + ")");
+    const Span span = static_cast<std::size_t>(row) < _store->idSpans.size() ? _store->idSpans[row] : Span{};
+    id = VLXUnicodeString(reinterpret_cast<const char*>(_store->idBytes.data()) + span.start, span.count);
     return VLX_S_OK;
   });
 }
@@ -485,15 +588,10 @@ long GetList(const Store& s, const char* op, long column, long row, int type, co
   return VLX_S_OK;
 }
 
-// The UTF-8 form of a span of units.
-long TextOf(const char* op, const Column& c, const Span& span, VLXUnicodeString& text)
+// The text of a span of UTF-8 bytes.
+long TextOf(const char*, const Column& c, const Span& span, VLXUnicodeString& text)
 {
-  std::string bytes(3 * static_cast<std::size_t>(span.count), '\0');
-  const long n = VLXUnicodeString::EncodeUtf16(c.units.data() + span.start, span.count, &bytes[0], false);
-  if (n < 0)
-    return RejectValue(op, std::string("the Java text holds an unpaired surrogate at index ") + std::to_string(-1 - n) +
-                               ", which UTF-8 cannot carry");
-  text = VLXUnicodeString(bytes.data(), static_cast<int>(n));
+  text = VLXUnicodeString(reinterpret_cast<const char*>(c.bytes.data()) + span.start, span.count);
   return VLX_S_OK;
 }
 

@@ -66,6 +66,47 @@ inline constexpr ValueRow kValueRows[] = {
 };
 static_assert(sizeof(kValueRows) / sizeof(kValueRows[0]) == VLXKDMInstanceValue::InstanceType + 1, "one row per type");
 
+// ---- Columns of a batch ------------------------------------------------------------------------
+// How a column of each type crosses in a batch of columns (VLXKDMColumns): its items go as one Java
+// array (kArray) of JNI elements (Element), one per row for a single-valued scalar; texts (UTF-8)
+// and binaries as bytes with offsets (kSpans: a span per row even single-valued); lists as items
+// with offsets. The batch's buffers and transfers read these rows, never a list of their own.
+template <VLXKDMInstanceValue::Type>
+struct ColumnItems;
+#define CORVEXA_COLUMN_ITEMS(type, Element_, array, spans)           \
+  template <>                                                         \
+  struct ColumnItems<VLXKDMInstanceValue::type> {                     \
+    using Element = Element_;                                         \
+    static constexpr Slot kArray = Slot::array;                       \
+    static constexpr bool kSpans = spans;                             \
+  };
+CORVEXA_COLUMN_ITEMS(IntegerType, jint, IntArray, false)
+CORVEXA_COLUMN_ITEMS(DoubleType, jdouble, DoubleArray, false)
+CORVEXA_COLUMN_ITEMS(StringType, jbyte, ByteArray, true)  // UTF-8
+CORVEXA_COLUMN_ITEMS(DateType, jlong, LongArray, false)   // milliseconds since 1970
+CORVEXA_COLUMN_ITEMS(BooleanType, jboolean, BooleanArray, false)
+CORVEXA_COLUMN_ITEMS(BinaryType, jbyte, ByteArray, true)
+CORVEXA_COLUMN_ITEMS(InstanceType, jobject, InstanceArray, false)
+#undef CORVEXA_COLUMN_ITEMS
+
+// Calls f(ColumnItems<type>{}) for a value type; false (f not called) for a number that is none.
+template <class F>
+bool ForColumnType(int type, F&& f)
+{
+  using V = VLXKDMInstanceValue;
+  static_assert(V::InstanceType == 6, "one case per value type");
+  switch (type) {
+    case V::IntegerType: return f(ColumnItems<V::IntegerType>{}), true;
+    case V::DoubleType: return f(ColumnItems<V::DoubleType>{}), true;
+    case V::StringType: return f(ColumnItems<V::StringType>{}), true;
+    case V::DateType: return f(ColumnItems<V::DateType>{}), true;
+    case V::BooleanType: return f(ColumnItems<V::BooleanType>{}), true;
+    case V::BinaryType: return f(ColumnItems<V::BinaryType>{}), true;
+    case V::InstanceType: return f(ColumnItems<V::InstanceType>{}), true;
+    default: return false;
+  }
+}
+
 // The value type and kind of each native form (the modern layer adds its own forms).
 template <class Native>
 struct ValueOf;

@@ -11,16 +11,25 @@ import java.util.concurrent.locks.ReentrantReadWriteLock;
  *
  * <p>Column forms, single-valued: Integer {@code int[rows]}; Double {@code double[rows]}; Boolean
  * {@code boolean[rows]}; Date {@code long[rows]} (milliseconds); String
- * {@code {char[] utf16, int[] offsets}} and Binary {@code {byte[] bytes, int[] offsets}} with
+ * {@code {byte[] utf8, int[] offsets}} and Binary {@code {byte[] bytes, int[] offsets}} with
  * {@code rows + 1} offsets, row {@code r} being {@code [offsets[r], offsets[r + 1])};
  * Relationship {@code Instance[rows]} (or an {@code Object[]} of instances; null there, in a
- * written row, clears the value).
+ * written row, clears the value). Texts are UTF-8 (malformed bytes are refused, naming the row and
+ * the byte); writes also take {@code {char[] utf16, int[] offsets}}. A text read that UTF-8 cannot
+ * carry (an unpaired surrogate) is refused, naming the row.
+ *
+ * <p>A written single-valued Relationship column may also be linked:
+ * {@code {Instance[] instances, int[] batchRows, byte[] idUtf8, int[] idOffsets}} (any part null),
+ * where row {@code r} takes {@code instances[r]} when it is not null, else the instance of row
+ * {@code batchRows[r]} of the same call when that is not -1 (a created instance, or the instance
+ * given for that row), else the live instance of a target class whose identifier is row r's
+ * non-empty text, else clears the value.
  *
  * <p>Multi-valued: {@code {values, int[] offsets}} with values {@code int[]}, {@code double[]},
  * {@code boolean[]}, {@code long[]} or {@code Instance[]}, row {@code r} holding
- * {@code values[offsets[r] .. offsets[r + 1])}; String {@code {char[], int[] charOffsets,
+ * {@code values[offsets[r] .. offsets[r + 1])}; String {@code {byte[] utf8, int[] byteOffsets,
  * int[] rowOffsets}} where row offsets index elements and element {@code e} is
- * {@code [charOffsets[e], charOffsets[e + 1])}; Binary likewise with {@code byte[]}.
+ * {@code [byteOffsets[e], byteOffsets[e + 1])}; Binary likewise.
  *
  * <p>Writes are all or nothing: every value is checked as {@code Instance.setValue} checks it
  * (and read-only attributes are refused) before anything is created or changed; a refusal is an
@@ -30,6 +39,15 @@ import java.util.concurrent.locks.ReentrantReadWriteLock;
 public final class Columns {
     /** A written row whose relationship value is null: the value is cleared. */
     private static final Object CLEAR = new Object();
+
+    /** A written relationship value that is the instance of another row of the same call. */
+    private static final class RowRef {
+        final int row;
+
+        RowRef(int row) {
+            this.row = row;
+        }
+    }
 
     private Columns() {
     }
@@ -44,6 +62,20 @@ public final class Columns {
      * @throws IllegalStateException when the model is in no replica
      */
     public static Instance[] create(Model model, int rows, String[] attributes, Object[] columns, boolean[][] present) {
+        return create(model, rows, null, attributes, columns, present);
+    }
+
+    /**
+     * As {@link #create(Model, int, String[], Object[], boolean[][])}, giving the new instances the
+     * identifiers {@code ids} ({@code {byte[] utf8, int[] offsets}}, {@code rows + 1} offsets; an
+     * empty row has none; null: none at all).
+     *
+     * @throws IllegalArgumentException also for an identifier that is malformed, given to two rows,
+     *         or held by a live instance of the model (naming the row and the identifier); then
+     *         nothing was created
+     */
+    public static Instance[] create(Model model, int rows, Object ids, String[] attributes, Object[] columns,
+            boolean[][] present) {
         if (model == null || rows < 0) {
             throw new IllegalArgumentException("Columns.create: " + (model == null ? "model is null" : "rows " + rows
                     + " is negative"));
@@ -56,6 +88,7 @@ public final class Columns {
                         + "' is in no replica: add it to a replica's model set before creating instances");
             }
             Batch b = new Batch("Columns.create", r, model, null, rows, attributes, columns, present);
+            String[] newIds = b.identifiers(ids);
             Object[][] stored = b.importAll();
             Instance[] xs = new Instance[rows];
             int n = model.alignedTo.length;
@@ -65,6 +98,10 @@ public final class Columns {
                 x.state = Instance.CREATED;
                 model.instances.append(x);
                 xs[i] = x;
+                if (newIds != null && newIds[i] != null) {
+                    model.changeId(x, newIds[i]);
+                    x.id = newIds[i];
+                }
             }
             b.apply(xs, stored);
             return xs;
@@ -121,6 +158,13 @@ public final class Columns {
      *         instance, an attribute a row's class lacks or holds with another type
      */
     public static Object[] get(Instance[] instances, String[] attributes, boolean[][] present) {
+        Object[] out = new Object[1];
+        read(instances, attributes, b -> out[0] = b.exportAll(present));
+        return (Object[]) out[0];
+    }
+
+    /** Runs {@code export} on a batch of the instances, under their replica's read lock. */
+    private static void read(Instance[] instances, String[] attributes, java.util.function.Consumer<Batch> export) {
         if (instances == null || instances.length == 0) {
             throw new IllegalArgumentException("Columns.get: no instances (the columns' forms depend on the"
                     + " attributes' types; read a model's instances with get(Model, ...))");
@@ -138,8 +182,7 @@ public final class Columns {
                             : x.model == null ? "detached" : x.describe() + ", of another replica than row 0's"));
                 }
             }
-            return new Batch("Columns.get", null, null, instances, instances.length, attributes, null, null)
-                    .exportAll(present);
+            export.accept(new Batch("Columns.get", null, null, instances, instances.length, attributes, null, null));
         } finally {
             l.unlock();
         }
@@ -161,24 +204,31 @@ public final class Columns {
     }
 
     /**
-     * {@link #get(Model, String[], boolean[][])}'s columns followed by their presence masks, in one
-     * array of twice as many elements (the form the native bridge reads).
+     * {@link #get(Model, String[], boolean[][])}'s n columns, then their n presence masks, then an
+     * {@code int[n]} of kinds (the attribute type's ordinal times 2, plus 1 when multi-valued), then
+     * with {@code ids} the instances' identifiers as {@code {byte[] utf8, int[] offsets}} (empty for
+     * none; a byte[] identifier is refused, naming the row), else null: one array of
+     * {@code 2n + 2} elements, the form the native bridge reads. All under one lock.
      */
-    public static Object[] getWithMasks(Model model, String[] attributes) {
-        boolean[][] present = new boolean[attributes == null ? 0 : attributes.length][];
-        return withMasks(get(model, attributes, present), present);
+    public static Object[] getWithMasks(Model model, String[] attributes, boolean ids) {
+        if (model == null) {
+            throw new IllegalArgumentException("Columns.get: model is null");
+        }
+        Lock l = Locks.read(model);
+        try {
+            InstanceSet s = model.instances;
+            return new Batch("Columns.get", null, model, Arrays.copyOf(s.items, s.count), s.count, attributes, null,
+                    null).exportWithMasks(ids);
+        } finally {
+            l.unlock();
+        }
     }
 
-    /** As {@link #getWithMasks(Model, String[])} for the instances. */
-    public static Object[] getWithMasks(Instance[] instances, String[] attributes) {
-        boolean[][] present = new boolean[attributes == null ? 0 : attributes.length][];
-        return withMasks(get(instances, attributes, present), present);
-    }
-
-    private static Object[] withMasks(Object[] columns, boolean[][] present) {
-        Object[] out = Arrays.copyOf(columns, 2 * columns.length);
-        System.arraycopy(present, 0, out, columns.length, present.length);
-        return out;
+    /** As {@link #getWithMasks(Model, String[], boolean)} for the instances (of one replica). */
+    public static Object[] getWithMasks(Instance[] instances, String[] attributes, boolean ids) {
+        Object[] out = new Object[1];
+        read(instances, attributes, b -> out[0] = b.exportWithMasks(ids));
+        return (Object[]) out[0];
     }
 
     /** One call's rows and columns (the caller holds the replica's lock). */
@@ -194,6 +244,8 @@ public final class Columns {
         private final boolean[][] masks;
         /** Per column: the attribute position of each row. */
         private final int[][] positions;
+        /** Per column: row 0's definition, once resolved. */
+        private final AttributeDef[] firstDefs;
         /** Target check cache: the last definition and class accepted. */
         private AttributeDef okDef;
         private Model okModel;
@@ -214,6 +266,7 @@ public final class Columns {
                 throw new IllegalArgumentException(op + ": attributes is null");
             }
             this.positions = new int[names.length][];
+            this.firstDefs = new AttributeDef[names.length];
         }
 
         static void shape(String op, String[] names, Object[] columns, boolean[][] masks) {
@@ -264,6 +317,7 @@ public final class Columns {
                     throw fail(r, k, null, "class '" + (x == null ? model : x.model).classDef.name
                             + "' has no such attribute");
                 }
+                firstDefs[k] = r == 0 ? def : firstDefs[k];
                 if (r > 0 && (def.type != defs[0].type || def.multi != defs[0].multi)) {
                     throw fail(r, k, def, "it is " + kind(def) + ", row 0's is " + kind(defs[0]));
                 }
@@ -285,9 +339,11 @@ public final class Columns {
                 case Double: return d.multi ? "{double[] values, int[] offsets}" : "double[rows]";
                 case Boolean: return d.multi ? "{boolean[] values, int[] offsets}" : "boolean[rows]";
                 case Date: return d.multi ? "{long[] values, int[] offsets}" : "long[rows]";
-                case String: return d.multi ? "{char[], int[] charOffsets, int[] rowOffsets}" : "{char[], int[] offsets}";
+                case String: return d.multi ? "{byte[] utf8, int[] byteOffsets, int[] rowOffsets}"
+                        : "{byte[] utf8, int[] offsets}";
                 case Binary: return d.multi ? "{byte[], int[] byteOffsets, int[] rowOffsets}" : "{byte[], int[] offsets}";
-                default: return d.multi ? "{Instance[] values, int[] offsets}" : "Instance[rows]";
+                default: return d.multi ? "{Instance[] values, int[] offsets}"
+                        : "Instance[rows] or {Instance[], int[] batchRows, byte[] idUtf8, int[] idOffsets}";
             }
         }
 
@@ -299,6 +355,10 @@ public final class Columns {
             int[] rowOffsets;
             int[] elementOffsets;
             int limit;
+            /** A linked relationship column: rows of the call and identifiers (either may be null). */
+            int[] batchRows;
+            byte[] idUtf8;
+            int[] idOffsets;
 
             In(int k, AttributeDef def) {
                 this.k = k;
@@ -308,6 +368,9 @@ public final class Columns {
                 Class<?> vc = valuesClass(def.type);
                 if (c == null) {
                     throw fail(0, k, def, "the column is null, expected " + form(def));
+                }
+                if (!def.multi && def.type == AttributeType.Relationship && linked(c)) {
+                    return;
                 }
                 if (!def.multi && !texts) {
                     if (!vc.isInstance(c)) {
@@ -322,7 +385,8 @@ public final class Columns {
                     throw wrong(c);
                 }
                 Object[] a = (Object[]) c;
-                if (!vc.isInstance(a[0]) || !(a[1] instanceof int[]) || parts == 3 && !(a[2] instanceof int[])) {
+                boolean utf16 = def.type == AttributeType.String && a[0] instanceof char[];
+                if (!vc.isInstance(a[0]) && !utf16 || !(a[1] instanceof int[]) || parts == 3 && !(a[2] instanceof int[])) {
                     throw wrong(c);
                 }
                 values = a[0];
@@ -342,6 +406,57 @@ public final class Columns {
                                 + " or decreasing");
                     }
                 }
+            }
+
+            /** Takes a linked relationship column apart; false when c is not one. */
+            private boolean linked(Object c) {
+                Object[] a = c.getClass() == Object[].class ? (Object[]) c : null;
+                if (a == null || a.length != 4 || !(a[1] instanceof int[] || a[3] instanceof int[])) {
+                    return false;
+                }
+                if (a[0] != null && !(a[0] instanceof Object[]) || a[1] != null && !(a[1] instanceof int[])
+                        || (a[2] == null) != (a[3] == null) || a[2] != null && !(a[2] instanceof byte[])
+                        || a[3] != null && !(a[3] instanceof int[])) {
+                    throw wrong(c);
+                }
+                values = a[0];
+                batchRows = (int[]) a[1];
+                idUtf8 = (byte[]) a[2];
+                idOffsets = (int[]) a[3];
+                if (values != null) {
+                    length(((Object[]) values).length, "instances");
+                }
+                if (batchRows != null) {
+                    length(batchRows.length, "batch rows");
+                }
+                if (idOffsets != null) {
+                    length(idOffsets.length - 1, "identifier offsets");
+                }
+                return true;
+            }
+
+            /** Row r's value of a linked relationship column: an Instance, a RowRef, or CLEAR. */
+            private Object link(int r, AttributeDef d) {
+                Object o = values == null ? null : ((Object[]) values)[r];
+                if (o != null) {
+                    return target(r, k, d, o, -1);
+                }
+                int to = batchRows == null ? -1 : batchRows[r];
+                if (to != -1) {
+                    if (to < 0 || to >= rows) {
+                        throw fail(r, k, d, "the batch row " + to + " is out of range 0.." + (rows - 1));
+                    }
+                    if (model == null) {
+                        return target(r, k, d, xs[to], -1);
+                    }
+                    if (!Values.isTarget(d.targetNames, model.classDef, replica.models)) {
+                        throw fail(r, k, d, "the batch row " + to + " is of class '" + model.classDef.name
+                                + "', not of a target class " + Arrays.toString(d.targetNames));
+                    }
+                    return new RowRef(to);
+                }
+                String id = idOffsets == null ? null : Batch.this.text(r, k, d, idUtf8, idOffsets, "the identifier");
+                return id == null || id.isEmpty() ? CLEAR : byId(r, k, d, id);
             }
 
             private IllegalArgumentException wrong(Object c) {
@@ -397,6 +512,9 @@ public final class Columns {
                         }
                         return blobs;
                     default:
+                        if (!d.multi && (batchRows != null || idOffsets != null)) {
+                            return link(r, d);
+                        }
                         Object[] refs = (Object[]) values;
                         if (!d.multi) {
                             return refs[r] == null ? CLEAR : target(r, k, d, refs[r], -1);
@@ -417,15 +535,23 @@ public final class Columns {
             }
 
             private String text(int r, AttributeDef d, int from, int to, int element) {
-                char[] cs = (char[]) values;
-                element(r, d, from, to, cs.length, element);
-                if (d.length > 0 && to - from > d.length) {
-                    int n = Character.codePointCount(cs, from, to - from);
+                String s;
+                if (values instanceof byte[]) {
+                    byte[] bs = (byte[]) values;
+                    element(r, d, from, to, bs.length, element);
+                    s = decoded(r, k, d, bs, from, to, where(element));
+                } else {
+                    char[] cs = (char[]) values;
+                    element(r, d, from, to, cs.length, element);
+                    s = new String(cs, from, to - from);
+                }
+                if (d.length > 0 && s.length() > d.length) {
+                    int n = s.codePointCount(0, s.length());
                     if (n > d.length) {
                         throw fail(r, k, d, "holds at most " + d.length + " characters; " + where(element) + " has " + n);
                     }
                 }
-                return new String(cs, from, to - from);
+                return s;
             }
 
             private byte[] bytes(int r, AttributeDef d, int from, int to, int element) {
@@ -438,13 +564,112 @@ public final class Columns {
             }
         }
 
+        /** The text of utf8[from .. to) (a checked range), refused when malformed: "what: byte N is not valid UTF-8". */
+        private String decoded(int r, int k, AttributeDef d, byte[] utf8, int from, int to, String what) {
+            String s = Utf8Columns.decode(utf8, from, to);
+            if (s == null) {
+                throw fail(r, k, d, what + ": byte " + Utf8Columns.malformedAt(utf8, from, to)
+                        + " is not valid UTF-8");
+            }
+            return s;
+        }
+
+        /** Row r's text of a {@code {byte[] utf8, int[] offsets}} pair (offsets checked here). */
+        private String text(int r, int k, AttributeDef d, byte[] utf8, int[] offsets, String what) {
+            int from = offsets[r];
+            int to = offsets[r + 1];
+            if (from < 0 || from > to || to > utf8.length) {
+                throw fail(r, k, d, what + ": offsets " + from + ".." + to + " are out of range 0.." + utf8.length
+                        + " or decreasing");
+            }
+            return from == to ? "" : decoded(r, k, d, utf8, from, to, what);
+        }
+
+        /** The live instance of a target class of d whose identifier is id (one only). */
+        private Instance byId(int r, int k, AttributeDef d, String id) {
+            Instance found = null;
+            for (Model m : replica.models.items) {
+                Instance x = m.ids == null ? null : m.ids.get(id);
+                if (x == null || !Values.isTarget(d.targetNames, m.classDef, replica.models)) {
+                    continue;
+                }
+                if (found != null) {
+                    throw fail(r, k, d, "the identifier " + quoted(id) + " is held by instances of classes '"
+                            + found.model.classDef.name + "' and '" + m.classDef.name + "'");
+                }
+                found = x;
+            }
+            if (found == null) {
+                throw fail(r, k, d, "no live instance of " + (d.targetNames.length == 0 ? "the replica"
+                        : "a target class " + Arrays.toString(d.targetNames)) + " has the identifier " + quoted(id));
+            }
+            return target(r, k, d, found, -1);
+        }
+
+        private static String quoted(Object id) {
+            StringBuilder b = new StringBuilder();
+            Values.format(b, id);
+            return b.toString();
+        }
+
+        private IllegalArgumentException failId(int r, String id, String cause) {
+            return new IllegalArgumentException(op + ": row " + r + ", identifier" + (id == null ? "" : " " + quoted(id))
+                    + ": " + cause);
+        }
+
+        /**
+         * The identifiers of the rows to create ({@code {byte[] utf8, int[] offsets}}; null for an
+         * empty row), each checked as {@code setID} checks it; null for none.
+         */
+        String[] identifiers(Object ids) {
+            if (ids == null) {
+                return null;
+            }
+            Object[] a = ids.getClass() == Object[].class ? (Object[]) ids : null;
+            if (a == null || a.length != 2 || !(a[0] instanceof byte[]) || !(a[1] instanceof int[])
+                    || ((int[]) a[1]).length != rows + 1) {
+                throw failId(0, null, "the identifiers are " + Values.className(ids)
+                        + ", expected {byte[] utf8, int[] offsets} with " + (rows + 1) + " offsets");
+            }
+            byte[] utf8 = (byte[]) a[0];
+            int[] offsets = (int[]) a[1];
+            String[] out = new String[rows];
+            java.util.HashMap<String, Integer> seen = new java.util.HashMap<>();
+            for (int r = 0; r < rows; r++) {
+                int from = offsets[r];
+                int to = offsets[r + 1];
+                if (from < 0 || from > to || to > utf8.length) {
+                    throw failId(r, null, "offsets " + from + ".." + to + " are out of range 0.." + utf8.length
+                            + " or decreasing");
+                }
+                if (from == to) {
+                    continue;
+                }
+                String id = Utf8Columns.decode(utf8, from, to);
+                if (id == null) {
+                    throw failId(r, null, "byte " + Utf8Columns.malformedAt(utf8, from, to) + " is not valid UTF-8");
+                }
+                Integer before = seen.putIfAbsent(id, r);
+                if (before != null) {
+                    throw failId(r, id, "row " + before + " has it too");
+                }
+                Instance live = model.ids == null ? null : model.ids.get(id);
+                if (live != null) {
+                    throw failId(r, id, "model of class '" + model.classDef.name
+                            + "' already has a live instance with it, " + live.describe());
+                }
+                out[r] = id;
+            }
+            return out;
+        }
+
         private static Class<?> valuesClass(AttributeType t) {
             switch (t) {
                 case Integer: return int[].class;
                 case Double: return double[].class;
                 case Boolean: return boolean[].class;
                 case Date: return long[].class;
-                case String: return char[].class;
+                case String:
                 case Binary: return byte[].class;
                 default: return Object[].class;
             }
@@ -513,7 +738,7 @@ public final class Columns {
                 for (int r = 0; r < rows; r++) {
                     Object v = col[r];
                     if (v != null) {
-                        targets[r].values[pos[r]] = v == CLEAR ? null : v;
+                        targets[r].values[pos[r]] = v == CLEAR ? null : v instanceof RowRef ? targets[((RowRef) v).row] : v;
                         touched[r] = true;
                     }
                 }
@@ -524,6 +749,36 @@ public final class Columns {
                     x.state |= Instance.MODIFIED;
                 }
             }
+        }
+
+        /** exportAll's columns, their masks, their kinds and (with ids) the identifiers: see getWithMasks. */
+        Object[] exportWithMasks(boolean ids) {
+            int n = names.length;
+            boolean[][] present = new boolean[n][];
+            Object[] out = Arrays.copyOf(exportAll(present), 2 * n + 2);
+            System.arraycopy(present, 0, out, n, n);
+            int[] kinds = new int[n];
+            for (int k = 0; k < n; k++) {
+                AttributeDef d = firstDefs[k];
+                kinds[k] = 2 * d.type.ordinal() + (d.multi ? 1 : 0);
+            }
+            out[2 * n] = kinds;
+            if (ids) {
+                Utf8Columns.Out texts = new Utf8Columns.Out(8 * rows);
+                int[] offsets = new int[rows + 1];
+                for (int r = 0; r < rows; r++) {
+                    Object id = xs[r].id;
+                    if (id instanceof byte[]) {
+                        throw failId(r, null, xs[r].describe() + " has a byte[] identifier, which has no text form");
+                    }
+                    if (id != null && texts.append((String) id) >= 0) {
+                        throw failId(r, null, xs[r].describe() + " has an identifier that UTF-8 cannot carry");
+                    }
+                    offsets[r + 1] = texts.size();
+                }
+                out[2 * n + 1] = new Object[] {texts.bytes(), offsets};
+            }
+            return out;
         }
 
         Object[] exportAll(boolean[][] present) {
@@ -588,11 +843,13 @@ public final class Columns {
                         break;
                 }
             }
-            boolean text = d.type == AttributeType.String;
+            if (d.type == AttributeType.String) {
+                return utf8(d, vs, k);
+            }
             int[] rowOffsets = new int[n + 1];
             long total = 0;
             for (int r = 0; r < n; r++) {
-                total += vs[r] == null ? 0 : size(vs[r], d.multi, text);
+                total += vs[r] == null ? 0 : d.multi ? java.lang.reflect.Array.getLength(vs[r]) : ((byte[]) vs[r]).length;
                 rowOffsets[r + 1] = (int) Math.min(total, Integer.MAX_VALUE);
             }
             if (total > Integer.MAX_VALUE - 16) {
@@ -600,12 +857,11 @@ public final class Columns {
             }
             int t = (int) total;
             switch (d.type) {
-                case String:
                 case Binary:
                     if (!d.multi) {
-                        Object flat = text ? new char[t] : new byte[t];
+                        Object flat = new byte[t];
                         for (int r = 0; r < n; r++) {
-                            put(vs[r], flat, rowOffsets[r], text);
+                            put(vs[r], flat, rowOffsets[r]);
                         }
                         return new Object[] {flat, rowOffsets};
                     }
@@ -613,17 +869,17 @@ public final class Columns {
                     long chars = 0;
                     for (int r = 0, e = 0; r < n; r++) {
                         for (Object v : vs[r] == null ? new Object[0] : (Object[]) vs[r]) {
-                            chars += text ? ((String) v).length() : ((byte[]) v).length;
+                            chars += ((byte[]) v).length;
                             elementOffsets[++e] = (int) Math.min(chars, Integer.MAX_VALUE);
                         }
                     }
                     if (chars > Integer.MAX_VALUE - 16) {
                         throw fail(n - 1, k, d, "the column would exceed one Java array (" + chars + " elements)");
                     }
-                    Object flat = text ? new char[(int) chars] : new byte[(int) chars];
+                    Object flat = new byte[(int) chars];
                     for (int r = 0, e = 0; r < n; r++) {
                         for (Object v : vs[r] == null ? new Object[0] : (Object[]) vs[r]) {
-                            put(v, flat, elementOffsets[e++], text);
+                            put(v, flat, elementOffsets[e++]);
                         }
                     }
                     return new Object[] {flat, elementOffsets, rowOffsets};
@@ -639,18 +895,54 @@ public final class Columns {
             }
         }
 
-        private static int size(Object v, boolean multi, boolean text) {
-            if (multi) {
-                return java.lang.reflect.Array.getLength(v);
+        private static void put(Object v, Object flat, int at) {
+            if (v != null) {
+                System.arraycopy(v, 0, flat, at, ((byte[]) v).length);
             }
-            return text ? ((String) v).length() : ((byte[]) v).length;
         }
 
-        private static void put(Object v, Object flat, int at, boolean text) {
-            if (v instanceof String) {
-                ((String) v).getChars(0, ((String) v).length(), (char[]) flat, at);
-            } else if (v != null) {
-                System.arraycopy(v, 0, flat, at, ((byte[]) v).length);
+        /** A String column as UTF-8: {byte[], int[] offsets} or {byte[], int[] byteOffsets, int[] rowOffsets}. */
+        private Object utf8(AttributeDef d, Object[] vs, int k) {
+            int n = vs.length;
+            long pieces = 0;
+            for (int r = 0; d.multi && r < n; r++) {
+                pieces += vs[r] == null ? 0 : ((String[]) vs[r]).length;
+            }
+            if (pieces > Integer.MAX_VALUE - 16) {
+                throw fail(n - 1, k, d, "the column would exceed one Java array (" + pieces + " elements)");
+            }
+            int[] rowOffsets = new int[n + 1];
+            int[] pieceOffsets = d.multi ? new int[(int) pieces + 1] : null;
+            Utf8Columns.Out out = new Utf8Columns.Out(16 * n);
+            for (int r = 0, e = 0; r < n; r++) {
+                if (!d.multi) {
+                    append(out, (String) vs[r], r, k, d, -1);
+                    rowOffsets[r + 1] = out.size();
+                    continue;
+                }
+                String[] texts = vs[r] == null ? new String[0] : (String[]) vs[r];
+                for (int i = 0; i < texts.length; i++) {
+                    append(out, texts[i], r, k, d, i);
+                    pieceOffsets[++e] = out.size();
+                }
+                rowOffsets[r + 1] = e;
+            }
+            return d.multi ? new Object[] {out.bytes(), pieceOffsets, rowOffsets} : new Object[] {out.bytes(), rowOffsets};
+        }
+
+        private void append(Utf8Columns.Out out, String s, int r, int k, AttributeDef d, int element) {
+            if (s == null) {
+                return;
+            }
+            int bad;
+            try {
+                bad = out.append(s);
+            } catch (IllegalArgumentException e) {
+                throw fail(r, k, d, "the column would exceed one Java array");
+            }
+            if (bad >= 0) {
+                throw fail(r, k, d, where(element) + " holds an unpaired surrogate at index " + bad
+                        + ", which UTF-8 cannot carry");
             }
         }
     }

@@ -1,0 +1,106 @@
+package com.velmora.tessara.kdmreplica;
+
+import java.nio.ByteBuffer;
+import java.nio.CharBuffer;
+import java.nio.charset.CharsetDecoder;
+import java.nio.charset.CoderResult;
+import java.nio.charset.CodingErrorAction;
+import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
+
+/**
+ * Texts of a column as one UTF-8 buffer with offsets, the form in which texts cross to and from
+ * native code: text {@code i} is {@code utf8[offsets[i] .. offsets[i + 1])}. Every text is exact
+ * both ways: malformed UTF-8 is refused (never replaced), and a stored text that UTF-8 cannot carry
+ * (an unpaired surrogate) is refused on the way out. NUL and supplementary characters cross as
+ * they are.
+ *
+ * <p>This is the one place that turns such a buffer into stored texts and back: the column store
+ * can copy the bytes straight in and out here.
+ */
+final class Utf8Columns {
+    private Utf8Columns() {
+    }
+
+    /**
+     * The text of {@code utf8[from .. to)}, or null when the bytes are not well-formed UTF-8
+     * ({@link #malformedAt} then tells where). The caller checked the range.
+     */
+    static String decode(byte[] utf8, int from, int to) {
+        String s = new String(utf8, from, to - from, StandardCharsets.UTF_8);
+        // The JDK replaces each malformed sequence with U+FFFD: only a text holding one can be wrong.
+        return s.indexOf('\uFFFD') < 0 || malformedAt(utf8, from, to) < 0 ? s : null;
+    }
+
+    /** The offset (from {@code from}) of the first byte of {@code utf8[from .. to)} that is not valid UTF-8, or -1. */
+    static int malformedAt(byte[] utf8, int from, int to) {
+        CharsetDecoder d = StandardCharsets.UTF_8.newDecoder().onMalformedInput(CodingErrorAction.REPORT)
+                .onUnmappableCharacter(CodingErrorAction.REPORT);
+        ByteBuffer in = ByteBuffer.wrap(utf8, from, to - from);
+        CharBuffer out = CharBuffer.allocate(Math.max(16, to - from));
+        CoderResult r = d.decode(in, out, true);
+        if (r.isError()) {
+            return in.position() - from;
+        }
+        return d.flush(out).isError() ? in.position() - from : -1;
+    }
+
+    /** Where the first unpaired surrogate of {@code s} is (a char index), or -1 when UTF-8 carries {@code s} exactly. */
+    static int unpairedAt(String s) {
+        for (int i = 0, n = s.length(); i < n; i++) {
+            char c = s.charAt(i);
+            if (Character.isSurrogate(c)) {
+                if (Character.isHighSurrogate(c) && i + 1 < n && Character.isLowSurrogate(s.charAt(i + 1))) {
+                    i++;
+                } else {
+                    return i;
+                }
+            }
+        }
+        return -1;
+    }
+
+    /** Texts appended one after the other into one UTF-8 buffer. */
+    static final class Out {
+        private byte[] bytes;
+        private int size;
+
+        Out(int expected) {
+            bytes = new byte[Math.max(16, expected)];
+        }
+
+        /** The bytes written so far: the offset of the next text. */
+        int size() {
+            return size;
+        }
+
+        /**
+         * Appends {@code s} as UTF-8; answers -1, or the index of an unpaired surrogate (then
+         * nothing was appended).
+         *
+         * @throws IllegalArgumentException when the buffer would pass the largest Java array
+         */
+        int append(String s) {
+            int bad = unpairedAt(s);
+            if (bad >= 0) {
+                return bad;
+            }
+            byte[] b = s.getBytes(StandardCharsets.UTF_8);
+            if (b.length > Integer.MAX_VALUE - 16 - size) {
+                throw new IllegalArgumentException("the texts would pass the largest Java array");
+            }
+            if (size + b.length > bytes.length) {
+                bytes = Arrays.copyOf(bytes, (int) Math.min(Integer.MAX_VALUE - 16,
+                        Math.max((long) size + b.length, 2L * bytes.length)));
+            }
+            System.arraycopy(b, 0, bytes, size, b.length);
+            size += b.length;
+            return -1;
+        }
+
+        /** The buffer, exactly as long as what was appended. */
+        byte[] bytes() {
+            return bytes.length == size ? bytes : Arrays.copyOf(bytes, size);
+        }
+    }
+}
