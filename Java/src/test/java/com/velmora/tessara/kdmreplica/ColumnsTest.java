@@ -4,6 +4,8 @@ import static com.velmora.tessara.kdmreplica.Fx.*;
 import static org.junit.jupiter.api.Assertions.*;
 
 import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
+import static java.nio.charset.StandardCharsets.UTF_8;
+
 import java.lang.reflect.Array;
 import java.util.Arrays;
 import java.util.Date;
@@ -40,7 +42,8 @@ class ColumnsTest {
         if (!multi) {
             if (a != null) {
                 int[] o = (int[]) a[1];
-                return t == AttributeType.String ? new String((char[]) a[0], o[r], o[r + 1] - o[r])
+                return t == AttributeType.String && a[0] instanceof char[] ? new String((char[]) a[0], o[r], o[r + 1] - o[r])
+                        : t == AttributeType.String ? new String((byte[]) a[0], o[r], o[r + 1] - o[r], UTF_8)
                         : Arrays.copyOfRange((byte[]) a[0], o[r], o[r + 1]);
             }
             Object v = Array.get(col, r);
@@ -56,15 +59,15 @@ class ColumnsTest {
         return out;
     }
 
-    /** Columns of 3 rows for NAMES; texts with an unpaired surrogate, empty values and lists. */
+    /** Columns of 3 rows for NAMES; texts with NUL and a supplementary character (UTF-16 and UTF-8), empty values and lists. */
     private static Object[] columns(Instance a, Instance b) {
         return new Object[] {new int[] {7, Integer.MIN_VALUE, 0}, new double[] {Double.NaN, -0.0, 1e300},
-            new Object[] {"h\u00e9\ud800x".toCharArray(), new int[] {0, 2, 2, 4}}, new long[] {-1, Long.MAX_VALUE, 0},
+            new Object[] {"h\u00e9\ud83d\ude00".toCharArray(), new int[] {0, 2, 2, 4}}, new long[] {-1, Long.MAX_VALUE, 0},
             new boolean[] {true, false, true}, new Object[] {new byte[] {1, 2, 3}, new int[] {0, 0, 3, 3}},
             new Object[] {a, b, a},
             new Object[] {new int[] {1, 2, 3}, new int[] {0, 0, 1, 3}},
             new Object[] {new double[] {0.5, -1}, new int[] {0, 2, 2, 2}},
-            new Object[] {"ab\udc00cd".toCharArray(), new int[] {0, 2, 3, 3, 5}, new int[] {0, 1, 1, 4}},
+            new Object[] {"ab\u0000c\ud83d\ude00".getBytes(UTF_8), new int[] {0, 2, 3, 4, 8}, new int[] {0, 1, 1, 4}},
             new Object[] {new long[] {5, -5}, new int[] {0, 1, 1, 2}},
             new Object[] {new boolean[] {false, true, true}, new int[] {0, 3, 3, 3}},
             new Object[] {new byte[] {9, 8, 7}, new int[] {0, 0, 3}, new int[] {0, 2, 2, 2}},
@@ -117,6 +120,7 @@ class ColumnsTest {
         r.getAttributeDef("sRelationship").setTargetNames(new String[] {"All"});
         Model sub = r.getModels().getItem("Sub");
         Instance t = sub.createInstance();
+        t.setID("t");
         Instance gone = sub.createInstance();
         Instance other = r.getModels().getItem("Other").createInstance();
         Instance foreign = schema().getModels().getItem("All").createInstance();
@@ -131,6 +135,12 @@ class ColumnsTest {
             {"sInteger,sDouble", new Object[] {new int[3], new float[3]}, "row 0", "'All.sDouble'", "expected double[rows]"},
             {"sInteger,sString", new Object[] {new int[3], new Object[] {"abcdefgh".toCharArray(), new int[] {0, 1, 2, 8}}},
                 "row 2", "'All.sString'", "at most 3 characters; the value has 6"},
+            {"sString", new Object[] {new Object[] {new byte[] {'a', (byte) 0xC3, 'b'}, new int[] {0, 1, 1, 3}}},
+                "row 2", "'All.sString'", "the value: byte 0 is not valid UTF-8"},
+            {"sRelationship", new Object[] {new Object[] {null, new int[] {-1, 3, -1}, null, null}}, "row 1",
+                "the batch row 3 is out of range 0..2"},
+            {"sRelationship", new Object[] {new Object[] {null, null, "t\u00ff".getBytes(UTF_8), new int[] {0, 0, 0, 3}}},
+                "row 2", "no live instance of a target class [All] has the identifier \"t\u00ff\""},
             {"mBinary", new Object[] {new Object[] {new byte[4], new int[] {0, 1, 4}, new int[] {0, 0, 2, 2}}},
                 "row 1", "'All.mBinary'", "at most 2 bytes; element 1 has 3"},
             {"sInteger,ro", new Object[] {new int[3], new int[3]}, "row 0", "'All.ro'", "read-only"},
@@ -143,7 +153,7 @@ class ColumnsTest {
             {"mInteger", new Object[] {new Object[] {new int[2], new int[] {0, 1, 3, 3}}}, "row 1", "'All.mInteger'",
                 "offsets 1..3 are out of range 0..2"},
             {"mInteger", new Object[] {new Object[] {new int[2], new int[] {0, 2, 1, 2}}}, "row 1", "offsets 2..1"},
-            {"mString", new Object[] {new Object[] {new char[1], new int[] {0, 9}, new int[] {0, 0, 1, 1}}}, "row 1",
+            {"mString", new Object[] {new Object[] {new byte[1], new int[] {0, 9}, new int[] {0, 0, 1, 1}}}, "row 1",
                 "element 0: offsets 0..9"},
             {"sInteger,sDate", new Object[] {new int[3], new long[2]}, "row 2", "'All.sDate'", "2 rows, expected 3"},
             {"mDate", new Object[] {new Object[] {new long[0], new int[] {0, 0}}}, "row 1", "1 rows, expected 3"},
@@ -172,8 +182,53 @@ class ColumnsTest {
             {IllegalArgumentException.class, (Executable) () -> Columns.create(sub, 3,
                 new String[] {"sInteger"}, new Object[] {new int[3]}, new boolean[][] {new boolean[2]}),
                 "row 2", "presence mask has 2 rows"},
+            {IllegalArgumentException.class, (Executable) () -> Columns.create(sub, 2, ids("x", "x"), new String[0],
+                new Object[0], null), "row 1, identifier \"x\": row 0 has it too"},
+            {IllegalArgumentException.class, (Executable) () -> Columns.create(sub, 2, ids("", "t"), new String[0],
+                new Object[0], null), "row 1, identifier \"t\": model of class 'Sub' already has a live instance"},
+            {IllegalArgumentException.class, (Executable) () -> Columns.create(sub, 1,
+                new Object[] {new byte[] {(byte) 0xF0, (byte) 0x9F}, new int[] {0, 2}}, new String[0], new Object[0], null),
+                "row 0, identifier: byte 0 is not valid UTF-8"},
         });
         assertEquals(before, dump(r));
+        xs[1].setValue("sString", "\ud800"); // a text UTF-8 cannot carry is refused on the way out
+        throwsWith(IllegalArgumentException.class, () -> Columns.getWithMasks(sub, new String[] {"sString"}, false),
+            "row 2, attribute 'All.sString': the value holds an unpaired surrogate at index 0");
+    }
+
+    private static Object[] ids(String... texts) {
+        StringBuilder b = new StringBuilder();
+        int[] offsets = new int[texts.length + 1];
+        for (int i = 0; i < texts.length; i++) {
+            b.append(texts[i]);
+            offsets[i + 1] = b.toString().getBytes(UTF_8).length;
+        }
+        return new Object[] {b.toString().getBytes(UTF_8), offsets};
+    }
+
+    @Test
+    void creationTakesIdentifiersAndLinksAndReadsGiveThemBack() {
+        Replica r = schema();
+        Model all = r.getModels().getItem("All");
+        Instance live = all.createInstance();
+        live.setID("\u00e9\u0000\ud83d\ude00");
+        byte[] liveId = "\u00e9\u0000\ud83d\ude00".getBytes(UTF_8);
+        Object link = new Object[] {new Instance[] {null, null, live, null}, new int[] {3, -1, 0, -1}, liveId,
+            new int[] {0, 0, liveId.length, liveId.length, liveId.length}};
+        Instance[] xs = Columns.create(all, 4, ids("a", "", "\u00e9\u0000\ud83d\ude01", "d"),
+            new String[] {"sRelationship"}, new Object[] {link}, null);
+        assertEquals(Arrays.asList("a", null, "\u00e9\u0000\ud83d\ude01", "d", xs[3], live, live, null),
+            Arrays.asList(xs[0].getID(), xs[1].getID(), xs[2].getID(), xs[3].getID(), xs[0].getValue("sRelationship"),
+                xs[1].getValue("sRelationship"), xs[2].getValue("sRelationship"), xs[3].getValue("sRelationship")));
+        assertSame(xs[2], all.findInstance("\u00e9\u0000\ud83d\ude01"));
+        Object[] out = Columns.getWithMasks(all, new String[] {"sRelationship", "mString"}, true);
+        assertEquals(6, out.length);
+        assertArrayEquals(new int[] {12, 5}, (int[]) out[4]);
+        Object[] got = (Object[]) out[5];
+        assertArrayEquals((int[]) ids("\u00e9\u0000\ud83d\ude00", "a", "", "\u00e9\u0000\ud83d\ude01", "d")[1],
+            (int[]) got[1]);
+        assertEquals("\u00e9\u0000\ud83d\ude00a\u00e9\u0000\ud83d\ude01d", new String((byte[]) got[0], UTF_8));
+        assertNull(Columns.getWithMasks(all, new String[] {"sInteger"}, false)[3]);
     }
 
     @Test
