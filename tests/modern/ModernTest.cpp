@@ -330,6 +330,40 @@ TEST(ModernDocuments, FilesStringsLookupsAndStates)
   std::remove((dir + "/modern.xsd").c_str());
 }
 
+// One creation with identifiers and links hands back the instances in row order; texts cross
+// exactly (empty, NUL, 4-byte UTF-8), malformed ones and duplicate identifiers are refused whole.
+TEST(ModernColumns, CreationCarriesIdentifiersAndLinksAndAnswersHandles)
+{
+  Sample s;
+  s.a.set_id("a");
+  const std::vector<std::string> texts = {"", std::string("x\0y", 3), "\xF0\x9F\x98\x80"};
+  Columns batch(3);
+  const std::size_t t = batch.add_column("s", Type::text), r = batch.add_column("r", Type::reference);
+  for (std::size_t row = 0; row < 3; ++row) batch.set(t, row, texts[row]), batch.set_id(row, row == 1 ? "" : "n" + texts[row]);
+  batch.link_row(r, 0, 2), batch.link_id(r, 1, "a"), batch.link_row(r, 2, 0);
+  const std::vector<Instance> made = batch.create_in(s.model);
+  ASSERT_EQ(3u, made.size());
+  EXPECT_EQ((std::vector<Instance>{made[2], s.a, made[0]}),
+            (std::vector<Instance>{made[0].get<Instance>("r"), made[1].get<Instance>("r"), made[2].get<Instance>("r")}));
+  Columns read;
+  read.add_column("s"), read.add_id_column();
+  read.read(std::vector<Instance>(made));
+  EXPECT_EQ(texts, read.column<std::string>(0));
+  EXPECT_EQ((std::vector<std::string>{"n", "", "n" + texts[2]}), read.ids());
+  EXPECT_FALSE(read.id(1).has_value());
+
+  const std::size_t before = s.model.instances().size();
+  for (const auto& stage : std::vector<std::function<void(Columns&)>>{
+           [](Columns& c) { c.set(0, 1, std::string_view("\xC3")); }, [](Columns& c) { c.set_id(0, "a"); },
+           [](Columns& c) { c.set_id(0, "z"), c.set_id(1, "z"); }, [](Columns& c) { c.link_row(1, 0, 5); }}) {
+    Columns bad(2);
+    bad.add_column("s", Type::text), bad.add_column("r", Type::reference);
+    stage(bad);
+    EXPECT_THROW(bad.create_in(s.model), Error);
+  }
+  EXPECT_EQ(before, s.model.instances().size());
+}
+
 TEST(ModernColumns, BatchesWriteAndReadByType)
 {
   Sample s;

@@ -115,9 +115,48 @@ void Columns::set(std::size_t column, std::size_t row, const Instance& value)
 
 // ---- Transfers --------------------------------------------------------------------------------
 
-void Columns::create_in(Model& model)
+void Columns::link_row(std::size_t column, std::size_t row, std::size_t target_row)
 {
-  Check(_batch->CreateInstances(model._proxy), "corvexa::Columns::create_in");
+  CheckCell(_batch->SetInstanceRow(At(column), At(row), At(target_row)), "corvexa::Columns::link_row", column, row);
+}
+
+void Columns::link_id(std::size_t column, std::size_t row, std::string_view id)
+{
+  CheckCell(_batch->SetInstanceID(At(column), At(row), id.data(), Length(id.size())), "corvexa::Columns::link_id",
+            column, row);
+}
+
+void Columns::set_id(std::size_t row, std::string_view id)
+{
+  Check(_batch->SetID(At(row), id.data(), Length(id.size())), "corvexa::Columns::set_id", id);
+}
+
+void Columns::add_id_column() { Check(_batch->AddIDColumn(), "corvexa::Columns::add_id_column"); }
+
+std::optional<std::string> Columns::id(std::size_t row) const
+{
+  VLXUnicodeString text;
+  Check(_batch->GetID(At(row), text), "corvexa::Columns::id");
+  if (text.GetLengthInByte() == 0) return std::nullopt;
+  return std::string(text.view());
+}
+
+std::vector<std::string> Columns::ids() const
+{
+  std::vector<std::string> out(rows());
+  VLXUnicodeString text;
+  for (std::size_t r = 0; r < out.size(); ++r) {
+    Check(_batch->GetID(At(r), text), "corvexa::Columns::ids");
+    out[r].assign(text.view());
+  }
+  return out;
+}
+
+std::vector<Instance> Columns::create_in(Model& model)
+{
+  VLXListValVLXKDMInstance made;
+  Check(_batch->CreateInstances(model._proxy, made), "corvexa::Columns::create_in");
+  return std::vector<Instance>(made.begin(), made.end());
 }
 
 void Columns::write_to(const std::vector<Instance>& instances)

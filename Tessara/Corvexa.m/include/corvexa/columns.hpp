@@ -6,15 +6,22 @@
 /// corvexa::Columns batch(rows);
 /// const std::size_t code = batch.add_column("code", corvexa::Type::integer);
 /// const std::size_t tags = batch.add_column("tags", corvexa::Type::text, true);
-/// for (std::size_t r = 0; r < rows; ++r) batch.set(code, r, codes[r]), batch.set(tags, r, tag_lists[r]);
-/// batch.create_in(model);                    // row r becomes the r-th new instance
+/// const std::size_t parent = batch.add_column("parent", corvexa::Type::reference);
+/// for (std::size_t r = 0; r < rows; ++r) {
+///   batch.set_id(r, names[r]);               // identifiers go in with the creation
+///   batch.set(code, r, codes[r]), batch.set(tags, r, tag_lists[r]);
+///   batch.link_row(parent, r, parents[r]);   // another row of this batch
+/// }
+/// std::vector<corvexa::Instance> made = batch.create_in(model);  // row r is made[r]
 /// \endcode
 ///
 /// \code
 /// corvexa::Columns read;
 /// const std::size_t c = read.add_column("code");
+/// read.add_id_column();
 /// read.read(model);                          // one row per live instance
 /// std::optional<int> first = read.try_get<int>(c, 0);
+/// std::vector<std::string> ids = read.ids();  // "" for an instance without one
 /// \endcode
 #pragma once
 
@@ -32,8 +39,10 @@ class VLXKDMColumns;
 
 namespace corvexa {
 
-/// A batch: rows (one per instance) by columns (one per attribute). A transfer is all or nothing;
-/// a refused value throws, naming the row and the attribute. Used by one thread at a time.
+/// A batch: rows (one per instance) by columns (one per attribute), and optionally an identifier per
+/// row. A transfer is all or nothing; a refused value throws, naming the row and the attribute (or
+/// the identifier). Texts cross as UTF-8 exactly (NUL and 4-byte sequences included); a text that
+/// is not well-formed UTF-8 is refused by the transfer. Used by one thread at a time.
 class CORVEXA_API Columns {
  public:
   /// A batch of rows rows and no columns.
@@ -78,8 +87,30 @@ class CORVEXA_API Columns {
   void set(std::size_t column, std::size_t row, const std::vector<Instance>& values);
   ///@}
 
-  /// Creates one instance of model per row, in row order, with the batch's values.
-  void create_in(Model& model);
+  /// Row's value of a single-valued reference column: the instance of row target_row of the same
+  /// batch (the one create_in makes for it, or write_to's instances[target_row]). A target_row
+  /// past the batch's rows makes the transfer throw, naming the row.
+  void link_row(std::size_t column, std::size_t row, std::size_t target_row);
+  /// Row's value of a single-valued reference column: the live instance whose identifier is id,
+  /// of a class the attribute may point to (the transfer throws, naming the row, when there is
+  /// none); an empty id clears the value.
+  void link_id(std::size_t column, std::size_t row, std::string_view id);
+
+  /// Row's identifier for create_in (empty: none). The transfer throws, naming the row and the
+  /// identifier, for one given to two rows or held by a live instance of the model: then nothing
+  /// is created.
+  void set_id(std::size_t row, std::string_view id);
+  /// The batch carries identifiers: read brings the instances' identifiers along (ids, id).
+  void add_id_column();
+  /// Row's identifier as read (std::nullopt for an instance without one); throws for a batch that
+  /// carries none.
+  [[nodiscard]] std::optional<std::string> id(std::size_t row) const;
+  /// Every row's identifier as read ("" for an instance without one).
+  [[nodiscard]] std::vector<std::string> ids() const;
+
+  /// Creates one instance of model per row, in row order, with the batch's values and
+  /// identifiers; answers them in row order.
+  std::vector<Instance> create_in(Model& model);
   /// Writes row r to instances[r]; there must be one instance per row.
   void write_to(const std::vector<Instance>& instances);
   /// Reads the columns' attributes of the model's live instances, or of instances: one row each.
@@ -98,6 +129,15 @@ class CORVEXA_API Columns {
     if (!has_value(column, row)) no_value(column, row);
     fetch(column, row, value);
     return value;
+  }
+  /// Every row's value of column as T, in row order; a row without a value gives T{}.
+  template <class T>
+  [[nodiscard]] std::vector<T> column(std::size_t column) const
+  {
+    std::vector<T> out(rows());
+    for (std::size_t r = 0; r < out.size(); ++r)
+      if (has_value(column, r)) fetch(column, r, out[r]);
+    return out;
   }
   /// Row's value of column as T; std::nullopt when the row has none.
   template <class T>
