@@ -157,6 +157,8 @@ class CorvexaSide : public Side {
       }
       return;
     }
+    // One creating batch: identifiers, values, and references to rows of this batch or of earlier
+    // ones; a reference to a later chunk waits for Link.
     corvexa::Columns batch(chunk.size());
     const std::size_t number = batch.add_column("number", corvexa::Type::integer),
                       amount = batch.add_column("amount", corvexa::Type::floating),
@@ -164,20 +166,23 @@ class CorvexaSide : public Side {
                       millis = batch.add_column("millis", corvexa::Type::date),
                       flag = batch.add_column("flag", corvexa::Type::boolean),
                       raw = batch.add_column("raw", corvexa::Type::bytes),
+                      target = batch.add_column("target", corvexa::Type::reference),
                       list = batch.add_column("list", corvexa::Type::integer, true);
     for (std::size_t r = 0; r < chunk.size(); ++r) {
       const Row& row = chunk[r];
+      batch.set_id(r, row.id);
       batch.set(number, r, row.number), batch.set(amount, r, row.amount), batch.set(label, r, row.label);
       batch.set(millis, r, Time(row.millis)), batch.set(flag, r, row.flag), batch.set(raw, r, row.raw);
       batch.set(list, r, row.list);
+      if (row.target < begin)
+        batch.set(target, r, _handles[row.target]);
+      else if (row.target < begin + chunk.size())
+        batch.link_row(target, r, row.target - begin);
+      else
+        _later.push_back(begin + r);
     }
-    batch.create_in(_model);
-    // Identifiers have no column: one call per row, on the handles of the new instances.
-    const corvexa::Instances all = _model.instances();
-    for (std::size_t r = 0; r < chunk.size(); ++r) {
-      _handles.push_back(all.at(begin + r));
-      _handles.back().set_id(chunk[r].id);
-    }
+    const std::vector<corvexa::Instance> made = batch.create_in(_model);
+    _handles.insert(_handles.end(), made.begin(), made.end());
   }
 
   void Link(std::size_t rows) override
@@ -186,10 +191,16 @@ class CorvexaSide : public Side {
       for (std::size_t r = 0; r < rows; ++r) _handles[r].set("target", _handles[Target(r, rows)]);
       return;
     }
-    corvexa::Columns batch(rows);
+    if (_later.empty()) return;
+    corvexa::Columns batch(_later.size());
+    std::vector<corvexa::Instance> sources;
     const std::size_t target = batch.add_column("target", corvexa::Type::reference);
-    for (std::size_t r = 0; r < rows; ++r) batch.set(target, r, _handles[Target(r, rows)]);
-    batch.write_to(_handles);
+    for (std::size_t k = 0; k < _later.size(); ++k) {
+      sources.push_back(_handles[_later[k]]);
+      batch.set(target, k, _handles[Target(_later[k], rows)]);
+    }
+    batch.write_to(sources);
+    _later.clear();
   }
 
   void Commit() override { _replica.commit(); }
@@ -215,17 +226,14 @@ class CorvexaSide : public Side {
                       label = batch.add_column("label"), millis = batch.add_column("millis"),
                       flag = batch.add_column("flag"), raw = batch.add_column("raw"),
                       target = batch.add_column("target"), list = batch.add_column("list");
+    batch.add_id_column();
     batch.read(_model);
-    for (std::size_t r = 0; r < batch.rows(); ++r) {
-      t.number.push_back(batch.get<int>(number, r)), t.amount.push_back(batch.get<double>(amount, r));
-      t.label.push_back(batch.get<std::string>(label, r));
-      t.millis.push_back(Millis(batch.get<corvexa::time_point>(millis, r)));
-      t.flag.push_back(batch.get<bool>(flag, r)), t.raw.push_back(batch.get<corvexa::bytes>(raw, r));
-      t.target_instance.push_back(batch.get<corvexa::Instance>(target, r));
-      t.list.push_back(batch.get<std::vector<int>>(list, r));
-    }
-    // Identifiers have no column: one call per row.
-    for (const corvexa::Instance& in : all) t.id.push_back(in.id().value_or(std::string()));
+    t.id = batch.ids();
+    t.number = batch.column<int>(number), t.amount = batch.column<double>(amount);
+    t.label = batch.column<std::string>(label), t.raw = batch.column<corvexa::bytes>(raw);
+    t.target_instance = batch.column<corvexa::Instance>(target), t.list = batch.column<std::vector<int>>(list);
+    for (const corvexa::time_point& m : batch.column<corvexa::time_point>(millis)) t.millis.push_back(Millis(m));
+    for (const bool f : batch.column<bool>(flag)) t.flag.push_back(f);
     return t;
   }
 
@@ -234,7 +242,11 @@ class CorvexaSide : public Side {
     return table.target_instance[r] == _model.instances().at(target);
   }
 
-  void DropFillState() override { std::vector<corvexa::Instance>().swap(_handles); }
+  void DropFillState() override
+  {
+    std::vector<corvexa::Instance>().swap(_handles);
+    std::vector<std::size_t>().swap(_later);
+  }
   std::size_t Select(int number, bool) override { return _model.select("number", number).size(); }
   bool Find(const std::string& id) override { return _model.find(id).has_value(); }
   // The replica as an XML file (the schema embedded).
@@ -250,7 +262,8 @@ class CorvexaSide : public Side {
   bool _columns;
   corvexa::Replica _replica;
   corvexa::Model _model;
-  std::vector<corvexa::Instance> _handles;  // row r's instance, for identifiers and references
+  std::vector<corvexa::Instance> _handles;  // row r's instance, for references
+  std::vector<std::size_t> _later;          // rows whose reference goes to a later chunk
 };
 
 // A prepared statement, finalized on every path.
@@ -677,11 +690,11 @@ void Summary(const Options& options)
               "interleaved rounds, each side in a fresh process\n", rounds);
   Line("fill " + n + " rows end to end",
        "Corvexa " + Figure(faster("fill")) + " (" + both("fill") +
-           "; identifiers one call per row, references a second batch, commit included), SQLite " +
+           "; columns: identifiers, values and references in one creating batch, commit included), SQLite " +
            Figure(median("sqlite.fill")) + " (prepared INSERTs in one transaction)",
        "1.0", faster("fill"), median("sqlite.fill"));
   Line("read " + n + " rows into vectors",
-       "Corvexa " + Figure(faster("read")) + " (" + both("read") + "; identifiers one call per row), SQLite " +
+       "Corvexa " + Figure(faster("read")) + " (" + both("read") + "; columns: identifiers read with them), SQLite " +
            Figure(median("sqlite.read")) + " (one SELECT)",
        "1.0", faster("read"), median("sqlite.read"));
   const double perRow = static_cast<double>(big);

@@ -135,8 +135,12 @@ class CORVEXA_API Columns {
   [[nodiscard]] std::vector<T> column(std::size_t column) const
   {
     std::vector<T> out(rows());
-    for (std::size_t r = 0; r < out.size(); ++r)
-      if (has_value(column, r)) fetch(column, r, out[r]);
+    for (std::size_t r = 0; r < out.size(); ++r) {
+      if (!has_value(column, r)) continue;
+      T value{};
+      fetch(column, r, value);
+      out[r] = std::move(value);
+    }
     return out;
   }
   /// Row's value of column as T; std::nullopt when the row has none.
