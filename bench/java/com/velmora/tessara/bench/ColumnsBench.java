@@ -164,7 +164,7 @@ public final class ColumnsBench {
             long t6 = System.nanoTime();
             Object[] got = Columns.get(mc[0], NAMES, present);
             long t7 = System.nanoTime();
-            check += ((int[]) got[0])[n - 1] + ((char[]) ((Object[]) got[2])[0]).length + (present[7][0] ? 1 : 0);
+            check += ((int[]) got[0])[n - 1] + ((byte[]) ((Object[]) got[2])[0]).length + (present[7][0] ? 1 : 0);
             if (rep >= 0) {
                 tSet[rep] = t1 - t0;
                 tGetValue[rep] = t3 - t2;
