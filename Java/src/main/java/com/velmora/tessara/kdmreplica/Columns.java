@@ -4,6 +4,7 @@ import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
 import java.util.Arrays;
 import java.util.concurrent.locks.Lock;
 import java.util.concurrent.locks.ReentrantReadWriteLock;
+import java.util.function.Function;
 
 /**
  * Values of many instances at once, one column per attribute, in forms that native code can pass
@@ -158,13 +159,11 @@ public final class Columns {
      *         instance, an attribute a row's class lacks or holds with another type
      */
     public static Object[] get(Instance[] instances, String[] attributes, boolean[][] present) {
-        Object[] out = new Object[1];
-        read(instances, attributes, b -> out[0] = b.exportAll(present));
-        return (Object[]) out[0];
+        return read(instances, attributes, b -> b.exportAll(present));
     }
 
     /** Runs {@code export} on a batch of the instances, under their replica's read lock. */
-    private static void read(Instance[] instances, String[] attributes, java.util.function.Consumer<Batch> export) {
+    private static Object[] read(Instance[] instances, String[] attributes, Function<Batch, Object[]> export) {
         if (instances == null || instances.length == 0) {
             throw new IllegalArgumentException("Columns.get: no instances (the columns' forms depend on the"
                     + " attributes' types; read a model's instances with get(Model, ...))");
@@ -182,7 +181,7 @@ public final class Columns {
                             : x.model == null ? "detached" : x.describe() + ", of another replica than row 0's"));
                 }
             }
-            export.accept(new Batch("Columns.get", null, null, instances, instances.length, attributes, null, null));
+            return export.apply(new Batch("Columns.get", null, null, instances, instances.length, attributes, null, null));
         } finally {
             l.unlock();
         }
@@ -190,14 +189,19 @@ public final class Columns {
 
     /** As {@link #get(Instance[], String[], boolean[][])} for the live instances of a model, in set order. */
     public static Object[] get(Model model, String[] attributes, boolean[][] present) {
+        return read(model, attributes, b -> b.exportAll(present));
+    }
+
+    /** Runs {@code export} on a batch of the model's live instances, under its replica's read lock. */
+    private static Object[] read(Model model, String[] attributes, Function<Batch, Object[]> export) {
         if (model == null) {
             throw new IllegalArgumentException("Columns.get: model is null");
         }
         Lock l = Locks.read(model);
         try {
             InstanceSet s = model.instances;
-            return new Batch("Columns.get", null, model, Arrays.copyOf(s.items, s.count), s.count, attributes, null,
-                    null).exportAll(present);
+            return export.apply(new Batch("Columns.get", null, model, Arrays.copyOf(s.items, s.count), s.count,
+                    attributes, null, null));
         } finally {
             l.unlock();
         }
@@ -211,24 +215,12 @@ public final class Columns {
      * {@code 2n + 2} elements, the form the native bridge reads. All under one lock.
      */
     public static Object[] getWithMasks(Model model, String[] attributes, boolean ids) {
-        if (model == null) {
-            throw new IllegalArgumentException("Columns.get: model is null");
-        }
-        Lock l = Locks.read(model);
-        try {
-            InstanceSet s = model.instances;
-            return new Batch("Columns.get", null, model, Arrays.copyOf(s.items, s.count), s.count, attributes, null,
-                    null).exportWithMasks(ids);
-        } finally {
-            l.unlock();
-        }
+        return read(model, attributes, b -> b.exportWithMasks(ids));
     }
 
     /** As {@link #getWithMasks(Model, String[], boolean)} for the instances (of one replica). */
     public static Object[] getWithMasks(Instance[] instances, String[] attributes, boolean ids) {
-        Object[] out = new Object[1];
-        read(instances, attributes, b -> out[0] = b.exportWithMasks(ids));
-        return (Object[]) out[0];
+        return read(instances, attributes, b -> b.exportWithMasks(ids));
     }
 
     /** One call's rows and columns (the caller holds the replica's lock). */
