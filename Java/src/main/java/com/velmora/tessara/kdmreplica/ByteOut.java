@@ -127,16 +127,6 @@ final class ByteOut {
     }
 
     static boolean hasUnpairedSurrogate(String s) {
-        for (int i = 0, len = s.length(); i < len; i++) {
-            char c = s.charAt(i);
-            if (Character.isSurrogate(c)) {
-                if (Character.isHighSurrogate(c) && i + 1 < len && Character.isLowSurrogate(s.charAt(i + 1))) {
-                    i++;
-                } else {
-                    return true;
-                }
-            }
-        }
-        return false;
+        return Utf8Columns.unpairedAt(s) >= 0;
     }
 }
