@@ -224,13 +224,18 @@ CORVEXA_FETCH(double, GetDouble, Type::floating)
 CORVEXA_FETCH(bool, GetBoolean, Type::boolean)
 CORVEXA_FETCH(std::string, GetText, Type::text)
 CORVEXA_FETCH(bytes, GetBinary, Type::bytes)
-CORVEXA_FETCH(Instance, GetInstance, Type::reference)
 CORVEXA_FETCH(std::vector<int>, GetIntegers, Type::integer)
 CORVEXA_FETCH(std::vector<double>, GetDoubles, Type::floating)
 CORVEXA_FETCH(std::vector<bool>, GetBooleans, Type::boolean)
 CORVEXA_FETCH(std::vector<std::string>, GetTexts, Type::text)
 CORVEXA_FETCH(std::vector<bytes>, GetBinaries, Type::bytes)
 CORVEXA_FETCH(std::vector<Instance>, GetInstances, Type::reference)
+
+// An instance is attached straight to the handle's proxy (one Java reference, no copies).
+void Columns::fetch(std::size_t column, std::size_t row, Instance& value) const
+{
+  CheckRead(_batch->GetInstance(At(column), At(row), value._proxy), *_batch, column, row, Type::reference, false);
+}
 
 // A date is read as its milliseconds.
 void Columns::fetch(std::size_t column, std::size_t row, time_point& value) const

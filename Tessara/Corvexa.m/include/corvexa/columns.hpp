@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class VLXKDMColumns;
@@ -137,9 +138,13 @@ class CORVEXA_API Columns {
     std::vector<T> out(rows());
     for (std::size_t r = 0; r < out.size(); ++r) {
       if (!has_value(column, r)) continue;
-      T value{};
-      fetch(column, r, value);
-      out[r] = std::move(value);
+      if constexpr (std::is_same_v<T, bool>) {  // std::vector<bool> has no references to its elements
+        bool value = false;
+        fetch(column, r, value);
+        out[r] = value;
+      } else {
+        fetch(column, r, out[r]);
+      }
     }
     return out;
   }
