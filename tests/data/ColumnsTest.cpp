@@ -371,6 +371,9 @@ TEST(Columns, IdentifiersAndLinksGoInWithTheCreation)
     EXPECT_LT(c.CreateInstances(s.model, made), 0);
     EXPECT_TRUE(Has(PeekLastError().text, refusal.cause)) << PeekLastError().text;
   }
+  VLXKDMColumns given;
+  ASSERT_EQ(VLX_S_OK, WriteBatch(given, 1).SetID(0, U("y")));
+  EXPECT_LT(given.SetValues(ListOf<VLXListValVLXKDMInstance>({live})), 0);
   ASSERT_EQ(VLX_S_OK, s.replica.GetXml(0, 1, after));
   EXPECT_EQ(std::string(before.view()), std::string(after.view()));
 }

@@ -137,7 +137,8 @@ class CORVEXA_API VLXKDMColumns {
   /// Row's identifier (UTF-8 bytes) for CreateInstances; an empty one gives the row none. It makes
   /// the batch carry identifiers. The transfer refuses the batch, naming the row and the
   /// identifier, when the identifier is given to two rows, is held by a live instance of the
-  /// model, or is not well-formed UTF-8: then nothing is created.
+  /// model, or is not well-formed UTF-8: then nothing is created. SetValues refuses a batch given
+  /// identifiers (an instance's identifier changes through VLXKDMInstance::SetID).
   ///@{
   long SetID(long row, const VLXUnicodeString& id);
   long SetID(long row, const char* utf8, int length);

@@ -165,6 +165,7 @@ class VLXKDMColumns::Store {
   std::vector<jint> offsets;  // scratch for reading offsets
   // The identifiers: wanted by a read, or given to rows to create (an empty span: none).
   bool withIds = false;
+  bool idsGiven = false;  // by SetID, since the last Reset or read
   std::vector<corvexa::Span> idSpans;  // per row, lazily sized as a column's
   std::vector<jbyte> idBytes;
 
@@ -233,6 +234,7 @@ class VLXKDMColumns::Store {
     used = 0;
     rows = rowCount;
     withIds = false;
+    idsGiven = false;
     idSpans.clear();
     idBytes.clear();
   }

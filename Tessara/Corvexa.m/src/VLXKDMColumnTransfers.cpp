@@ -323,7 +323,7 @@ struct ArgOf<IdsOf> {
   static long To(JNIEnv* env, const IdsOf& arg, J& out)
   {
     out = nullptr;
-    if (arg.store.idSpans.empty()) return VLX_S_OK;
+    if (!arg.store.idsGiven) return VLX_S_OK;
     LocalRef form = VariableForm(env, arg.store.idSpans, arg.store.idBytes, arg.store.rows);
     if (!form.get()) return VLX_E_OUTOFMEMORY;
     out = form.release();
@@ -456,6 +456,7 @@ struct ResultOf<ColumnsRead> {
   // The identifiers, {byte[] utf8, int[] offsets}, into the batch.
   static bool Identifiers(JNIEnv* env, Store& s, jobject form)
   {
+    s.idsGiven = false;
     if (!Is(env, form, Slot::ObjectArray) || Length(env, form) != 2) return false;
     LocalRef bytes(env, H::GetObjectArrayElement(env, static_cast<jobjectArray>(form), 0));
     LocalRef offsets(env, H::GetObjectArrayElement(env, static_cast<jobjectArray>(form), 1));
@@ -540,6 +541,8 @@ long VLXKDMColumns::SetValues(const VLXListValVLXKDMInstance& instances)
     if (instances.Size() != _store->rows)
       return RejectValue(kOp, "the list holds " + std::to_string(instances.Size()) + " instances for the batch's " +
                                   std::to_string(_store->rows) + " rows");
+    if (_store->idsGiven)
+      return RejectValue(kOp, "the batch gives identifiers, which only CreateInstances sets (Reset drops them)");
     return CallStatic(kOp, slot<Slot::Columns_set>)
         .with(RowsOf{instances}, NamesOf{*_store}, ColumnsOf{*_store}, MasksOf{*_store})
         .run();
@@ -566,6 +569,7 @@ long VLXKDMColumns::GetValues(const VLXListValVLXKDMInstance& instances)
     if (instances.Size() == 0) {
       _store->rows = 0;
       _store->idSpans.clear();
+      _store->idsGiven = false;
       for (std::size_t k = 0; k < _store->used; ++k) {
         Column& c = *_store->columns[k];
         c.Start(c.name, kUnknownType, false);

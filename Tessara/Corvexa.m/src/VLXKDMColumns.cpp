@@ -523,7 +523,7 @@ long VLXKDMColumns::SetID(long row, const char* utf8, int length)
     Span span;
     if (!PutText(kOp, utf8, length, _store->idBytes, span, status, "identifier")) return status;
     _store->idSpans[static_cast<std::size_t>(row)] = span;
-    _store->withIds = true;
+    _store->withIds = _store->idsGiven = true;
     return VLX_S_OK;
   });
 }
