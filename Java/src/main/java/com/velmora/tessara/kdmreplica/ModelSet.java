@@ -155,7 +155,7 @@ public class ModelSet {
                     model.replica = null;
                     c.replica = null;
                     c.refreshFreeLayout();
-                    model.alignedTo = c.layout;
+                    model.layoutTo(c.layout, null);
                     throw e;
                 }
             } finally {
@@ -190,7 +190,7 @@ public class ModelSet {
         m.replica = null;
         c.replica = null;
         c.refreshFreeLayout();
-        m.alignedTo = c.layout;
+        m.layoutTo(c.layout, null);
     }
 
     /** Removes the model at a position (see {@link #removeAt}). @throws IndexOutOfBoundsException */

@@ -137,7 +137,7 @@ class ThreadsTest {
             Instance x = set.items[k];
             assertEquals(k, x.pos);
             assertFalse(x.isDeleted());
-            assertEquals(part.getClassDef().layout.length, x.values.length);
+            assertEquals(part.getClassDef().layout.length, x.width());
             if (x.id != null) {
                 withId++;
                 assertSame(x, part.ids.get(x.id));
