@@ -184,7 +184,6 @@ public class ModelSet {
         }
         replica.removeInstances(m.instances.snapshot());
         Replica.forget(m);
-        m.ids = null;
         items.remove(position);
         byName.remove(c.name);
         m.replica = null;
