@@ -97,12 +97,9 @@ public final class Columns {
             for (int i = 0; i < rows; i++) {
                 Instance x = new Instance(model, n);
                 x.state = Instance.CREATED;
+                x.id = newIds == null ? null : newIds[i]; // checked: the model takes it into its identifiers
                 model.instances.append(x);
                 xs[i] = x;
-                if (newIds != null && newIds[i] != null) {
-                    model.changeId(x, newIds[i]);
-                    x.id = newIds[i];
-                }
             }
             b.apply(xs, stored);
             return xs;
@@ -581,10 +578,11 @@ public final class Columns {
         private Instance byId(int r, int k, AttributeDef d, String id) {
             Instance found = null;
             for (Model m : replica.models.items) {
-                Instance x = m.ids == null ? null : m.ids.get(id);
-                if (x == null || !Values.isTarget(d.targetNames, m.classDef, replica.models)) {
+                int row = m.ids.find(id);
+                if (row < 0 || !Values.isTarget(d.targetNames, m.classDef, replica.models)) {
                     continue;
                 }
+                Instance x = m.instances.items[row];
                 if (found != null) {
                     throw fail(r, k, d, "the identifier " + quoted(id) + " is held by instances of classes '"
                             + found.model.classDef.name + "' and '" + m.classDef.name + "'");
@@ -645,7 +643,8 @@ public final class Columns {
                 if (before != null) {
                     throw failId(r, id, "row " + before + " has it too");
                 }
-                Instance live = model.ids == null ? null : model.ids.get(id);
+                int row = model.ids.find(id);
+                Instance live = row < 0 ? null : model.instances.items[row];
                 if (live != null) {
                     throw failId(r, id, "model of class '" + model.classDef.name
                             + "' already has a live instance with it, " + live.describe());
@@ -730,7 +729,7 @@ public final class Columns {
                 for (int r = 0; r < rows; r++) {
                     Object v = col[r];
                     if (v != null) {
-                        targets[r].values[pos[r]] = v == CLEAR ? null : v instanceof RowRef ? targets[((RowRef) v).row] : v;
+                        targets[r].put(pos[r], v == CLEAR ? null : v instanceof RowRef ? targets[((RowRef) v).row] : v);
                         touched[r] = true;
                     }
                 }
@@ -759,7 +758,7 @@ public final class Columns {
                 Utf8Columns.Out texts = new Utf8Columns.Out(8 * rows);
                 int[] offsets = new int[rows + 1];
                 for (int r = 0; r < rows; r++) {
-                    Object id = xs[r].id;
+                    Object id = xs[r].currentId();
                     if (id instanceof byte[]) {
                         throw failId(r, null, xs[r].describe() + " has a byte[] identifier, which has no text form");
                     }
@@ -785,7 +784,7 @@ public final class Columns {
                 Object[] vs = new Object[rows];
                 boolean[] has = new boolean[rows];
                 for (int r = 0; r < rows; r++) {
-                    vs[r] = xs[r].values[pos[r]];
+                    vs[r] = xs[r].stored(pos[r]);
                     has[r] = vs[r] != null;
                 }
                 out[k] = export(defs[0], vs, k);
