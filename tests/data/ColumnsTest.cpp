@@ -280,6 +280,13 @@ TEST(Columns, RefusalsNameTheCauseAndChangeNothing)
       {"a batch has 0 to 2147483638 rows (as many as a Java array can carry), not -1", [&] { return empty.Reset(-1); }},
       {"rows (as many as a Java array can carry), not 2147483647", [&] { return empty.Reset(INT_MAX); }},
       {"the batch has no column to read", [&] { return empty.GetValues(s.model); }},
+      {"column 0 ('integer') was added to be read and has not been read",
+       [&] {
+         long column = 0;
+         VLXKDMColumns unread;
+         unread.Reset(1), unread.AddColumn(U("integer"), column);
+         return unread.CreateInstances(s.model, out);
+       }},
       {"Columns.create: model is null", [&] { return b.CreateInstances(noModel, out); }},
       {"row 2, attribute 'Sample.instance'",
        [&] {

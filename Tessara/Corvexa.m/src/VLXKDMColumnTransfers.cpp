@@ -199,8 +199,8 @@ long PutInstances(JNIEnv* env, jobjectArray outer, jsize index, const Column& c,
 // The Java form of a column, as the value table describes its type.
 long PutColumn(JNIEnv* env, jobjectArray outer, jsize k, const Column& c, jint rows)
 {
-  long status = VLX_E_INVALIDARG;
-  ForColumnType(c.type, [&](auto items) {
+  long status = VLX_S_OK;
+  const bool typed = ForColumnType(c.type, [&](auto items) {
     using T = typename decltype(items)::Element;
     if constexpr (std::is_same_v<T, jobject>) {
       status = PutInstances(env, outer, k, c, rows);
@@ -212,6 +212,9 @@ long PutColumn(JNIEnv* env, jobjectArray outer, jsize k, const Column& c, jint r
       status = PutForm(env, outer, k, NewJava(env, c.Pool<T>(), rows));
     }
   });
+  if (!typed)
+    return RejectValue("VLXKDMColumns", "column " + std::to_string(k) + " ('" + c.name.c_str() +
+                                            "') was added to be read and has not been read: it has no values to write");
   return status;
 }
 
