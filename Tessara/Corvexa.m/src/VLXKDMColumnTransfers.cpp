@@ -135,7 +135,7 @@ LocalRef VariableForm(JNIEnv* env, const std::vector<Span>& spans, const std::ve
   return Parts(env, {values.get(), byRow.get()});
 }
 
-// The Java form of a list of texts or binaries: {units or bytes, piece offsets, row offsets}.
+// The Java form of a list of texts or binaries: {bytes, piece offsets, row offsets}.
 template <class T>
 long PutPieces(JNIEnv* env, jobjectArray outer, jsize index, const Column& c, const std::vector<T>& pool, jint rows)
 {
