@@ -17,8 +17,10 @@
 namespace corvexa {
 
 using AT = VLXKDMAttributeType;
-static_assert(AT::Integer == VLXKDMInstanceValue::IntegerType && AT::Relationship == VLXKDMInstanceValue::InstanceType &&
-                  AT::String == VLXKDMInstanceValue::StringType && AT::Binary == VLXKDMInstanceValue::BinaryType,
+static_assert(int{AT::Integer} == int{VLXKDMInstanceValue::IntegerType} &&
+                  int{AT::String} == int{VLXKDMInstanceValue::StringType} &&
+                  int{AT::Binary} == int{VLXKDMInstanceValue::BinaryType} &&
+                  int{AT::Relationship} == int{VLXKDMInstanceValue::InstanceType},
               "a column's attribute type is its value type (the value table's row)");
 
 constexpr int kUnknownType = -1;  // a column added to be read, before it is
