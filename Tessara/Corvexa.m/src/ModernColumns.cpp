@@ -192,6 +192,7 @@ CORVEXA_FETCH(std::vector<bool>, GetBooleans, Type::boolean)
 CORVEXA_FETCH(std::vector<std::string>, GetTexts, Type::text)
 CORVEXA_FETCH(std::vector<bytes>, GetBinaries, Type::bytes)
 CORVEXA_FETCH(std::vector<Instance>, GetInstances, Type::reference)
+CORVEXA_FETCH(std::vector<time_point>, GetTimes, Type::date)
 
 // A date is read as its milliseconds.
 void Columns::fetch(std::size_t column, std::size_t row, time_point& value) const

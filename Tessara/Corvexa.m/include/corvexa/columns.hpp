@@ -90,7 +90,8 @@ class CORVEXA_API Columns {
 
   /// Whether row has a value in column.
   [[nodiscard]] bool has_value(std::size_t column, std::size_t row) const;
-  /// Row's value of column as T (the types of set); get throws when the row has none.
+  /// Row's value of column as T (the types of set, and std::vector<time_point>, a list of dates to
+  /// the nearest second); get throws when the row has none.
   template <class T>
   [[nodiscard]] T get(std::size_t column, std::size_t row) const
   {
@@ -124,6 +125,7 @@ class CORVEXA_API Columns {
   void fetch(std::size_t column, std::size_t row, std::vector<std::string>& value) const;
   void fetch(std::size_t column, std::size_t row, std::vector<bytes>& value) const;
   void fetch(std::size_t column, std::size_t row, std::vector<Instance>& value) const;
+  void fetch(std::size_t column, std::size_t row, std::vector<time_point>& value) const;
   [[noreturn]] void no_value(std::size_t column, std::size_t row) const;
 
   std::unique_ptr<VLXKDMColumns> _batch;
