@@ -393,8 +393,8 @@ TEST(ModernExchange, ReplicaToJavaAndBack)
   env->DeleteLocalRef(java);
 }
 
-// What the corvexa tool reads through this layer besides values: a summary, a composition, a list
-// of dates from a batch (to the nearest second), features and the thread's progress handler.
+// What the corvexa tool reads through this layer besides values: a summary, a composition, a batch's
+// columns and a list of dates from it (to the nearest second), features and the progress handler.
 TEST(ModernReplica, SummaryCompositionDateListsFeaturesAndProgress)
 {
   Sample s;
@@ -407,7 +407,9 @@ TEST(ModernReplica, SummaryCompositionDateListsFeaturesAndProgress)
   s.a.set("ts", std::vector<time_point>{Ms(1500), Ms(-2000)});
   Columns batch;
   batch.add_column("ts");
+  EXPECT_FALSE(batch.type(0) || batch.multi_valued(0));  // known once read
   batch.read(std::vector<Instance>{s.a});
+  EXPECT_TRUE(batch.attribute(0) == "ts" && batch.type(0) == Type::date && batch.multi_valued(0));
   EXPECT_EQ((std::vector<time_point>{Ms(2000), Ms(-2000)}), batch.get<std::vector<time_point>>(0, 0));
 
   const std::string xml = s.replica.xml();

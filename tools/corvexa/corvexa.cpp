@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "Output.h"
@@ -310,13 +312,6 @@ std::string IdOf(const corvexa::Instance& x)
   return bytes ? "0x" + Hex(*bytes) : "";
 }
 
-// One attribute of a class as a column of the dump: its name, value type and multiplicity.
-struct Column {
-  std::string name;
-  corvexa::Type type;
-  bool multi;
-};
-
 // The items of a row's value: its one value (single-valued) or its list, each shown as text.
 template <class T, class Show>
 std::vector<std::string> Items(const corvexa::Columns& b, std::size_t k, std::size_t r, bool multi, Show show)
@@ -327,42 +322,43 @@ std::vector<std::string> Items(const corvexa::Columns& b, std::size_t k, std::si
   return items;
 }
 
-// One value of a column's row as text (j: JSON, quoted where JSON quotes; t, c: plain).
-std::string ValueText(const corvexa::Columns& b, std::size_t k, std::size_t r, const Column& a, char format)
+// One value of a column's row, read, as text (j: JSON, quoted where JSON quotes; t, c: plain).
+std::string ValueText(const corvexa::Columns& b, std::size_t k, std::size_t r, char format)
 {
   if (!b.has_value(k, r)) return format == 'j' ? "null" : "";
   auto quote = [format](const std::string& s) { return format == 'j' ? Escaped(s, 'j') : s; };
   std::vector<std::string> items;
   using corvexa::Type;
-  switch (a.type) {
+  const bool multi = b.multi_valued(k);
+  switch (b.type(k).value_or(Type::text)) {  // a column with a value was read: it has its type
     case Type::integer:
-      items = Items<int>(b, k, r, a.multi, [](int v) { return std::to_string(v); });
+      items = Items<int>(b, k, r, multi, [](int v) { return std::to_string(v); });
       break;
     case Type::floating:
-      items = Items<double>(b, k, r, a.multi, [&](double v) { return std::isfinite(v) ? Number(v) : quote(Number(v)); });
+      items = Items<double>(b, k, r, multi, [&](double v) { return std::isfinite(v) ? Number(v) : quote(Number(v)); });
       break;
     case Type::boolean:
-      items = Items<bool>(b, k, r, a.multi, [](bool v) { return v ? "true" : "false"; });
+      items = Items<bool>(b, k, r, multi, [](bool v) { return v ? "true" : "false"; });
       break;
     case Type::date:  // single dates to the millisecond, lists as whole seconds
-      items = Items<corvexa::time_point>(b, k, r, a.multi, [&](corvexa::time_point t) {
+      items = Items<corvexa::time_point>(b, k, r, multi, [&](corvexa::time_point t) {
         return quote(IsoTime(std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()).count()));
       });
       break;
     case Type::text:
-      items = Items<std::string>(b, k, r, a.multi, quote);
+      items = Items<std::string>(b, k, r, multi, quote);
       break;
     case Type::bytes:
-      items = Items<corvexa::bytes>(b, k, r, a.multi, [&](const corvexa::bytes& v) { return quote("0x" + Hex(v)); });
+      items = Items<corvexa::bytes>(b, k, r, multi, [&](const corvexa::bytes& v) { return quote("0x" + Hex(v)); });
       break;
     case Type::reference:
-      items = Items<corvexa::Instance>(b, k, r, a.multi, [&](const corvexa::Instance& x) {
+      items = Items<corvexa::Instance>(b, k, r, multi, [&](const corvexa::Instance& x) {
         const std::string id = IdOf(x);
         return quote(id.empty() ? "(instance without identifier)" : id);
       });
       break;
   }
-  if (!a.multi) return items.empty() ? "" : items[0];
+  if (!multi) return items.empty() ? "" : items[0];
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
   return out + "]";
@@ -384,19 +380,16 @@ void DumpClass(Output& out, const std::string& file, const corvexa::Model& model
   const std::size_t kPage = 4096;
   const std::string where = file + ": class " + name;
   corvexa::Columns batch;
-  std::vector<Column> columns;
+  std::vector<std::string> header{"class", "id"};
   const corvexa::Instances set = Doing(where, [&] {
-    for (const corvexa::AttributeDef& a : model.class_def().attributes())
-      columns.push_back(Column{a.name(), a.type(), a.multi_valued()});
-    for (const Column& c : columns) batch.add_column(c.name);
+    for (const corvexa::AttributeDef& a : model.class_def().attributes()) header.push_back(a.name());
+    for (std::size_t k = 2; k < header.size(); ++k) batch.add_column(header[k]);
     return model.instances();
   });
   auto csv = [&out](const std::vector<std::string>& line) {
     for (std::size_t k = 0; k < line.size(); ++k)
       out.Printf("%s%s", Escaped(line[k], 'c').c_str(), k + 1 < line.size() ? "," : "\n");
   };
-  std::vector<std::string> header{"class", "id"};
-  for (const Column& c : columns) header.push_back(c.name);
   std::vector<std::vector<std::string>> table;  // a table's rows, kept until its widths are known
   if (f == 'c') csv(header);
   if (f == 't') table.push_back(header);
@@ -406,11 +399,11 @@ void DumpClass(Output& out, const std::string& file, const corvexa::Model& model
     std::vector<std::vector<std::string>> rows = Doing(where, [&] {
       std::vector<corvexa::Instance> page;
       for (std::size_t r = first; r < count && r < first + kPage; ++r) page.push_back(set.at(r));
-      if (!columns.empty()) batch.read(page);
+      if (batch.columns() > 0) batch.read(page);
       std::vector<std::vector<std::string>> texts;
       for (std::size_t r = 0; r < page.size(); ++r) {
         std::vector<std::string> row{name, IdOf(page[r])};
-        for (std::size_t k = 0; k < columns.size(); ++k) row.push_back(ValueText(batch, k, r, columns[k], f));
+        for (std::size_t k = 0; k < batch.columns(); ++k) row.push_back(ValueText(batch, k, r, f));
         texts.push_back(std::move(row));
       }
       return texts;
@@ -419,8 +412,8 @@ void DumpClass(Output& out, const std::string& file, const corvexa::Model& model
       if (f == 'j') {
         out.Printf("{\"class\": %s, \"id\": %s", Escaped(row[0], 'j').c_str(),
                    row[1].empty() ? "null" : Escaped(row[1], 'j').c_str());
-        for (std::size_t k = 0; k < columns.size(); ++k)
-          out.Printf(", %s: %s", Escaped(columns[k].name, 'j').c_str(), row[k + 2].c_str());
+        for (std::size_t k = 2; k < row.size(); ++k)
+          out.Printf(", %s: %s", Escaped(header[k], 'j').c_str(), row[k].c_str());
         out.Printf("}\n");
       } else if (f == 'c') {
         csv(row);

@@ -57,6 +57,13 @@ class CORVEXA_API Columns {
   std::size_t add_column(std::string_view attribute, Type type, bool multi_valued = false);
   /// A column to read from attribute: its type comes with the values.
   std::size_t add_column(std::string_view attribute);
+  /// A column's attribute, its value type and whether it holds lists: as added, or for a column to
+  /// read, as its last read found them (no type, and not a list, before the first read).
+  ///@{
+  [[nodiscard]] std::string attribute(std::size_t column) const;
+  [[nodiscard]] std::optional<Type> type(std::size_t column) const;
+  [[nodiscard]] bool multi_valued(std::size_t column) const;
+  ///@}
 
   /// Row's value of column, which must have the value's type and multiplicity (else throws,
   /// changing nothing). The value is copied into the batch; a row left unset is not written.
