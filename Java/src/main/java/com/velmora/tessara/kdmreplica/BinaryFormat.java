@@ -304,7 +304,7 @@ final class BinaryFormat {
 
     /** head := u8 (state bits | identifier kind &lt;&lt; 4: 0 none, 1 text, 2 bytes), then the identifier. */
     static void writeHead(ByteOut out, Instance x) {
-        Object id = x.id;
+        Object id = x.currentId();
         int kind = id == null ? 0 : id instanceof String ? 1 : 2;
         out.u8(x.state & 7 | kind << 4);
         if (kind == 1) {
@@ -503,11 +503,14 @@ final class BinaryFormat {
      * present values in position order.
      */
     static void writeValues(ByteOut out, Instance x, int[] kinds, ToIntFunction<Instance> index) {
-        Object[] v = x.values;
         int len = kinds.length;
-        if (v.length != len) {
-            throw new IllegalStateException("instance " + x.describe() + " holds " + v.length
+        if (x.width() != len) {
+            throw new IllegalStateException("instance " + x.describe() + " holds " + x.width()
                     + " values for a layout of " + len + " attributes");
+        }
+        Object[] v = new Object[len];
+        for (int p = 0; p < len; p++) {
+            v[p] = x.stored(p);
         }
         int bitmap = (len + 7) >>> 3;
         out.ensure(bitmap);
@@ -539,10 +542,9 @@ final class BinaryFormat {
                     + len, at + bitmap - 1, null);
         }
         in.pos += bitmap;
-        Object[] v = x.values;
         for (int p = 0; p < len; p++) {
             if ((in.b[at + (p >>> 3)] & 1 << (p & 7)) != 0) {
-                v[p] = VALUES[kinds[p]].take.take(in, table, x, p);
+                x.put(p, VALUES[kinds[p]].take.take(in, table, x, p));
             }
         }
     }

@@ -513,7 +513,7 @@ public final class Columns {
                 for (int r = 0; r < rows; r++) {
                     Object v = col[r];
                     if (v != null) {
-                        targets[r].values[pos[r]] = v == CLEAR ? null : v;
+                        targets[r].put(pos[r], v == CLEAR ? null : v);
                         touched[r] = true;
                     }
                 }
@@ -538,7 +538,7 @@ public final class Columns {
                 Object[] vs = new Object[rows];
                 boolean[] has = new boolean[rows];
                 for (int r = 0; r < rows; r++) {
-                    vs[r] = xs[r].values[pos[r]];
+                    vs[r] = xs[r].stored(pos[r]);
                     has[r] = vs[r] != null;
                 }
                 out[k] = export(defs[0], vs, k);

@@ -65,7 +65,7 @@ final class CommitChecks {
         for (int k = 0; k < s.count; k++) {
             Instance x = s.items[k];
             for (int p = 0; p < layout.length; p++) {
-                value(x, layout[p], x.values[p]);
+                value(x, layout[p], x.stored(p));
             }
         }
     }

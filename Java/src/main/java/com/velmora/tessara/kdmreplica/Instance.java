@@ -1,7 +1,6 @@
 package com.velmora.tessara.kdmreplica;
 
 import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
-import java.util.HashMap;
 import java.util.concurrent.locks.Lock;
 
 /**
@@ -14,8 +13,9 @@ import java.util.concurrent.locks.Lock;
  * (its created and modified flags are then cleared); {@code Replica.commit} clears created and
  * modified. A deleted instance can still be read, but not written.
  *
- * <p>Values are kept in one array indexed by attribute position; see {@code Values} for the
- * forms accepted and returned. {@code new Instance()} makes a detached instance of no class: it has
+ * <p>A live instance is a handle onto its row of its model's columns; an instance that leaves
+ * them (removed, or never added) keeps its values in its own array indexed by attribute position.
+ * See {@code Values} for the forms accepted and returned. {@code new Instance()} makes a detached instance of no class: it has
  * no attribute, so every attribute access throws; its identifier can be set.
  */
 public class Instance {
@@ -26,9 +26,15 @@ public class Instance {
 
     /** The model, fixed for life; null for a detached instance. */
     final Model model;
-    /** Values by layout position; realigned when the layout changes. */
+    /**
+     * Own values by layout position, realigned when the layout changes; null while the instance
+     * is live and its values are in row {@link #pos} of its model's columns.
+     */
     Object[] values;
-    /** null, a String, or a byte[] owned by this instance. */
+    /**
+     * null, a String, or a byte[] owned by this instance, while it is not live; a live
+     * instance's identifier is kept by its model ({@link #currentId}).
+     */
     Object id;
     byte state;
     /** Position in the model's instance set, or -1 when not in it. */
@@ -54,7 +60,7 @@ public class Instance {
     /** Short form used in messages: {@code Part[id="a7"]}, {@code Part[#3]}, {@code Part[deleted]}. */
     String describe() {
         StringBuilder b = new StringBuilder(model == null ? "detached instance" : model.classDef.name).append('[');
-        Object i = id;
+        Object i = currentId();
         if (i instanceof String) {
             b.append("id=");
             Values.quote(b, (String) i);
@@ -69,6 +75,33 @@ public class Instance {
             b.append("no id");
         }
         return b.append(']').toString();
+    }
+
+    /** The identifier (not a copy), or null (caller holds a lock). */
+    Object currentId() {
+        return pos >= 0 && values == null ? model.ids.get(pos) : id;
+    }
+
+    /** The stored value at a layout position, or null (caller holds a lock). */
+    Object stored(int p) {
+        Object[] v = values;
+        return v != null ? v[p] : model.valueAt(p, pos);
+    }
+
+    /** Stores a checked value (stored form; null clears) at a layout position (caller holds the write lock). */
+    void put(int p, Object stored) {
+        Object[] v = values;
+        if (v != null) {
+            v[p] = stored;
+        } else {
+            model.store(p, pos, stored);
+        }
+    }
+
+    /** The number of attribute positions. */
+    int width() {
+        Object[] v = values;
+        return v != null ? v.length : model.alignedTo.length;
     }
 
     private String who() {
@@ -107,9 +140,10 @@ public class Instance {
     }
 
     private int checkPosition(int p) {
-        if (p < 0 || p >= values.length) {
+        int n = width();
+        if (p < 0 || p >= n) {
             throw new IndexOutOfBoundsException(who() + ": attribute position " + p + " is out of range (class "
-                    + (model == null ? "(none)" : "'" + model.classDef.name + "'") + " has " + values.length
+                    + (model == null ? "(none)" : "'" + model.classDef.name + "'") + " has " + n
                     + " attributes)");
         }
         return p;
@@ -176,8 +210,9 @@ public class Instance {
             checkWritable();
             if (model != null && pos >= 0) {
                 model.changeId(this, stored);
+            } else {
+                id = stored;
             }
-            id = stored;
             touch();
         } finally {
             l.unlock();
@@ -188,6 +223,9 @@ public class Instance {
     public Object getID() {
         Lock l = Locks.read(this);
         try {
+            if (pos >= 0 && values == null) {
+                return model.ids.get(pos); // made for the caller
+            }
             Object i = id;
             return i instanceof byte[] ? ((byte[]) i).clone() : i;
         } finally {
@@ -204,7 +242,7 @@ public class Instance {
     public boolean isValuated(String name) {
         Lock l = Locks.read(this);
         try {
-            return values[position(name)] != null;
+            return stored(position(name)) != null;
         } finally {
             l.unlock();
         }
@@ -214,7 +252,7 @@ public class Instance {
     public boolean isValuated(int position) {
         Lock l = Locks.read(this);
         try {
-            return values[checkPosition(position)] != null;
+            return stored(checkPosition(position)) != null;
         } finally {
             l.unlock();
         }
@@ -227,7 +265,7 @@ public class Instance {
             throw new ValueRefusedException(who() + ": attribute '" + def.qualifiedName()
                     + "' is read-only (access mode Read)");
         }
-        values[p] = value == null ? null : Values.importValue(def, value, model.replica, this);
+        put(p, value == null ? null : Values.importValue(def, value, model.replica, this));
         touch();
     }
 
@@ -273,7 +311,7 @@ public class Instance {
     public Object getValue(int position) {
         Lock l = Locks.read(this);
         try {
-            return Values.exportValue(values[checkPosition(position)]);
+            return Values.exportValue(stored(checkPosition(position)));
         } finally {
             l.unlock();
         }
@@ -283,7 +321,7 @@ public class Instance {
     public Object getValue(String name) {
         Lock l = Locks.read(this);
         try {
-            return Values.exportValue(values[position(name)]);
+            return Values.exportValue(stored(position(name)));
         } finally {
             l.unlock();
         }
@@ -315,10 +353,11 @@ public class Instance {
                 b.append(" {");
                 boolean first = true;
                 AttributeDef[] layout = layout();
-                for (int i = 0; i < values.length; i++) {
-                    if (values[i] != null) {
+                for (int i = 0, n = width(); i < n; i++) {
+                    Object v = stored(i);
+                    if (v != null) {
                         b.append(first ? "" : ", ").append(layout[i].name).append('=');
-                        Values.format(b, values[i]);
+                        Values.format(b, v);
                         first = false;
                     }
                 }
@@ -334,16 +373,5 @@ public class Instance {
     @Override
     public String toString() {
         return toString(false);
-    }
-
-    /** Identifier map helper for models: the key of this instance's identifier, or null. */
-    static Object keyOf(Object id) {
-        return id == null ? null : Values.idKey(id);
-    }
-
-    static void putId(HashMap<Object, Instance> ids, Instance x) {
-        if (x.id != null) {
-            ids.put(Values.idKey(x.id), x);
-        }
     }
 }

@@ -44,21 +44,29 @@ public class InstanceSet {
         }
         x.pos = count;
         items[count++] = x;
+        model.enter(x);
     }
 
     /**
      * Takes out every instance of {@code gone} (all of this set) in one pass from the first of
-     * them; the following instances move up (caller holds the write lock).
+     * them; each takes its identifier and values along, the following instances move up (caller holds the write
+     * lock).
      */
     void compact(Set<Instance> gone) {
         int first = count;
         for (Instance x : gone) {
             first = Math.min(first, x.pos);
         }
+        boolean[] out = new boolean[count - first];
+        for (Instance x : gone) {
+            model.leave(x);
+            out[x.pos - first] = true;
+        }
+        model.compactRows(first, out, count);
         int w = first;
         for (int r = first; r < count; r++) {
             Instance x = items[r];
-            if (gone.contains(x)) {
+            if (out[r - first]) {
                 x.pos = -1;
             } else {
                 x.pos = w;
@@ -69,11 +77,13 @@ public class InstanceSet {
         count = w;
     }
 
-    /** Takes out the instances from position {@code n} on, the last ones appended. */
+    /** Takes out the instances from position {@code n} on, the last ones appended, with their values. */
     void truncate(int n) {
         for (int i = n; i < count; i++) {
+            model.leave(items[i]);
             items[i].pos = -1;
         }
+        model.cutRows(n, count);
         Arrays.fill(items, n, count, null);
         count = n;
     }

@@ -2,7 +2,6 @@ package com.velmora.tessara.kdmreplica;
 
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.HashMap;
 import java.util.List;
 import java.util.concurrent.locks.Lock;
 
@@ -13,17 +12,23 @@ import java.util.concurrent.locks.Lock;
  */
 public class Model {
     private static final AttributeDef[] NO_ATTRIBUTES = new AttributeDef[0];
+    private static final Column[] NO_COLUMNS = new Column[0];
 
     final ClassDef classDef;
     final InstanceSet instances;
     /** The replica whose model set holds this model, or null. */
     volatile Replica replica;
-    /** The layout that the value arrays of this model's instances follow. */
+    /** The layout that the columns, and the value arrays of its deleted instances, follow. */
     AttributeDef[] alignedTo = NO_ATTRIBUTES;
+    /**
+     * The values of the live instances: the column of layout position p holds row r's value for
+     * the instance at position r of {@link #instances}; null until a value is stored.
+     */
+    Column[] columns = NO_COLUMNS;
     /** Removed instances that were committed before (or loaded), waiting for the next commit. */
     ArrayList<Instance> deleted;
-    /** Identifier key to live instance; made on first use. */
-    HashMap<Object, Instance> ids;
+    /** The identifiers of the live rows. */
+    Identifiers ids = new Identifiers();
 
     /**
      * A model for the class {@code classDef}, in no replica yet.
@@ -47,6 +52,97 @@ public class Model {
     Model(ClassDef classDef, InstanceSet set) {
         this.classDef = classDef;
         this.instances = set;
+    }
+
+    // ------------------------------------------------------------------ columns (caller holds a lock)
+
+    /** The stored value at a layout position of a live row, or null. */
+    Object valueAt(int p, int row) {
+        Column c = columns[p];
+        return c == null ? null : c.get(row);
+    }
+
+    /** Stores a checked value (stored form; null clears) at a layout position of a live row. */
+    void store(int p, int row, Object stored) {
+        if (stored != null || columns[p] != null) {
+            column(p).set(row, stored);
+        }
+    }
+
+    /** The column of a layout position, made (or remade after a valuation change) on demand. */
+    Column column(int p) {
+        Column c = columns[p];
+        if (c == null || !c.fits()) {
+            Column made = Column.of(alignedTo[p]);
+            if (c != null && c.index != null) {
+                made.index = new ValueIndex();
+            }
+            columns[p] = c = made;
+        }
+        return c;
+    }
+
+    /** A row's values as an array by layout position, for an instance that leaves the columns. */
+    Object[] rowValues(int row) {
+        Object[] v = new Object[alignedTo.length];
+        for (int p = 0; p < v.length; p++) {
+            v[p] = valueAt(p, row);
+        }
+        return v;
+    }
+
+    /** Takes a new live row's identifier and values (from its instance's own fields) into the columns. */
+    void enter(Instance x) {
+        if (x.id != null) {
+            ids.put(x.pos, x.id);
+            x.id = null;
+        }
+        Object[] v = x.values;
+        x.values = null;
+        for (int p = 0; v != null && p < v.length; p++) {
+            if (v[p] != null) {
+                column(p).set(x.pos, v[p]);
+            }
+        }
+    }
+
+    /** A row's identifier and values go to its instance, which leaves the columns. */
+    void leave(Instance x) {
+        x.id = ids.get(x.pos);
+        x.values = rowValues(x.pos);
+    }
+
+    /** Takes out the rows {@code first + i} where {@code gone[i]}; the others move down. */
+    void compactRows(int first, boolean[] gone, int count) {
+        ids.compact(first, gone, count);
+        for (Column c : columns) {
+            if (c != null) {
+                c.compact(first, gone, count);
+            }
+        }
+    }
+
+    /** Drops the identifiers and values of rows {@code from} and after. */
+    void cutRows(int from, int count) {
+        ids.cut(from, count);
+        for (Column c : columns) {
+            if (c != null) {
+                c.cut(from, count);
+            }
+        }
+    }
+
+    /**
+     * Installs a new layout: the column of position i becomes the old one at {@code source[i]}
+     * (none for -1). A model without live instances may pass null.
+     */
+    void layoutTo(AttributeDef[] to, int[] source) {
+        Column[] nc = new Column[to.length];
+        for (int i = 0; source != null && i < to.length; i++) {
+            nc[i] = source[i] >= 0 ? columns[source[i]] : null;
+        }
+        columns = nc;
+        alignedTo = to;
     }
 
     /** The replica that holds this model, or null. */
@@ -94,7 +190,8 @@ public class Model {
         Object key = lookupKey(id, "model of class '" + classDef.name + "'");
         Lock l = Locks.read(this);
         try {
-            return ids == null ? null : ids.get(key);
+            int row = ids.find(key);
+            return row < 0 ? null : instances.items[row];
         } finally {
             l.unlock();
         }
@@ -126,11 +223,13 @@ public class Model {
                     continue;
                 }
                 int at = Arrays.asList(m.alignedTo).indexOf(def);
-                InstanceSet s = m.instances;
-                for (int k = 0; at >= 0 && k < s.count; k++) {
-                    Instance x = s.items[k];
-                    if (Values.matches(x.values[at], query)) {
-                        found.add(x);
+                if (at >= 0) {
+                    Column c = m.columns[at];
+                    int count = m.instances.count;
+                    int[] rows = c == null ? query == null ? Column.allRows(count) : Column.NO_ROWS
+                            : c.find(query, count);
+                    for (int row : rows) {
+                        found.add(m.instances.items[row]);
                     }
                 }
             }
@@ -152,36 +251,36 @@ public class Model {
         return false;
     }
 
-    /** The index key of an identifier a caller looks up. */
+    /** Checks an identifier a caller looks up: a String or a byte[]. */
     static Object lookupKey(Object id, String where) {
         if (!(id instanceof String) && !(id instanceof byte[])) {
             throw new IllegalArgumentException(where + ": an identifier to find is a String or a byte[], not "
                     + (id == null ? "null" : "a " + Values.className(id)));
         }
-        return Instance.keyOf(id);
+        return id;
     }
 
-    /** Moves a live instance of this model from its identifier to a new one (caller holds the write lock). */
+    /**
+     * Gives an instance of this model a new identifier (stored form; null for none), refused when
+     * another live instance holds it. A live instance's identifier is kept in {@link #ids}; any
+     * other keeps its own (caller holds the write lock).
+     */
     void changeId(Instance x, Object newId) {
-        Object newKey = Instance.keyOf(newId);
-        if (newKey != null) {
-            Instance other = ids == null ? null : ids.get(newKey);
-            if (other != null && other != x) {
+        if (newId != null) {
+            int other = ids.find(newId);
+            if (other >= 0 && (x.pos < 0 || other != x.pos)) {
                 StringBuilder b = new StringBuilder("model of class '").append(classDef.name)
                         .append("' already has a live instance with identifier ");
                 Values.format(b, newId);
                 throw new ValueRefusedException(b.toString());
             }
         }
-        if (ids == null) {
-            ids = new HashMap<>();
-        }
-        Object oldKey = Instance.keyOf(x.id);
-        if (oldKey != null) {
-            ids.remove(oldKey);
-        }
-        if (newKey != null) {
-            ids.put(newKey, x);
+        if (x.pos < 0) {
+            x.id = newId;
+        } else if (newId == null) {
+            ids.clear(x.pos);
+        } else {
+            ids.put(x.pos, newId);
         }
     }
 

@@ -148,7 +148,7 @@ public class ModelSet {
                     model.replica = null;
                     c.replica = null;
                     c.refreshFreeLayout();
-                    model.alignedTo = c.layout;
+                    model.layoutTo(c.layout, null);
                     throw e;
                 }
             } finally {
@@ -177,13 +177,12 @@ public class ModelSet {
         }
         replica.removeInstances(m.instances.snapshot());
         Replica.forget(m);
-        m.ids = null;
         items.remove(position);
         byName.remove(c.name);
         m.replica = null;
         c.replica = null;
         c.refreshFreeLayout();
-        m.alignedTo = c.layout;
+        m.layoutTo(c.layout, null);
     }
 
     /** Removes the model at a position (see {@link #removeAt}). @throws IndexOutOfBoundsException */

@@ -83,10 +83,10 @@ final class Outside {
 
     private void scan(Instance x, AttributeDef[] layout) {
         for (int p = 0; p < layout.length; p++) {
-            if (layout[p].type != AttributeType.Relationship || x.values[p] == null) {
+            if (layout[p].type != AttributeType.Relationship) {
                 continue;
             }
-            for (Instance t : Values.targets(x.values[p])) {
+            for (Instance t : Values.targets(x.stored(p))) {
                 if (!tracked(t) && !found.contains(t)) {
                     add(x, layout[p], t);
                 }
@@ -102,7 +102,7 @@ final class Outside {
         } else if ((t.state & Instance.DELETED) == 0) {
             why = "which is not in its class's instance set";
         } else if (t.frozen != null && !Arrays.equals(t.frozen, m.alignedTo)
-                || t.values.length != m.alignedTo.length) {
+                || t.width() != m.alignedTo.length) {
             why = "whose class's attributes have changed since it left the replica";
         }
         if (why != null) {

@@ -206,9 +206,9 @@ public class Replica {
         l.lock();
         try {
             for (Model m : models.items) {
-                Instance x = m.ids == null ? null : m.ids.get(key);
-                if (x != null) {
-                    return x;
+                int row = m.ids.find(key);
+                if (row >= 0) {
+                    return m.instances.items[row];
                 }
             }
             return null;
@@ -322,7 +322,8 @@ public class Replica {
             int live = m.instances.count;
             for (int k = 0, n = live + (m.deleted == null ? 0 : m.deleted.size()); k < n; k++) {
                 Instance x = k < live ? m.instances.items[k] : m.deleted.get(k - live);
-                String o = x.values[p] == null ? null : objection.apply(x.values[p]);
+                Object v = x.stored(p);
+                String o = v == null ? null : objection.apply(v);
                 if (o != null) {
                     return "instance " + x.describe() + " " + o;
                 }
@@ -354,11 +355,11 @@ public class Replica {
             for (int p = 0; p < layout.length; p++) {
                 if (layout[p] == a) {
                     for (int k = 0; k < m.instances.count; k++) {
-                        n += m.instances.items[k].values[p] != null ? 1 : 0;
+                        n += m.instances.items[k].stored(p) != null ? 1 : 0;
                     }
                     if (m.deleted != null) {
                         for (Instance x : m.deleted) {
-                            n += x.values[p] != null ? 1 : 0;
+                            n += x.stored(p) != null ? 1 : 0;
                         }
                     }
                 }
@@ -391,9 +392,8 @@ public class Replica {
             AttributeDef[] layout = x.model.alignedTo;
             for (int p = 0; p < layout.length; p++) {
                 AttributeDef def = layout[p];
-                if (def.type == AttributeType.Relationship && def.aggregation == AggregationType.Composition
-                        && x.values[p] != null) {
-                    for (Instance t : Values.targets(x.values[p])) {
+                if (def.type == AttributeType.Relationship && def.aggregation == AggregationType.Composition) {
+                    for (Instance t : Values.targets(x.stored(p))) {
                         if (isLive(t) && gone.add(t)) {
                             queue.add(t);
                         }
@@ -413,10 +413,6 @@ public class Replica {
             Model m = e.getKey();
             m.instances.compact(byModel.get(m));
             for (Instance x : e.getValue()) {
-                Object key = Instance.keyOf(x.id);
-                if (key != null && m.ids != null && m.ids.get(key) == x) {
-                    m.ids.remove(key);
-                }
                 boolean created = (x.state & Instance.CREATED) != 0;
                 x.state = Instance.DELETED;
                 if (created) {

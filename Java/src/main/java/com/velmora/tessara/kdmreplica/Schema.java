@@ -10,7 +10,8 @@ import java.util.Map;
 /**
  * Layouts of the classes of a replica: inherited attributes first (root class first), then own.
  * {@link #compute} checks the schema without changing anything; {@link #apply} installs the
- * layouts and realigns the value arrays of the instances whose class layout changed.
+ * layouts and realigns the columns of the models, and the value arrays of their deleted instances,
+ * whose class layout changed.
  */
 final class Schema {
     private Schema() {
@@ -95,7 +96,6 @@ final class Schema {
             AttributeDef[] to = layouts.get(c);
             if (!same(m.alignedTo, to)) {
                 realign(m, m.alignedTo, to);
-                m.alignedTo = to;
             }
             if (!same(c.layout, to) || c.positions.size() != to.length) {
                 c.setLayout(to);
@@ -113,10 +113,7 @@ final class Schema {
             Integer p = old.get(to[i]);
             source[i] = p == null ? -1 : p;
         }
-        InstanceSet s = m.instances;
-        for (int k = 0; k < s.count; k++) {
-            realign(s.items[k], source);
-        }
+        m.layoutTo(to, source);
         if (m.deleted != null) {
             for (Instance x : m.deleted) {
                 realign(x, source);

@@ -147,12 +147,13 @@ final class Staging implements AutoCloseable {
     /** Sets a value with the checks of {@code Instance.setValue}, except the access mode; null clears. */
     void setValue(Instance x, int position, Object value) {
         checkOpen();
-        if (position < 0 || position >= x.values.length) {
+        int width = x.width();
+        if (position < 0 || position >= width) {
             throw new IndexOutOfBoundsException("instance " + x.describe() + ": attribute position " + position
-                    + " is out of range (" + x.values.length + " attributes)");
+                    + " is out of range (" + width + " attributes)");
         }
         AttributeDef def = x.model.alignedTo[position];
-        x.values[position] = value == null ? null : Values.importValue(def, value, target, x);
+        x.put(position, value == null ? null : Values.importValue(def, value, target, x));
     }
 
     /** Keeps everything added. @throws IllegalArgumentException when the schema is invalid (then nothing is kept) */
@@ -181,12 +182,7 @@ final class Staging implements AutoCloseable {
             Model m = e.getKey();
             InstanceSet live = m.instances;
             for (int i = e.getValue()[0]; i < live.count; i++) {
-                Instance x = live.items[i];
-                x.forget();
-                Object key = Instance.keyOf(x.id);
-                if (key != null && m.ids.get(key) == x) {
-                    m.ids.remove(key);
-                }
+                live.items[i].forget();
             }
             live.truncate(e.getValue()[0]);
             if (m.deleted != null) {
@@ -204,7 +200,7 @@ final class Staging implements AutoCloseable {
                 m.replica = null;
                 m.classDef.replica = null;
                 m.classDef.refreshFreeLayout();
-                m.alignedTo = m.classDef.layout;
+                m.layoutTo(m.classDef.layout, null);
             }
         } finally {
             free.unlock();

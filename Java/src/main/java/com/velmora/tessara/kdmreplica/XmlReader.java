@@ -453,7 +453,7 @@ final class XmlReader {
             AttributeDef def = layout[p];
             expected = def.multi ? p : p + 1;
             if (!def.multi) {
-                if (x.values[p] != null) {
+                if (x.stored(p) != null) {
                     throw in.fail("attribute '" + def.qualifiedName() + "' is single-valued but is given more than"
                             + " one value");
                 }
@@ -462,7 +462,7 @@ final class XmlReader {
                     refs.add(new PendingRef(x, p, new RefKey[] {(RefKey) v}));
                 }
                 // a pending reference holds its key until resolve() puts the target in its place
-                x.values[p] = v;
+                x.put(p, v);
                 continue;
             }
             if (multi == null) {
@@ -590,7 +590,7 @@ final class XmlReader {
                 for (int i = 0; i < n; i++) {
                     a[i] = (Integer) items.get(i);
                 }
-                x.values[p] = a;
+                x.put(p, a);
                 break;
             }
             case Double: {
@@ -598,7 +598,7 @@ final class XmlReader {
                 for (int i = 0; i < n; i++) {
                     a[i] = (Double) items.get(i);
                 }
-                x.values[p] = a;
+                x.put(p, a);
                 break;
             }
             case Boolean: {
@@ -606,7 +606,7 @@ final class XmlReader {
                 for (int i = 0; i < n; i++) {
                     a[i] = (Boolean) items.get(i);
                 }
-                x.values[p] = a;
+                x.put(p, a);
                 break;
             }
             case Date: {
@@ -614,21 +614,21 @@ final class XmlReader {
                 for (int i = 0; i < n; i++) {
                     a[i] = (Long) items.get(i);
                 }
-                x.values[p] = a;
+                x.put(p, a);
                 break;
             }
             case String:
-                x.values[p] = items.toArray(new String[0]);
+                x.put(p, items.toArray(new String[0]));
                 break;
             case Binary:
-                x.values[p] = items.toArray(new byte[0][]);
+                x.put(p, items.toArray(new byte[0][]));
                 break;
             default:
                 if (n == 0) {
-                    x.values[p] = new Instance[0];
+                    x.put(p, new Instance[0]);
                 } else {
                     RefKey[] k = items.toArray(new RefKey[0]);
-                    x.values[p] = k;
+                    x.put(p, k);
                     refs.add(new PendingRef(x, p, k));
                 }
                 break;
@@ -658,7 +658,7 @@ final class XmlReader {
                 }
                 targets[i] = t;
             }
-            r.from.values[r.position] = def.multi ? targets : targets[0];
+            r.from.put(r.position, def.multi ? targets : targets[0]);
         }
     }
 }

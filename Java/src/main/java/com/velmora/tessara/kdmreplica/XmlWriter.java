@@ -284,8 +284,8 @@ final class XmlWriter {
     private void instance(Instance x, int key) {
         String cls = x.model.classDef.name;
         boolean hasValues = false;
-        for (Object v : x.values) {
-            if (v != null) {
+        for (int p = 0, n = x.width(); p < n; p++) {
+            if (x.stored(p) != null) {
                 hasValues = true;
                 break;
             }
@@ -296,7 +296,7 @@ final class XmlWriter {
             out.empty("", cls, NS);
         }
         out.attr("key", key(key));
-        Object id = x.id;
+        Object id = x.currentId();
         if (id instanceof String) {
             out.textAttr("id", (String) id);
         } else if (id instanceof byte[]) {
@@ -321,7 +321,7 @@ final class XmlWriter {
         }
         AttributeDef[] layout = x.model.alignedTo;
         for (int p = 0; p < layout.length; p++) {
-            Object v = x.values[p];
+            Object v = x.stored(p);
             if (v != null) {
                 value(x, layout[p], v);
             }

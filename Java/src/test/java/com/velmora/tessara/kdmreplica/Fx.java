@@ -164,7 +164,7 @@ final class Fx {
         b.append("  ").append(names.get(x)).append(x.isCreated() ? " C" : "").append(x.isModified() ? " M" : "")
                 .append(x.isDeleted() ? " D" : "").append(" id ");
         value(b, x.getID(), names, outside);
-        for (int p = 0; p < x.values.length; p++) {
+        for (int p = 0; p < x.width(); p++) {
             value(b.append(" | "), x.getValue(p), names, outside);
         }
         b.append('\n');

@@ -1,0 +1,534 @@
+package com.velmora.tessara.kdmreplica;
+
+import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
+
+/**
+ * The values of one attribute for the live rows of one model, in a compact form per type: ints,
+ * doubles and dates (milliseconds) in primitive arrays, booleans in a bit set, texts as UTF-8 and
+ * binaries as bytes in one pool per column; relationship targets and multi-valued values as
+ * references to their stored form. A bit set tells which rows have a value. Values go in and out
+ * in the stored forms of {@link Values} (null for no value); the caller has checked them.
+ *
+ * <p>Rows are only ever appended, moved down (when rows before them are taken out) and cut off at
+ * the end, all under the replica's write lock.
+ */
+abstract class Column {
+    /** The attribute whose values the column holds, for its type and valuation. */
+    final AttributeDef def;
+    final boolean multi;
+    /** Bit r: row r has a value. */
+    long[] present = new long[0];
+    /** The index on the column's values, or null. */
+    ValueIndex index;
+
+    Column(AttributeDef def) {
+        this.def = def;
+        this.multi = def.multi;
+    }
+
+    /** An empty column for the attribute's type and valuation. */
+    static Column of(AttributeDef def) {
+        if (def.multi) {
+            return new Refs(def);
+        }
+        switch (def.type) {
+            case Integer: return new Ints(def);
+            case Double: return new Doubles(def);
+            case Date: return new Dates(def);
+            case Boolean: return new Booleans(def);
+            case String: return new Texts(def, true);
+            case Binary: return new Texts(def, false);
+            default: return new Refs(def);
+        }
+    }
+
+    /** Whether the column still fits its attribute (a valuation change replaces an empty column). */
+    final boolean fits() {
+        return multi == def.multi;
+    }
+
+    final boolean has(int row) {
+        int w = row >>> 6;
+        return w < present.length && (present[w] & (1L << row)) != 0;
+    }
+
+    private void mark(int row, boolean on) {
+        int w = row >>> 6;
+        if (w >= present.length) {
+            if (!on) {
+                return;
+            }
+            present = Arrays.copyOf(present, Math.max(w + 1, present.length + (present.length >> 1) + 1));
+        }
+        if (on) {
+            present[w] |= 1L << row;
+        } else {
+            present[w] &= ~(1L << row);
+        }
+    }
+
+    /** The stored form of row {@code row}'s value, or null. */
+    final Object get(int row) {
+        return has(row) ? load(row) : null;
+    }
+
+    /** Stores a value (stored form, checked) at a row; null clears it. */
+    final void set(int row, Object stored) {
+        ValueIndex ix = index;
+        if (ix != null) {
+            ix.remove(get(row), row);
+        }
+        if (stored == null) {
+            if (has(row)) {
+                erase(row);
+                mark(row, false);
+            }
+        } else {
+            ensure(row + 1);
+            save(row, stored);
+            mark(row, true);
+        }
+        if (ix != null) {
+            ix.add(stored, row);
+        }
+    }
+
+    /** Moves row {@code from}'s value to row {@code to} (below it, whose value is gone). */
+    final void move(int from, int to) {
+        if (has(from)) {
+            ensure(to + 1);
+            shift(from, to);
+            mark(to, true);
+        } else {
+            mark(to, false);
+        }
+    }
+
+    /** Drops the values of rows {@code from} and after, up to {@code rows}. */
+    final void cut(int from, int rows) {
+        for (int r = from; r < rows; r++) {
+            if (has(r)) {
+                if (index != null) {
+                    index.remove(load(r), r);
+                }
+                erase(r);
+                mark(r, false);
+            }
+        }
+        after(from);
+    }
+
+    /**
+     * Takes out the rows {@code first + i} where {@code gone[i]}, among {@code count} rows; the
+     * following rows move down, in order.
+     */
+    final void compact(int first, boolean[] gone, int count) {
+        ValueIndex ix = index;
+        index = null;
+        int w = first;
+        for (int r = first; r < count; r++) {
+            if (gone[r - first]) {
+                if (has(r)) {
+                    erase(r);
+                    mark(r, false);
+                }
+            } else {
+                if (w != r) {
+                    move(r, w);
+                }
+                w++;
+            }
+        }
+        cut(w, count);
+        index = ix;
+        if (ix != null) {
+            ix.rebuild(this, w);
+        }
+    }
+
+    static final int[] NO_ROWS = new int[0];
+
+    static int[] allRows(int count) {
+        int[] all = new int[count];
+        for (int r = 0; r < count; r++) {
+            all[r] = r;
+        }
+        return all;
+    }
+
+    /**
+     * The rows among {@code count} whose value equals {@code query} (a stored form as
+     * {@link Values#queryValue} makes it; null finds the rows without a value), ascending: through
+     * the index when there is one, else by a scan of the column.
+     */
+    final int[] find(Object query, int count) {
+        if (query != null && index != null) {
+            return index.find(query);
+        }
+        int[] out = new int[16];
+        int n = 0;
+        for (int r = 0; r < count; r++) {
+            if (query == null ? !has(r) : has(r) && holds(r, query)) {
+                if (n == out.length) {
+                    out = Arrays.copyOf(out, n * 2);
+                }
+                out[n++] = r;
+            }
+        }
+        return Arrays.copyOf(out, n);
+    }
+
+    /** Whether a present row holds the value looked for. */
+    boolean holds(int row, Object query) {
+        return Values.matches(load(row), query);
+    }
+
+    /** Heap bytes held by the column, roughly (for figures). */
+    long bytes() {
+        return 16 + 8L * present.length;
+    }
+
+    abstract Object load(int row);
+
+    abstract void save(int row, Object stored);
+
+    /** Makes room for {@code rows} rows. */
+    abstract void ensure(int rows);
+
+    /** Moves a present value down (see {@link #move}). */
+    abstract void shift(int from, int to);
+
+    /** Forgets a present value (references are dropped so that they can be collected). */
+    void erase(int row) {
+    }
+
+    /** After a cut: storage past {@code rows} rows may be given back. */
+    void after(int rows) {
+    }
+
+    /** Whether UTF-8 holds the text exactly: every surrogate is half of a pair. */
+    static boolean wellFormed(String s) {
+        for (int i = 0, n = s.length(); i < n; i++) {
+            char c = s.charAt(i);
+            if (Character.isSurrogate(c)) {
+                if (!Character.isHighSurrogate(c) || i + 1 == n || !Character.isLowSurrogate(s.charAt(i + 1))) {
+                    return false;
+                }
+                i++;
+            }
+        }
+        return true;
+    }
+
+    static int grown(int have, int need) {
+        return Math.max(need, Math.max(16, have + (have >> 1)));
+    }
+
+    /** Integer values, an {@code int[]}. */
+    static final class Ints extends Column {
+        int[] v = new int[0];
+
+        Ints(AttributeDef def) {
+            super(def);
+        }
+
+        @Override Object load(int row) {
+            return v[row];
+        }
+
+        @Override void save(int row, Object stored) {
+            v[row] = (Integer) stored;
+        }
+
+        @Override boolean holds(int row, Object query) {
+            return query instanceof Integer && v[row] == (Integer) query;
+        }
+
+        @Override void ensure(int rows) {
+            if (rows > v.length) {
+                v = Arrays.copyOf(v, grown(v.length, rows));
+            }
+        }
+
+        @Override void shift(int from, int to) {
+            v[to] = v[from];
+        }
+
+        @Override long bytes() {
+            return super.bytes() + 16 + 4L * v.length;
+        }
+    }
+
+    /** Double values, a {@code double[]}. */
+    static final class Doubles extends Column {
+        double[] v = new double[0];
+
+        Doubles(AttributeDef def) {
+            super(def);
+        }
+
+        @Override Object load(int row) {
+            return v[row];
+        }
+
+        @Override void save(int row, Object stored) {
+            v[row] = (Double) stored;
+        }
+
+        @Override boolean holds(int row, Object query) {
+            return query instanceof Double
+                    && Double.doubleToLongBits(v[row]) == Double.doubleToLongBits((Double) query);
+        }
+
+        @Override void ensure(int rows) {
+            if (rows > v.length) {
+                v = Arrays.copyOf(v, grown(v.length, rows));
+            }
+        }
+
+        @Override void shift(int from, int to) {
+            v[to] = v[from];
+        }
+
+        @Override long bytes() {
+            return super.bytes() + 16 + 8L * v.length;
+        }
+    }
+
+    /** Dates as milliseconds since 1970, a {@code long[]}. */
+    static final class Dates extends Column {
+        long[] v = new long[0];
+
+        Dates(AttributeDef def) {
+            super(def);
+        }
+
+        @Override Object load(int row) {
+            return v[row];
+        }
+
+        @Override void save(int row, Object stored) {
+            v[row] = (Long) stored;
+        }
+
+        @Override boolean holds(int row, Object query) {
+            return query instanceof Long && v[row] == (Long) query;
+        }
+
+        @Override void ensure(int rows) {
+            if (rows > v.length) {
+                v = Arrays.copyOf(v, grown(v.length, rows));
+            }
+        }
+
+        @Override void shift(int from, int to) {
+            v[to] = v[from];
+        }
+
+        @Override long bytes() {
+            return super.bytes() + 16 + 8L * v.length;
+        }
+    }
+
+    /** Boolean values, one bit per row. */
+    static final class Booleans extends Column {
+        long[] bits = new long[0];
+
+        Booleans(AttributeDef def) {
+            super(def);
+        }
+
+        @Override Object load(int row) {
+            return (bits[row >>> 6] & (1L << row)) != 0;
+        }
+
+        @Override void save(int row, Object stored) {
+            put(row, (Boolean) stored);
+        }
+
+        private void put(int row, boolean on) {
+            if (on) {
+                bits[row >>> 6] |= 1L << row;
+            } else {
+                bits[row >>> 6] &= ~(1L << row);
+            }
+        }
+
+        @Override void ensure(int rows) {
+            int words = (rows + 63) >>> 6;
+            if (words > bits.length) {
+                bits = Arrays.copyOf(bits, grown(bits.length, words));
+            }
+        }
+
+        @Override void shift(int from, int to) {
+            put(to, (bits[from >>> 6] & (1L << from)) != 0);
+        }
+
+        @Override long bytes() {
+            return super.bytes() + 16 + 8L * bits.length;
+        }
+    }
+
+    /** Values kept as references: relationship targets and multi-valued values (their stored arrays). */
+    static final class Refs extends Column {
+        Object[] v = new Object[0];
+
+        Refs(AttributeDef def) {
+            super(def);
+        }
+
+        @Override Object load(int row) {
+            return v[row];
+        }
+
+        @Override void save(int row, Object stored) {
+            v[row] = stored;
+        }
+
+        @Override void ensure(int rows) {
+            if (rows > v.length) {
+                v = Arrays.copyOf(v, grown(v.length, rows));
+            }
+        }
+
+        @Override void shift(int from, int to) {
+            v[to] = v[from];
+        }
+
+        @Override void erase(int row) {
+            v[row] = null;
+        }
+
+        @Override long bytes() {
+            return super.bytes() + 16 + 4L * v.length;
+        }
+    }
+
+    /**
+     * Texts (as UTF-8) or binaries in one byte pool: row r is {@code pool[at[r] .. at[r] + size[r])}.
+     * A replaced value leaves its bytes behind until the pool is packed, which happens when more
+     * than half of it is such garbage. A text that UTF-8 cannot hold exactly (an unpaired surrogate)
+     * is kept as its String in {@code odd}, with size -1.
+     */
+    static final class Texts extends Column {
+        private final boolean text;
+        byte[] pool = new byte[0];
+        int used;
+        int garbage;
+        int[] at = new int[0];
+        int[] size = new int[0];
+        Object[] odd;
+
+        Texts(AttributeDef def, boolean text) {
+            super(def);
+            this.text = text;
+        }
+
+        @Override Object load(int row) {
+            int n = size[row];
+            if (n < 0) {
+                return odd[row];
+            }
+            return text ? new String(pool, at[row], n, StandardCharsets.UTF_8)
+                    : Arrays.copyOfRange(pool, at[row], at[row] + n);
+        }
+
+        @Override void save(int row, Object stored) {
+            if (has(row)) {
+                erase(row);
+            }
+            byte[] b;
+            if (text) {
+                String s = (String) stored;
+                if (!wellFormed(s)) {
+                    if (odd == null) {
+                        odd = new Object[at.length];
+                    }
+                    odd[row] = s;
+                    size[row] = -1;
+                    return;
+                }
+                b = s.getBytes(StandardCharsets.UTF_8);
+            } else {
+                b = (byte[]) stored;
+            }
+            append(row, b, 0, b.length);
+        }
+
+        /** Puts bytes (valid UTF-8 for texts) as row {@code row}'s value, which the caller marks present. */
+        void append(int row, byte[] b, int off, int n) {
+            if (used + n > pool.length) {
+                if (garbage > used / 2) {
+                    pack(used - garbage + n);
+                } else {
+                    pool = Arrays.copyOf(pool, grown(pool.length, used + n));
+                }
+            }
+            System.arraycopy(b, off, pool, used, n);
+            at[row] = used;
+            size[row] = n;
+            used += n;
+        }
+
+        /** Copies the live values to the front of a new pool with room for {@code need} bytes. */
+        private void pack(int need) {
+            byte[] p = new byte[grown(0, need)];
+            int w = 0;
+            int rows = at.length;
+            for (int r = 0; r < rows; r++) {
+                if (has(r) && size[r] > 0) {
+                    System.arraycopy(pool, at[r], p, w, size[r]);
+                    at[r] = w;
+                    w += size[r];
+                }
+            }
+            pool = p;
+            used = w;
+            garbage = 0;
+        }
+
+        @Override void erase(int row) {
+            int n = size[row];
+            if (n < 0) {
+                odd[row] = null;
+            } else {
+                garbage += n;
+            }
+            size[row] = 0;
+        }
+
+        @Override void ensure(int rows) {
+            if (rows > at.length) {
+                int n = grown(at.length, rows);
+                at = Arrays.copyOf(at, n);
+                size = Arrays.copyOf(size, n);
+                if (odd != null) {
+                    odd = Arrays.copyOf(odd, n);
+                }
+            }
+        }
+
+        @Override void shift(int from, int to) {
+            at[to] = at[from];
+            size[to] = size[from];
+            if (odd != null) {
+                odd[to] = odd[from];
+                odd[from] = null;
+            }
+            size[from] = 0;
+        }
+
+        @Override void after(int rows) {
+            if (rows == 0) {
+                used = 0;
+                garbage = 0;
+            }
+        }
+
+        @Override long bytes() {
+            return super.bytes() + 16 + pool.length + 32 + 8L * at.length + (odd == null ? 0 : 16 + 4L * odd.length);
+        }
+    }
+}
