@@ -14,8 +14,8 @@ final class Identifiers {
     private static final AttributeDef TEXT = new AttributeDef("identifier", AttributeType.String);
     private static final AttributeDef BINARY = new AttributeDef("identifier", AttributeType.Binary);
 
-    private final Column.Texts texts = new Column.Texts(TEXT, true);
-    private final Column.Texts binaries = new Column.Texts(BINARY, false);
+    private final Column.Pooled texts = new Column.Pooled(TEXT, byte.class);
+    private final Column.Pooled binaries = new Column.Pooled(BINARY, byte.class);
     /** Row + 1 per slot, 0 for a free one; the length is a power of two, at most 3/4 full. */
     private int[] slots = new int[0];
     private int held;
@@ -91,6 +91,12 @@ final class Identifiers {
         binaries.set(row, null);
     }
 
+    /** Gives back the room kept for rows to come (see {@link Column#trim}). */
+    void trim(int rows) {
+        texts.trim(rows);
+        binaries.trim(rows);
+    }
+
     /** Takes out the rows {@code first + i} where {@code gone[i]}; the others move down. */
     void compact(int first, boolean[] gone, int count) {
         texts.compact(first, gone, count);
@@ -139,9 +145,9 @@ final class Identifiers {
     private int hashOf(int row) {
         if (texts.has(row)) {
             int n = texts.size[row];
-            return n < 0 ? oddHash((String) texts.odd[row]) : hash(texts.pool, texts.at[row], n, 0);
+            return n < 0 ? oddHash((String) texts.odd[row]) : hash((byte[]) texts.pool, texts.at[row], n, 0);
         }
-        return hash(binaries.pool, binaries.at[row], binaries.size[row], 1);
+        return hash((byte[]) binaries.pool, binaries.at[row], binaries.size[row], 1);
     }
 
     private static int oddHash(String s) {
@@ -193,7 +199,7 @@ final class Identifiers {
         }
 
         boolean matches(Identifiers ids, int row) {
-            Column.Texts c = kind == 1 ? ids.binaries : ids.texts;
+            Column.Pooled c = kind == 1 ? ids.binaries : ids.texts;
             if (!c.has(row)) {
                 return false;
             }
@@ -201,7 +207,7 @@ final class Identifiers {
             if (kind == 2) {
                 return n < 0 && odd.equals(c.odd[row]);
             }
-            return n == bytes.length && Arrays.equals(c.pool, c.at[row], c.at[row] + n, bytes, 0, n);
+            return n == bytes.length && Arrays.equals((byte[]) c.pool, c.at[row], c.at[row] + n, bytes, 0, n);
         }
     }
 }

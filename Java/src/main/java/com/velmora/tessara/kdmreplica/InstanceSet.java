@@ -38,6 +38,13 @@ public class InstanceSet {
         }
     }
 
+    /** Gives back the room kept for instances to come when it is more than an eighth. */
+    void trim() {
+        if (Column.roomy(items.length, count)) {
+            items = Arrays.copyOf(items, count);
+        }
+    }
+
     void append(Instance x) {
         if (count == items.length) {
             items = Arrays.copyOf(items, Math.max(8, count + (count >> 1)));

@@ -122,6 +122,18 @@ public class Model {
         }
     }
 
+    /** Gives back the room the columns keep for rows to come (after a commit). */
+    void trimRows() {
+        int count = instances.count;
+        instances.trim();
+        ids.trim(count);
+        for (Column c : columns) {
+            if (c != null) {
+                c.trim(count);
+            }
+        }
+    }
+
     /** Drops the identifiers and values of rows {@code from} and after. */
     void cutRows(int from, int count) {
         ids.cut(from, count);

@@ -451,6 +451,7 @@ public class Replica {
                     s.items[k].state = 0;
                 }
                 forget(m);
+                m.trimRows();
             }
         } finally {
             l.unlock();
