@@ -58,7 +58,7 @@ abstract class Column {
         return w < present.length && (present[w] & (1L << row)) != 0;
     }
 
-    private void mark(int row, boolean on) {
+    void mark(int row, boolean on) {
         int w = row >>> 6;
         if (w >= present.length) {
             if (!on) {
@@ -537,6 +537,16 @@ abstract class Column {
                 b = s.getBytes(StandardCharsets.UTF_8);
             }
             append(row, b, 0, java.lang.reflect.Array.getLength(b));
+        }
+
+        /** Stores bytes already in the pool's form (UTF-8 for a text) as a row's value; no index sees it. */
+        void setRaw(int row, byte[] b) {
+            ensure(row + 1);
+            if (has(row)) {
+                erase(row);
+            }
+            append(row, b, 0, b.length);
+            mark(row, true);
         }
 
         /**
