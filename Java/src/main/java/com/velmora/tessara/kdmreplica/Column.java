@@ -40,8 +40,8 @@ abstract class Column {
         }
         switch (def.type) {
             case Integer: return new Ints(def);
-            case Double: return new Doubles(def);
-            case Date: return new Dates(def);
+            case Double: return new Longs(def, true);
+            case Date: return new Longs(def, false);
             case Boolean: return new Booleans(def);
             case String: case Binary: return new Pooled(def, byte.class);
             default: return new Refs(def);
@@ -294,67 +294,29 @@ abstract class Column {
         }
     }
 
-    /** Double values, a {@code double[]}. */
-    static final class Doubles extends Column {
-        double[] v = new double[0];
-
-        Doubles(AttributeDef def) {
-            super(def);
-        }
-
-        @Override Object load(int row) {
-            return v[row];
-        }
-
-        @Override void save(int row, Object stored) {
-            v[row] = (Double) stored;
-        }
-
-        @Override boolean holds(int row, Object query) {
-            return query instanceof Double
-                    && Double.doubleToLongBits(v[row]) == Double.doubleToLongBits((Double) query);
-        }
-
-        @Override int capacity() {
-            return v.length;
-        }
-
-        @Override void resize(int rows) {
-            v = Arrays.copyOf(v, rows);
-        }
-
-        @Override void ensure(int rows) {
-            if (rows > v.length) {
-                v = Arrays.copyOf(v, grown(v.length, rows));
-            }
-        }
-
-        @Override void shift(int from, int to) {
-            v[to] = v[from];
-        }
-
-        @Override long bytes() {
-            return super.bytes() + 16 + 8L * v.length;
-        }
-    }
-
-    /** Dates as milliseconds since 1970, a {@code long[]}. */
-    static final class Dates extends Column {
+    /** Dates (milliseconds since 1970) or doubles (their bits), a {@code long[]}. */
+    static final class Longs extends Column {
+        private final boolean doubles;
         long[] v = new long[0];
 
-        Dates(AttributeDef def) {
+        Longs(AttributeDef def, boolean doubles) {
             super(def);
+            this.doubles = doubles;
         }
 
         @Override Object load(int row) {
-            return v[row];
+            return doubles ? (Object) Double.longBitsToDouble(v[row]) : (Object) v[row];
         }
 
         @Override void save(int row, Object stored) {
-            v[row] = (Long) stored;
+            v[row] = doubles ? Double.doubleToRawLongBits((Double) stored) : (Long) stored;
         }
 
         @Override boolean holds(int row, Object query) {
+            if (doubles) { // as Double.equals: every NaN equal, 0.0 and -0.0 apart
+                return query instanceof Double && Double.doubleToLongBits(Double.longBitsToDouble(v[row]))
+                        == Double.doubleToLongBits((Double) query);
+            }
             return query instanceof Long && v[row] == (Long) query;
         }
 
