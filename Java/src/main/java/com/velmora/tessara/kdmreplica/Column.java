@@ -184,6 +184,30 @@ abstract class Column {
         return Arrays.copyOf(out, n);
     }
 
+    /**
+     * Writes rows {@code first + r} for r in {@code [0, n)} from a batch column in its primitive
+     * form ({@code int[]}, {@code double[]}, {@code long[]} milliseconds, {@code boolean[]}), where
+     * {@code mask} is null or true; the values need no check. Answers false, writing nothing, when
+     * this column takes no such form or carries an index (the caller then writes value by value).
+     */
+    boolean putAll(int first, Object values, boolean[] mask, int n) {
+        return false;
+    }
+
+    /** The values of rows {@code [0, count)} in their primitive form ({@code 0}/{@code false} where none), or null. */
+    Object getAll(int count) {
+        return null;
+    }
+
+    /** Marks the rows written by {@link #putAll}. */
+    final void markAll(int first, boolean[] mask, int n) {
+        for (int r = 0; r < n; r++) {
+            if (mask == null || mask[r]) {
+                mark(first + r, true);
+            }
+        }
+    }
+
     /** Whether a present row holds the value looked for. */
     boolean holds(int row, Object query) {
         return Values.matches(load(row), query);
@@ -271,6 +295,31 @@ abstract class Column {
             return query instanceof Integer && v[row] == (Integer) query;
         }
 
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+            if (!(values instanceof int[]) || index != null) {
+                return false;
+            }
+            ensure(first + n);
+            int[] a = (int[]) values;
+            if (mask == null) {
+                System.arraycopy(a, 0, v, first, n);
+            } else {
+                for (int r = 0; r < n; r++) {
+                    v[first + r] = mask[r] ? a[r] : v[first + r];
+                }
+            }
+            markAll(first, mask, n);
+            return true;
+        }
+
+        @Override Object getAll(int count) {
+            int[] out = Arrays.copyOf(v, count);
+            for (int r = 0; r < count; r++) {
+                out[r] = has(r) ? out[r] : 0;
+            }
+            return out;
+        }
+
         @Override int capacity() {
             return v.length;
         }
@@ -320,6 +369,35 @@ abstract class Column {
             return query instanceof Long && v[row] == (Long) query;
         }
 
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+            if (!(doubles ? values instanceof double[] : values instanceof long[]) || index != null) {
+                return false;
+            }
+            ensure(first + n);
+            for (int r = 0; r < n; r++) {
+                if (mask == null || mask[r]) {
+                    v[first + r] = doubles ? Double.doubleToRawLongBits(((double[]) values)[r]) : ((long[]) values)[r];
+                }
+            }
+            markAll(first, mask, n);
+            return true;
+        }
+
+        @Override Object getAll(int count) {
+            if (doubles) {
+                double[] out = new double[count];
+                for (int r = 0; r < count; r++) {
+                    out[r] = has(r) ? Double.longBitsToDouble(v[r]) : 0;
+                }
+                return out;
+            }
+            long[] out = Arrays.copyOf(v, count);
+            for (int r = 0; r < count; r++) {
+                out[r] = has(r) ? out[r] : 0;
+            }
+            return out;
+        }
+
         @Override int capacity() {
             return v.length;
         }
@@ -357,6 +435,28 @@ abstract class Column {
 
         @Override void save(int row, Object stored) {
             put(row, (Boolean) stored);
+        }
+
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+            if (!(values instanceof boolean[]) || index != null) {
+                return false;
+            }
+            ensure(first + n);
+            for (int r = 0; r < n; r++) {
+                if (mask == null || mask[r]) {
+                    put(first + r, ((boolean[]) values)[r]);
+                }
+            }
+            markAll(first, mask, n);
+            return true;
+        }
+
+        @Override Object getAll(int count) {
+            boolean[] out = new boolean[count];
+            for (int r = 0; r < count; r++) {
+                out[r] = has(r) && (bits[r >>> 6] & (1L << r)) != 0;
+            }
+            return out;
         }
 
         private void put(int row, boolean on) {
