@@ -478,7 +478,7 @@ abstract class Column {
             int w = 0;
             int rows = at.length;
             for (int r = 0; r < rows; r++) {
-                if (has(r) && size[r] > 0) {
+                if (has(r) && size[r] >= 0) { // an empty value too: its offset must stay inside the pool
                     System.arraycopy(pool, at[r], p, w, size[r]);
                     at[r] = w;
                     w += size[r];
