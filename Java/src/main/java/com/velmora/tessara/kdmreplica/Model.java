@@ -140,7 +140,7 @@ public class Model {
         alignedTo = to;
     }
 
-    /** Whether the column of an attribute of the current layout has an index. */
+    /** Whether the column of an attribute has an index (none when the columns do not follow it). */
     private boolean indexed(AttributeDef def) {
         int at = Arrays.asList(alignedTo).indexOf(def);
         return at >= 0 && columns[at] != null && columns[at].index != null;
@@ -242,11 +242,18 @@ public class Model {
      * and while the model leaves and rejoins a replica.
      *
      * @throws UnknownNameException for an attribute the class does not have (or null)
+     * @throws IllegalStateException when the model is in no replica
      */
     public void createIndex(String attribute) {
         Lock l = Locks.write(this);
         try {
-            Column c = column(layoutPosition(attribute(attribute, "createIndex")));
+            AttributeDef def = attribute(attribute, "createIndex");
+            if (replica == null) {
+                throw new IllegalStateException("createIndex: model of class '" + classDef.name
+                        + "' is in no replica: add it to a replica's model set before indexing attribute '"
+                        + attribute + "'");
+            }
+            Column c = column(Arrays.asList(alignedTo).indexOf(def));
             if (c.index == null) {
                 ValueIndex ix = new ValueIndex();
                 ix.rebuild(c, instances.count);
@@ -265,9 +272,9 @@ public class Model {
     public void dropIndex(String attribute) {
         Lock l = Locks.write(this);
         try {
-            Column c = columns[layoutPosition(attribute(attribute, "dropIndex"))];
-            if (c != null) {
-                c.index = null;
+            int at = Arrays.asList(alignedTo).indexOf(attribute(attribute, "dropIndex"));
+            if (at >= 0 && columns[at] != null) {
+                columns[at].index = null;
             }
         } finally {
             l.unlock();
@@ -282,8 +289,7 @@ public class Model {
     public boolean hasIndex(String attribute) {
         Lock l = Locks.read(this);
         try {
-            Column c = columns[layoutPosition(attribute(attribute, "hasIndex"))];
-            return c != null && c.index != null;
+            return indexed(attribute(attribute, "hasIndex"));
         } finally {
             l.unlock();
         }
@@ -297,16 +303,6 @@ public class Model {
                     + (name == null ? "null" : "'" + name + "'"));
         }
         return classDef.layout[p];
-    }
-
-    /** The position of an attribute of the class's layout among the columns (caller holds a lock). */
-    private int layoutPosition(AttributeDef def) {
-        int at = Arrays.asList(alignedTo).indexOf(def);
-        if (at < 0) {
-            throw new IllegalStateException("model of class '" + classDef.name + "' holds no values of attribute '"
-                    + def.qualifiedName() + "' yet: its layout is being changed");
-        }
-        return at;
     }
 
     /** Whether {@code c} is a subclass of this model's class (caller holds a lock of the replica). */

@@ -128,6 +128,7 @@ class IndexTest {
             {UnknownNameException.class, (Executable) () -> part.createIndex("wieght"), "createIndex", "'Part'", "'wieght'"},
             {UnknownNameException.class, (Executable) () -> part.dropIndex(null), "dropIndex", "no attribute null"},
             {UnknownNameException.class, (Executable) () -> part.hasIndex("x"), "hasIndex", "no attribute 'x'"},
+            {IllegalStateException.class, (Executable) () -> new Model(part.classDef).createIndex("v"), "in no replica"},
         });
     }
 
