@@ -113,8 +113,8 @@ class IndexTest {
         part.createIndex("v");
         a.clearValue("v");
         r.getAttributeDef("v").setMultiValuation(true);
-        a.setValue("v", new int[] {1});
         inst(part, "v", new int[] {1});
+        a.setValue("v", new int[] {1});
         agree(part, new Object[] {new int[] {1}}, "valuation change");
 
         r.getModels().remove("Part");
