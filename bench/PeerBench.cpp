@@ -28,6 +28,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -476,6 +477,20 @@ void Settle(bool java)
   malloc_trim(0);
 }
 
+// The resident size once it stops falling: the JVM gives the pages of a shrunk heap back on a thread
+// of its own after the collection, so a reading taken at once would count memory already let go.
+long long SettledResidentBytes()
+{
+  long long last = ResidentBytes();
+  for (int wait = 0; wait < 40; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long long now = ResidentBytes();
+    if (now >= last) return now;
+    last = now;
+  }
+  return last;
+}
+
 // Memory, then the queries, over rows held by one side.
 void HeldChild(const std::string& sideName, std::size_t rows, std::size_t scans, std::size_t lookups)
 {
@@ -486,7 +501,7 @@ void HeldChild(const std::string& sideName, std::size_t rows, std::size_t scans,
   Fill(*side, rows, 50000);
   side->DropFillState();
   Settle(java);
-  Report("memory", static_cast<double>(ResidentBytes() - before));
+  Report("memory", static_cast<double>(SettledResidentBytes() - before));
 
   side->PrepareSelect();
   std::mt19937 random(12345);

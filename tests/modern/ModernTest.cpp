@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <set>
@@ -398,6 +399,56 @@ TEST(ModernExchange, ReplicaToJavaAndBack)
   const jobject java = r.to_java(env);
   EXPECT_EQ("exchanged", Replica::from_java(env, java).name());
   env->DeleteLocalRef(java);
+}
+
+// What the corvexa tool reads through this layer besides values: a summary, a composition, a batch's
+// columns and a list of dates from it (to the nearest second), features and the progress handler.
+TEST(ModernReplica, SummaryCompositionDateListsFeaturesAndProgress)
+{
+  Sample s;
+  EXPECT_NE(std::string::npos, s.replica.to_string().find("sample")) << s.replica.to_string();
+  const AttributeDef r = s.replica.class_def("Sample").attribute("r");
+  EXPECT_FALSE(r.composition());
+  VLXKDMAttributeDef def(r.proxy());
+  ASSERT_EQ(VLX_S_OK, def.SetAggregationType(VLXKDMAggregationType::Composition));
+  EXPECT_TRUE(r.composition());
+  s.a.set("ts", std::vector<time_point>{Ms(1500), Ms(-2000)});
+  Columns batch;
+  batch.add_column("ts");
+  EXPECT_FALSE(batch.type(0) || batch.multi_valued(0));  // known once read
+  batch.read(std::vector<Instance>{s.a});
+  EXPECT_TRUE(batch.attribute(0) == "ts" && batch.type(0) == Type::date && batch.multi_valued(0));
+  EXPECT_EQ((std::vector<time_point>{Ms(2000), Ms(-2000)}), batch.get<std::vector<time_point>>(0, 0));
+
+  const std::string xml = s.replica.xml();
+  Replica::set_feature("indent", false);
+  const std::string flat = s.replica.xml();
+  EXPECT_LT(std::count(flat.begin(), flat.end(), '\n'), 3) << flat;
+  Replica::set_feature("indent", true);
+  long long heard = 0;
+  const struct {
+    Replica::ProgressHandler handler;
+    bool stops;
+  } handlers[] = {{[&](long long done, long long) { return (heard = done) >= 0; }, false},
+                  {[](long long, long long) { return false; }, true},
+                  {[](long long, long long) -> bool { throw std::runtime_error("no"); }, true},
+                  {{}, false}};
+  for (const auto& h : handlers) {
+    Replica::set_progress_handler(h.handler);
+    try {
+      (void)Replica::read_xml_string(xml);
+      EXPECT_FALSE(h.stops);
+    } catch (const Error& e) {
+      EXPECT_TRUE(h.stops && e.kind() == ErrorKind::cancelled) << e.detail();
+    }
+  }
+  EXPECT_GT(heard, 0);
+  try {
+    Replica::set_feature("nope", true);
+    ADD_FAILURE() << "an unknown feature was taken";
+  } catch (const Error& e) {
+    EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+  }
 }
 
 TEST(ProxyAdditions, BoolSettersAndListIteration)

@@ -444,6 +444,13 @@ bool VLXJBXDetail::KeepsJvmSignals(const std::vector<std::string>& options)
   return keep;
 }
 
+bool VLXJBXDetail::NamesHeapFreeRatio(const std::vector<std::string>& options)
+{
+  for (const std::string& option : options)
+    if (option.find("HeapFreeRatio") != std::string::npos) return true;
+  return false;
+}
+
 bool VLXJBXDetail::NamesSharing(const std::vector<std::string>& options)
 {
   for (const std::string& option : options)

@@ -43,6 +43,8 @@ bool KeepsJvmSignals(const std::vector<std::string>& options);
 
 // Whether the options name a class-data sharing setting of their own (-Xshare:..., an archive).
 bool NamesSharing(const std::vector<std::string>& options);
+// Whether the options set the heap's free ratios (MinHeapFreeRatio, MaxHeapFreeRatio) themselves.
+bool NamesHeapFreeRatio(const std::vector<std::string>& options);
 
 // The words of options joined by single spaces.
 std::string Joined(const std::vector<std::string>& words);

@@ -304,7 +304,7 @@ final class BinaryFormat {
 
     /** head := u8 (state bits | identifier kind &lt;&lt; 4: 0 none, 1 text, 2 bytes), then the identifier. */
     static void writeHead(ByteOut out, Instance x) {
-        Object id = x.id;
+        Object id = x.currentId();
         int kind = id == null ? 0 : id instanceof String ? 1 : 2;
         out.u8(x.state & 7 | kind << 4);
         if (kind == 1) {

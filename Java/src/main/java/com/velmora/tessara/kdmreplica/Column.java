@@ -5,9 +5,9 @@ import java.util.Arrays;
 
 /**
  * The values of one attribute for the live rows of one model, in a compact form per type: ints,
- * doubles and dates (milliseconds) in primitive arrays, booleans in a bit set, texts as UTF-8 and
- * binaries as bytes in one pool per column; relationship targets and multi-valued values as
- * references to their stored form. A bit set tells which rows have a value. Values go in and out
+ * doubles and dates (milliseconds) in primitive arrays, booleans in a bit set, texts as UTF-8,
+ * binaries and lists of ints, doubles, dates or booleans in one pool per column; relationship
+ * targets and lists of texts, binaries or instances as references to their stored form. A bit set tells which rows have a value. Values go in and out
  * in the stored forms of {@link Values} (null for no value); the caller has checked them.
  *
  * <p>Rows are only ever appended, moved down (when rows before them are taken out) and cut off at
@@ -30,15 +30,20 @@ abstract class Column {
     /** An empty column for the attribute's type and valuation. */
     static Column of(AttributeDef def) {
         if (def.multi) {
-            return new Refs(def);
+            switch (def.type) {
+                case Integer: return new Pooled(def, int.class);
+                case Double: return new Pooled(def, double.class);
+                case Date: return new Pooled(def, long.class);
+                case Boolean: return new Pooled(def, boolean.class);
+                default: return new Refs(def);
+            }
         }
         switch (def.type) {
             case Integer: return new Ints(def);
             case Double: return new Doubles(def);
             case Date: return new Dates(def);
             case Boolean: return new Booleans(def);
-            case String: return new Texts(def, true);
-            case Binary: return new Texts(def, false);
+            case String: case Binary: return new Pooled(def, byte.class);
             default: return new Refs(def);
         }
     }
@@ -184,6 +189,27 @@ abstract class Column {
         return Values.matches(load(row), query);
     }
 
+    /** Gives back the room past {@code rows} rows when it is more than an eighth (after a commit). */
+    final void trim(int rows) {
+        int words = (rows + 63) >>> 6;
+        if (present.length > words + (words >> 3) + 1) {
+            present = Arrays.copyOf(present, words);
+        }
+        if (roomy(capacity(), rows)) {
+            resize(rows);
+        }
+    }
+
+    static boolean roomy(int have, int need) {
+        return have > need + (need >> 3) + 16;
+    }
+
+    /** The rows there is room for. */
+    abstract int capacity();
+
+    /** Makes the room exactly {@code rows} rows (not below the last present row). */
+    abstract void resize(int rows);
+
     /** Heap bytes held by the column, roughly (for figures). */
     long bytes() {
         return 16 + 8L * present.length;
@@ -245,6 +271,14 @@ abstract class Column {
             return query instanceof Integer && v[row] == (Integer) query;
         }
 
+        @Override int capacity() {
+            return v.length;
+        }
+
+        @Override void resize(int rows) {
+            v = Arrays.copyOf(v, rows);
+        }
+
         @Override void ensure(int rows) {
             if (rows > v.length) {
                 v = Arrays.copyOf(v, grown(v.length, rows));
@@ -281,6 +315,14 @@ abstract class Column {
                     && Double.doubleToLongBits(v[row]) == Double.doubleToLongBits((Double) query);
         }
 
+        @Override int capacity() {
+            return v.length;
+        }
+
+        @Override void resize(int rows) {
+            v = Arrays.copyOf(v, rows);
+        }
+
         @Override void ensure(int rows) {
             if (rows > v.length) {
                 v = Arrays.copyOf(v, grown(v.length, rows));
@@ -314,6 +356,14 @@ abstract class Column {
 
         @Override boolean holds(int row, Object query) {
             return query instanceof Long && v[row] == (Long) query;
+        }
+
+        @Override int capacity() {
+            return v.length;
+        }
+
+        @Override void resize(int rows) {
+            v = Arrays.copyOf(v, rows);
         }
 
         @Override void ensure(int rows) {
@@ -355,6 +405,14 @@ abstract class Column {
             }
         }
 
+        @Override int capacity() {
+            return bits.length << 6;
+        }
+
+        @Override void resize(int rows) {
+            bits = Arrays.copyOf(bits, (rows + 63) >>> 6);
+        }
+
         @Override void ensure(int rows) {
             int words = (rows + 63) >>> 6;
             if (words > bits.length) {
@@ -387,6 +445,14 @@ abstract class Column {
             v[row] = stored;
         }
 
+        @Override int capacity() {
+            return v.length;
+        }
+
+        @Override void resize(int rows) {
+            v = Arrays.copyOf(v, rows);
+        }
+
         @Override void ensure(int rows) {
             if (rows > v.length) {
                 v = Arrays.copyOf(v, grown(v.length, rows));
@@ -407,23 +473,37 @@ abstract class Column {
     }
 
     /**
-     * Texts (as UTF-8) or binaries in one byte pool: row r is {@code pool[at[r] .. at[r] + size[r])}.
-     * A replaced value leaves its bytes behind until the pool is packed, which happens when more
-     * than half of it is such garbage. A text that UTF-8 cannot hold exactly (an unpaired surrogate)
-     * is kept as its String in {@code odd}, with size -1.
+     * Values of variable length in one pool per column: texts (as UTF-8) and binaries in a
+     * {@code byte[]}, lists of ints, dates, doubles or booleans in a primitive array of their
+     * element type. Row r is {@code pool[at[r] .. at[r] + size[r])}. A replaced value leaves its
+     * elements behind until the pool is packed, which happens when more than half of it is such
+     * garbage, and after a commit. A text that UTF-8 cannot hold exactly (an unpaired surrogate) is
+     * kept as its String in {@code odd}, with size -1.
      */
-    static final class Texts extends Column {
+    static final class Pooled extends Column {
+        /** The pool's element type: byte for texts and binaries, else the list's. */
+        private final Class<?> element;
         private final boolean text;
-        byte[] pool = new byte[0];
+        Object pool;
         int used;
         int garbage;
         int[] at = new int[0];
         int[] size = new int[0];
         Object[] odd;
 
-        Texts(AttributeDef def, boolean text) {
+        Pooled(AttributeDef def, Class<?> element) {
             super(def);
-            this.text = text;
+            this.element = element;
+            this.text = def.type == AttributeType.String;
+            this.pool = java.lang.reflect.Array.newInstance(element, 0);
+        }
+
+        private int room() {
+            return java.lang.reflect.Array.getLength(pool);
+        }
+
+        private Object newPool(int n) {
+            return java.lang.reflect.Array.newInstance(element, n);
         }
 
         @Override Object load(int row) {
@@ -431,15 +511,19 @@ abstract class Column {
             if (n < 0) {
                 return odd[row];
             }
-            return text ? new String(pool, at[row], n, StandardCharsets.UTF_8)
-                    : Arrays.copyOfRange(pool, at[row], at[row] + n);
+            if (text) {
+                return new String((byte[]) pool, at[row], n, StandardCharsets.UTF_8);
+            }
+            Object out = newPool(n);
+            System.arraycopy(pool, at[row], out, 0, n);
+            return out;
         }
 
         @Override void save(int row, Object stored) {
             if (has(row)) {
                 erase(row);
             }
-            byte[] b;
+            Object b = stored;
             if (text) {
                 String s = (String) stored;
                 if (!wellFormed(s)) {
@@ -451,19 +535,22 @@ abstract class Column {
                     return;
                 }
                 b = s.getBytes(StandardCharsets.UTF_8);
-            } else {
-                b = (byte[]) stored;
             }
-            append(row, b, 0, b.length);
+            append(row, b, 0, java.lang.reflect.Array.getLength(b));
         }
 
-        /** Puts bytes (valid UTF-8 for texts) as row {@code row}'s value, which the caller marks present. */
-        void append(int row, byte[] b, int off, int n) {
-            if (used + n > pool.length) {
+        /**
+         * Puts elements (of the pool's type; valid UTF-8 for texts) as row {@code row}'s value,
+         * which the caller marks present.
+         */
+        void append(int row, Object b, int off, int n) {
+            if (used + n > room()) {
                 if (garbage > used / 2) {
-                    pack(used - garbage + n);
+                    pack(grown(used - garbage, used - garbage + n));
                 } else {
-                    pool = Arrays.copyOf(pool, grown(pool.length, used + n));
+                    Object p = newPool(grown(room(), used + n));
+                    System.arraycopy(pool, 0, p, 0, used);
+                    pool = p;
                 }
             }
             System.arraycopy(b, off, pool, used, n);
@@ -472,13 +559,13 @@ abstract class Column {
             used += n;
         }
 
-        /** Copies the live values to the front of a new pool with room for {@code need} bytes. */
+        /** Copies the live values to the front of a new pool with room for {@code need} elements. */
         private void pack(int need) {
-            byte[] p = new byte[grown(0, need)];
+            Object p = newPool(need);
             int w = 0;
             int rows = at.length;
             for (int r = 0; r < rows; r++) {
-                if (has(r) && size[r] >= 0) { // an empty value too: its offset must stay inside the pool
+                if (has(r) && size[r] >= 0) { // empty values too: their offset must stay inside the pool
                     System.arraycopy(pool, at[r], p, w, size[r]);
                     at[r] = w;
                     w += size[r];
@@ -497,6 +584,21 @@ abstract class Column {
                 garbage += n;
             }
             size[row] = 0;
+        }
+
+        @Override int capacity() {
+            return at.length;
+        }
+
+        @Override void resize(int rows) {
+            at = Arrays.copyOf(at, rows);
+            size = Arrays.copyOf(size, rows);
+            if (odd != null) {
+                odd = Arrays.copyOf(odd, rows);
+            }
+            if (garbage > 0 || roomy(room(), used)) {
+                pack(used - garbage);
+            }
         }
 
         @Override void ensure(int rows) {
@@ -528,7 +630,9 @@ abstract class Column {
         }
 
         @Override long bytes() {
-            return super.bytes() + 16 + pool.length + 32 + 8L * at.length + (odd == null ? 0 : 16 + 4L * odd.length);
+            int width = element == byte.class || element == boolean.class ? 1 : element == int.class ? 4 : 8;
+            return super.bytes() + 16 + (long) width * room() + 32 + 8L * at.length
+                    + (odd == null ? 0 : 16 + 4L * odd.length);
         }
     }
 }

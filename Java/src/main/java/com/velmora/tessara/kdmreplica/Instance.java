@@ -1,7 +1,6 @@
 package com.velmora.tessara.kdmreplica;
 
 import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
-import java.util.HashMap;
 import java.util.concurrent.locks.Lock;
 
 /**
@@ -32,7 +31,10 @@ public class Instance {
      * is live and its values are in row {@link #pos} of its model's columns.
      */
     Object[] values;
-    /** null, a String, or a byte[] owned by this instance. */
+    /**
+     * null, a String, or a byte[] owned by this instance, while it is not live; a live
+     * instance's identifier is kept by its model ({@link #currentId}).
+     */
     Object id;
     byte state;
     /** Position in the model's instance set, or -1 when not in it. */
@@ -58,7 +60,7 @@ public class Instance {
     /** Short form used in messages: {@code Part[id="a7"]}, {@code Part[#3]}, {@code Part[deleted]}. */
     String describe() {
         StringBuilder b = new StringBuilder(model == null ? "detached instance" : model.classDef.name).append('[');
-        Object i = id;
+        Object i = currentId();
         if (i instanceof String) {
             b.append("id=");
             Values.quote(b, (String) i);
@@ -73,6 +75,11 @@ public class Instance {
             b.append("no id");
         }
         return b.append(']').toString();
+    }
+
+    /** The identifier (not a copy), or null (caller holds a lock). */
+    Object currentId() {
+        return pos >= 0 && values == null ? model.ids.get(pos) : id;
     }
 
     /** The stored value at a layout position, or null (caller holds a lock). */
@@ -203,8 +210,9 @@ public class Instance {
             checkWritable();
             if (model != null && pos >= 0) {
                 model.changeId(this, stored);
+            } else {
+                id = stored;
             }
-            id = stored;
             touch();
         } finally {
             l.unlock();
@@ -215,6 +223,9 @@ public class Instance {
     public Object getID() {
         Lock l = Locks.read(this);
         try {
+            if (pos >= 0 && values == null) {
+                return model.ids.get(pos); // made for the caller
+            }
             Object i = id;
             return i instanceof byte[] ? ((byte[]) i).clone() : i;
         } finally {
@@ -362,16 +373,5 @@ public class Instance {
     @Override
     public String toString() {
         return toString(false);
-    }
-
-    /** Identifier map helper for models: the key of this instance's identifier, or null. */
-    static Object keyOf(Object id) {
-        return id == null ? null : Values.idKey(id);
-    }
-
-    static void putId(HashMap<Object, Instance> ids, Instance x) {
-        if (x.id != null) {
-            ids.put(Values.idKey(x.id), x);
-        }
     }
 }

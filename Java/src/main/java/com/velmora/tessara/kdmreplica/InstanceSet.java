@@ -38,6 +38,13 @@ public class InstanceSet {
         }
     }
 
+    /** Gives back the room kept for instances to come when it is more than an eighth. */
+    void trim() {
+        if (Column.roomy(items.length, count)) {
+            items = Arrays.copyOf(items, count);
+        }
+    }
+
     void append(Instance x) {
         if (count == items.length) {
             items = Arrays.copyOf(items, Math.max(8, count + (count >> 1)));
@@ -49,7 +56,7 @@ public class InstanceSet {
 
     /**
      * Takes out every instance of {@code gone} (all of this set) in one pass from the first of
-     * them; each takes its values along, the following instances move up (caller holds the write
+     * them; each takes its identifier and values along, the following instances move up (caller holds the write
      * lock).
      */
     void compact(Set<Instance> gone) {
@@ -59,7 +66,7 @@ public class InstanceSet {
         }
         boolean[] out = new boolean[count - first];
         for (Instance x : gone) {
-            x.values = model.rowValues(x.pos);
+            model.leave(x);
             out[x.pos - first] = true;
         }
         model.compactRows(first, out, count);
@@ -80,7 +87,7 @@ public class InstanceSet {
     /** Takes out the instances from position {@code n} on, the last ones appended, with their values. */
     void truncate(int n) {
         for (int i = n; i < count; i++) {
-            items[i].values = model.rowValues(i);
+            model.leave(items[i]);
             items[i].pos = -1;
         }
         model.cutRows(n, count);
@@ -102,10 +109,7 @@ public class InstanceSet {
     }
 
     private void checkPosition(int position) {
-        if (position < 0 || position >= count) {
-            throw new IndexOutOfBoundsException(who() + ": position " + position + " is out of range (count "
-                    + count + ")");
-        }
+        Positions.check(position, count, this::who);
     }
 
     /** @throws IndexOutOfBoundsException */

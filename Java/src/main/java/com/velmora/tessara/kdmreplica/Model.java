@@ -2,7 +2,6 @@ package com.velmora.tessara.kdmreplica;
 
 import java.util.ArrayList;
 import java.util.Arrays;
-import java.util.HashMap;
 import java.util.List;
 import java.util.concurrent.locks.Lock;
 
@@ -28,8 +27,8 @@ public class Model {
     Column[] columns = NO_COLUMNS;
     /** Removed instances that were committed before (or loaded), waiting for the next commit. */
     ArrayList<Instance> deleted;
-    /** Identifier key to live instance; made on first use. */
-    HashMap<Object, Instance> ids;
+    /** The identifiers of the live rows. */
+    Identifiers ids = new Identifiers();
 
     /**
      * A model for the class {@code classDef}, in no replica yet.
@@ -92,8 +91,12 @@ public class Model {
         return v;
     }
 
-    /** Takes a new live row's values (from its instance's own array) into the columns. */
+    /** Takes a new live row's identifier and values (from its instance's own fields) into the columns. */
     void enter(Instance x) {
+        if (x.id != null) {
+            ids.put(x.pos, x.id);
+            x.id = null;
+        }
         Object[] v = x.values;
         x.values = null;
         for (int p = 0; v != null && p < v.length; p++) {
@@ -103,8 +106,15 @@ public class Model {
         }
     }
 
+    /** A row's identifier and values go to its instance, which leaves the columns. */
+    void leave(Instance x) {
+        x.id = ids.get(x.pos);
+        x.values = rowValues(x.pos);
+    }
+
     /** Takes out the rows {@code first + i} where {@code gone[i]}; the others move down. */
     void compactRows(int first, boolean[] gone, int count) {
+        ids.compact(first, gone, count);
         for (Column c : columns) {
             if (c != null) {
                 c.compact(first, gone, count);
@@ -112,8 +122,21 @@ public class Model {
         }
     }
 
-    /** Drops the values of rows {@code from} and after. */
+    /** Gives back the room the columns keep for rows to come (after a commit). */
+    void trimRows() {
+        int count = instances.count;
+        instances.trim();
+        ids.trim(count);
+        for (Column c : columns) {
+            if (c != null) {
+                c.trim(count);
+            }
+        }
+    }
+
+    /** Drops the identifiers and values of rows {@code from} and after. */
     void cutRows(int from, int count) {
+        ids.cut(from, count);
         for (Column c : columns) {
             if (c != null) {
                 c.cut(from, count);
@@ -191,7 +214,8 @@ public class Model {
         Object key = lookupKey(id, "model of class '" + classDef.name + "'");
         Lock l = Locks.read(this);
         try {
-            return ids == null ? null : ids.get(key);
+            int row = ids.find(key);
+            return row < 0 ? null : instances.items[row];
         } finally {
             l.unlock();
         }
@@ -317,36 +341,36 @@ public class Model {
         return false;
     }
 
-    /** The index key of an identifier a caller looks up. */
+    /** Checks an identifier a caller looks up: a String or a byte[]. */
     static Object lookupKey(Object id, String where) {
         if (!(id instanceof String) && !(id instanceof byte[])) {
             throw new IllegalArgumentException(where + ": an identifier to find is a String or a byte[], not "
                     + (id == null ? "null" : "a " + Values.className(id)));
         }
-        return Instance.keyOf(id);
+        return id;
     }
 
-    /** Moves a live instance of this model from its identifier to a new one (caller holds the write lock). */
+    /**
+     * Gives an instance of this model a new identifier (stored form; null for none), refused when
+     * another live instance holds it. A live instance's identifier is kept in {@link #ids}; any
+     * other keeps its own (caller holds the write lock).
+     */
     void changeId(Instance x, Object newId) {
-        Object newKey = Instance.keyOf(newId);
-        if (newKey != null) {
-            Instance other = ids == null ? null : ids.get(newKey);
-            if (other != null && other != x) {
+        if (newId != null) {
+            int other = ids.find(newId);
+            if (other >= 0 && (x.pos < 0 || other != x.pos)) {
                 StringBuilder b = new StringBuilder("model of class '").append(classDef.name)
                         .append("' already has a live instance with identifier ");
                 Values.format(b, newId);
                 throw new ValueRefusedException(b.toString());
             }
         }
-        if (ids == null) {
-            ids = new HashMap<>();
-        }
-        Object oldKey = Instance.keyOf(x.id);
-        if (oldKey != null) {
-            ids.remove(oldKey);
-        }
-        if (newKey != null) {
-            ids.put(newKey, x);
+        if (x.pos < 0) {
+            x.id = newId;
+        } else if (newId == null) {
+            ids.clear(x.pos);
+        } else {
+            ids.put(x.pos, newId);
         }
     }
 

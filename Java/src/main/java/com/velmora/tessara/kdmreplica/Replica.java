@@ -206,9 +206,9 @@ public class Replica {
         l.lock();
         try {
             for (Model m : models.items) {
-                Instance x = m.ids == null ? null : m.ids.get(key);
-                if (x != null) {
-                    return x;
+                int row = m.ids.find(key);
+                if (row >= 0) {
+                    return m.instances.items[row];
                 }
             }
             return null;
@@ -413,10 +413,6 @@ public class Replica {
             Model m = e.getKey();
             m.instances.compact(byModel.get(m));
             for (Instance x : e.getValue()) {
-                Object key = Instance.keyOf(x.id);
-                if (key != null && m.ids != null && m.ids.get(key) == x) {
-                    m.ids.remove(key);
-                }
                 boolean created = (x.state & Instance.CREATED) != 0;
                 x.state = Instance.DELETED;
                 if (created) {
@@ -455,6 +451,7 @@ public class Replica {
                     s.items[k].state = 0;
                 }
                 forget(m);
+                m.trimRows();
             }
         } finally {
             l.unlock();

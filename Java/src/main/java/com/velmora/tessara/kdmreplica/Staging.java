@@ -182,12 +182,7 @@ final class Staging implements AutoCloseable {
             Model m = e.getKey();
             InstanceSet live = m.instances;
             for (int i = e.getValue()[0]; i < live.count; i++) {
-                Instance x = live.items[i];
-                x.forget();
-                Object key = Instance.keyOf(x.id);
-                if (key != null && m.ids.get(key) == x) {
-                    m.ids.remove(key);
-                }
+                live.items[i].forget();
             }
             live.truncate(e.getValue()[0]);
             if (m.deleted != null) {

@@ -296,7 +296,7 @@ final class XmlWriter {
             out.empty("", cls, NS);
         }
         out.attr("key", key(key));
-        Object id = x.id;
+        Object id = x.currentId();
         if (id instanceof String) {
             out.textAttr("id", (String) id);
         } else if (id instanceof byte[]) {

@@ -138,15 +138,16 @@ class ThreadsTest {
             assertEquals(k, x.pos);
             assertFalse(x.isDeleted());
             assertEquals(part.getClassDef().layout.length, x.width());
-            if (x.id != null) {
+            Object id = x.getID();
+            if (id != null) {
                 withId++;
-                assertSame(x, part.ids.get(x.id));
+                assertSame(x, part.findInstance(id));
             }
             if (x.getValue("ref") != null && ((Instance) x.getValue("ref")).isDeleted()) {
                 x.clearValue("ref"); // references to instances removed meanwhile are the only thing commit may refuse
             }
         }
-        assertEquals(withId, part.ids == null ? 0 : part.ids.size());
+        assertEquals(withId, part.ids.size());
         r.commit();
         assertFalse(r.toString().contains("deleted"), r.toString());
     }

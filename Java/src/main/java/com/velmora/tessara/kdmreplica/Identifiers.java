@@ -1,0 +1,213 @@
+package com.velmora.tessara.kdmreplica;
+
+import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
+
+/**
+ * The identifiers of one model's live rows and the table that finds a row by its identifier.
+ * Texts are kept as UTF-8 and binaries as bytes, each in a column of their own (so a String and a
+ * byte[] never collide); the table is open addressing with linear probing over row numbers,
+ * hashed from those bytes, with no object per identifier. Callers hold the replica's lock and
+ * check uniqueness ({@link #find}) before they {@link #put}.
+ */
+final class Identifiers {
+    private static final AttributeDef TEXT = new AttributeDef("identifier", AttributeType.String);
+    private static final AttributeDef BINARY = new AttributeDef("identifier", AttributeType.Binary);
+
+    private final Column.Pooled texts = new Column.Pooled(TEXT, byte.class);
+    private final Column.Pooled binaries = new Column.Pooled(BINARY, byte.class);
+    /** Row + 1 per slot, 0 for a free one; the length is a power of two, at most 3/4 full. */
+    private int[] slots = new int[0];
+    private int held;
+
+    /** The number of rows with an identifier. */
+    int size() {
+        return held;
+    }
+
+    /** The identifier of a row (a String, a new byte[]), or null. */
+    Object get(int row) {
+        return texts.has(row) ? texts.load(row) : binaries.get(row);
+    }
+
+    /** The row whose identifier is {@code id} (a String or a byte[]), or -1. */
+    int find(Object id) {
+        if (held == 0) {
+            return -1;
+        }
+        Probe k = new Probe(id);
+        int mask = slots.length - 1;
+        for (int s = k.hash & mask;; s = (s + 1) & mask) {
+            int row = slots[s] - 1;
+            if (row < 0) {
+                return -1;
+            }
+            if (k.matches(this, row)) {
+                return row;
+            }
+        }
+    }
+
+    /** Gives a row the identifier {@code id} (not null, not held by another row), replacing its own. */
+    void put(int row, Object id) {
+        clear(row);
+        if ((held + 1) * 4L > slots.length * 3L) {
+            rehash(held + 1, Integer.MAX_VALUE);
+        }
+        if (id instanceof byte[]) {
+            binaries.set(row, id);
+        } else {
+            texts.set(row, id);
+        }
+        insert(row);
+        held++;
+    }
+
+    /** Takes a row's identifier away, if it has one. */
+    void clear(int row) {
+        if (!texts.has(row) && !binaries.has(row)) {
+            return;
+        }
+        int mask = slots.length - 1;
+        int s = hashOf(row) & mask;
+        while (slots[s] != row + 1) {
+            s = (s + 1) & mask;
+        }
+        // backward shift: entries after the freed slot that probed past it move into it
+        for (int next = (s + 1) & mask;; next = (next + 1) & mask) {
+            int r = slots[next] - 1;
+            if (r < 0) {
+                break;
+            }
+            int home = hashOf(r) & mask;
+            if (((next - home) & mask) >= ((next - s) & mask)) {
+                slots[s] = r + 1;
+                s = next;
+            }
+        }
+        slots[s] = 0;
+        held--;
+        texts.set(row, null);
+        binaries.set(row, null);
+    }
+
+    /** Gives back the room kept for rows to come (see {@link Column#trim}). */
+    void trim(int rows) {
+        texts.trim(rows);
+        binaries.trim(rows);
+    }
+
+    /** Takes out the rows {@code first + i} where {@code gone[i]}; the others move down. */
+    void compact(int first, boolean[] gone, int count) {
+        texts.compact(first, gone, count);
+        binaries.compact(first, gone, count);
+        rehash(0, count);
+    }
+
+    /** Drops the identifiers of rows {@code from} and after. */
+    void cut(int from, int count) {
+        texts.cut(from, count);
+        binaries.cut(from, count);
+        rehash(0, from);
+    }
+
+    /** A new table for the identifiers of the first {@code rows} rows, with room for {@code atLeast}. */
+    private void rehash(int atLeast, int rows) {
+        int[] had = slots;
+        int n = 0;
+        for (int s : had) {
+            n += s != 0 ? 1 : 0;
+        }
+        int size = 16;
+        while (size * 3L < Math.max(n, atLeast) * 4L + 4) {
+            size <<= 1;
+        }
+        slots = new int[size];
+        held = 0;
+        int scan = Math.min(rows, Math.max(texts.at.length, binaries.at.length));
+        for (int r = 0; r < scan; r++) {
+            if (texts.has(r) || binaries.has(r)) {
+                insert(r);
+                held++;
+            }
+        }
+    }
+
+    private void insert(int row) {
+        int mask = slots.length - 1;
+        int s = hashOf(row) & mask;
+        while (slots[s] != 0) {
+            s = (s + 1) & mask;
+        }
+        slots[s] = row + 1;
+    }
+
+    private int hashOf(int row) {
+        if (texts.has(row)) {
+            int n = texts.size[row];
+            return n < 0 ? oddHash((String) texts.odd[row]) : hash((byte[]) texts.pool, texts.at[row], n, 0);
+        }
+        return hash((byte[]) binaries.pool, binaries.at[row], binaries.size[row], 1);
+    }
+
+    private static int oddHash(String s) {
+        return mix(s.hashCode() * 31 + 2);
+    }
+
+    private static int hash(byte[] b, int off, int n, int kind) {
+        int h = kind;
+        for (int i = off; i < off + n; i++) {
+            h = 31 * h + b[i];
+        }
+        return mix(h);
+    }
+
+    private static int mix(int h) {
+        h ^= h >>> 16;
+        h *= 0x85ebca6b;
+        h ^= h >>> 13;
+        return h;
+    }
+
+    /** Heap bytes held, roughly (for figures). */
+    long bytes() {
+        return texts.bytes() + binaries.bytes() + 16 + 4L * slots.length;
+    }
+
+    /** An identifier looked for, in the form the rows keep it. */
+    private static final class Probe {
+        final int kind;
+        final byte[] bytes;
+        final String odd;
+        final int hash;
+
+        Probe(Object id) {
+            if (id instanceof byte[]) {
+                kind = 1;
+                bytes = (byte[]) id;
+                odd = null;
+            } else if (Column.wellFormed((String) id)) {
+                kind = 0;
+                bytes = ((String) id).getBytes(StandardCharsets.UTF_8);
+                odd = null;
+            } else {
+                kind = 2;
+                bytes = null;
+                odd = (String) id;
+            }
+            hash = kind == 2 ? oddHash(odd) : hash(bytes, 0, bytes.length, kind);
+        }
+
+        boolean matches(Identifiers ids, int row) {
+            Column.Pooled c = kind == 1 ? ids.binaries : ids.texts;
+            if (!c.has(row)) {
+                return false;
+            }
+            int n = c.size[row];
+            if (kind == 2) {
+                return n < 0 && odd.equals(c.odd[row]);
+            }
+            return n == bytes.length && Arrays.equals((byte[]) c.pool, c.at[row], c.at[row] + n, bytes, 0, n);
+        }
+    }
+}
