@@ -168,6 +168,7 @@ TEST(ModernErrors, EachFailureHasItsKindAndOneReadableSentence)
   } cases[] = {
       {K::not_found, "class 'Sample' has no attribute 'nope'", [&] { (void)s.a.get<int>("nope"); }},
       {K::not_found, "class 'Sample' has no attribute 'nope'", [&] { s.a.set("nope", 1); }},
+      {K::not_found, "model of class 'Sample' has no attribute 'nope'", [&] { s.model.create_index("nope"); }},
       {K::not_found, "the attribute 'd' has no value", [&] { (void)s.a.get<double>("d"); }},
       {K::not_found, "the replica has no class 'Nope'", [&] { (void)s.replica.model("Nope"); }},
       {K::not_found, "the class 'Sample' has no attribute 'nope'",
@@ -305,6 +306,13 @@ TEST(ModernDocuments, FilesStringsLookupsAndStates)
   EXPECT_EQ(3u, parts.select("quantity", 1000, true).size() + parts.select("weight", 0.35).size() +
                     inv.model("Bolt").select("lengths", std::vector<int>{10, 20, 30}).size());
   EXPECT_EQ(1u, parts.select_without_value("weight").size());
+  const auto scanned = parts.select("quantity", 1000, true);
+  parts.create_index("quantity");
+  EXPECT_TRUE(parts.has_index("quantity") && !parts.has_index("weight"));
+  EXPECT_FALSE(scanned.empty());
+  EXPECT_EQ(scanned, parts.select("quantity", 1000, true));
+  parts.drop_index("quantity");
+  EXPECT_FALSE(parts.has_index("quantity"));
   Instance made = parts.create();
   made.set_id(B({9, 9}));
   EXPECT_TRUE(made.is_created() && !made.is_deleted() && made.bytes_id() == B({9, 9}) && !made.id());

@@ -497,6 +497,23 @@ std::vector<Instance> Model::select_without_value(std::string_view attribute, bo
   return select_value(attribute, Value{}, with_subclasses);
 }
 
+void Model::create_index(std::string_view attribute)
+{
+  Check(_proxy.CreateIndex(Text(attribute)), "corvexa::Model::create_index", attribute);
+}
+
+void Model::drop_index(std::string_view attribute)
+{
+  Check(_proxy.DropIndex(Text(attribute)), "corvexa::Model::drop_index", attribute);
+}
+
+bool Model::has_index(std::string_view attribute) const
+{
+  VLXBoolean indexed = 0;
+  Check(_proxy.HasIndex(Text(attribute), indexed), "corvexa::Model::has_index", attribute);
+  return indexed != 0;
+}
+
 // ---- Replica ---------------------------------------------------------------------------------
 
 Replica Replica::create(std::string_view name)

@@ -375,6 +375,20 @@ class CORVEXA_API Model {
   [[nodiscard]] std::vector<Instance> select_without_value(std::string_view attribute,
                                                            bool with_subclasses = false) const;
 
+  /// Creates an index on the attribute (one of the class's layout, inherited ones included) for
+  /// this model's own instances: select then finds the instances holding a value through it
+  /// instead of looking at each instance (select_without_value still looks at each), and every
+  /// write keeps it up to date. The index follows the attribute through schema changes. Creating
+  /// an index that exists does nothing. Throws ErrorKind::not_found for an attribute the class
+  /// does not have.
+  void create_index(std::string_view attribute);
+  /// Drops the index on the attribute; does nothing when it has none. Throws
+  /// ErrorKind::not_found for an attribute the class does not have.
+  void drop_index(std::string_view attribute);
+  /// Whether the attribute has an index in this model. Throws ErrorKind::not_found for an
+  /// attribute the class does not have.
+  [[nodiscard]] bool has_index(std::string_view attribute) const;
+
   /// The proxy this handle holds (the lower layer).
   [[nodiscard]] const VLXKDMModel& proxy() const { return _proxy; }
 
