@@ -235,27 +235,35 @@ public class Model {
         try {
             AttributeDef def = attribute(attribute, "selectInstances");
             Object query = Values.queryValue(def, value);
-            ArrayList<Instance> found = new ArrayList<>();
             Replica r = replica;
-            for (Model m : r == null || !withSubclasses ? List.of(this) : r.models.items) {
-                if (m != this && !isSubclass(m.classDef, r.models)) {
-                    continue;
-                }
-                int at = Arrays.asList(m.alignedTo).indexOf(def);
-                if (at >= 0) {
-                    Column c = m.columns[at];
-                    int count = m.instances.count;
-                    int[] rows = c == null ? query == null ? Column.allRows(count) : Column.NO_ROWS
-                            : c.find(query, count);
-                    for (int row : rows) {
-                        found.add(m.instances.items[row]);
-                    }
+            if (r == null || !withSubclasses) {
+                return select(Arrays.asList(alignedTo).indexOf(def), query);
+            }
+            ArrayList<Instance> found = new ArrayList<>();
+            for (Model m : r.models.items) {
+                if (m == this || isSubclass(m.classDef, r.models)) {
+                    found.addAll(Arrays.asList(m.select(Arrays.asList(m.alignedTo).indexOf(def), query)));
                 }
             }
             return found.toArray(new Instance[0]);
         } finally {
             l.unlock();
         }
+    }
+
+    /** The live instances whose value at layout position {@code at} (none for -1) equals {@code query}. */
+    private Instance[] select(int at, Object query) {
+        if (at < 0) {
+            return new Instance[0];
+        }
+        Column c = columns[at];
+        int count = instances.count;
+        int[] rows = c == null ? query == null ? Column.allRows(count) : Column.NO_ROWS : c.find(query, count);
+        Instance[] out = new Instance[rows.length];
+        for (int i = 0; i < rows.length; i++) {
+            out[i] = instances.items[rows[i]];
+        }
+        return out;
     }
 
     /**
