@@ -122,6 +122,8 @@ class Side {
   virtual void DropFillState() {}
   // Prepares the queries (SQLite: the index on number); answers the rows found.
   virtual void PrepareSelect() {}
+  // After the scans: the index the indexed selects use, where the side makes it apart (Corvexa).
+  virtual void CreateIndex() {}
   virtual std::size_t Select(int number, bool indexed) = 0;
   virtual bool Find(const std::string& id) = 0;
 };
@@ -248,6 +250,8 @@ class CorvexaSide : public Side {
     std::vector<corvexa::Instance>().swap(_handles);
     std::vector<std::size_t>().swap(_later);
   }
+  void CreateIndex() override { _model.create_index("number"); }
+  // Through the index once CreateIndex has made it, else a scan.
   std::size_t Select(int number, bool) override { return _model.select("number", number).size(); }
   bool Find(const std::string& id) override { return _model.find(id).has_value(); }
   // The replica as an XML file (the schema embedded).
@@ -524,7 +528,11 @@ void HeldChild(const std::string& sideName, std::size_t rows, std::size_t scans,
     Report(name, Nanoseconds(Clock::now() - start) / static_cast<double>(count));
   };
   perQuery("select.scan", scans, [&](std::size_t r) { return side->Select(static_cast<int>(r), false) == 1; });
-  if (!java) perQuery("select.indexed", lookups, [&](std::size_t r) { return side->Select(static_cast<int>(r), true) == 1; });
+  // The index is made after the scans and outside the timed queries; its making is a figure of its own.
+  const Clock::time_point indexing = Clock::now();
+  side->CreateIndex();
+  Report("index.create", Nanoseconds(Clock::now() - indexing));
+  perQuery("select.indexed", lookups, [&](std::size_t r) { return side->Select(static_cast<int>(r), true) == 1; });
   perQuery("find", lookups, [&](std::size_t r) { return side->Find(Id(r)); });
 }
 
@@ -718,9 +726,11 @@ void Summary(const Options& options)
                 median("corvexa.memory") / perRow, median("sqlite.memory") / perRow);
   Line("memory for " + m + " rows", memory, "1.5", median("corvexa.memory"), median("sqlite.memory"));
   Line("select indexed among " + m + " rows",
-       "Corvexa " + Figure(median("corvexa.select.scan")) + " per query (no index yet: its select scans), SQLite " +
-           Figure(median("sqlite.select.indexed")) + " (an index on the column)",
-       "2.0", median("corvexa.select.scan"), median("sqlite.select.indexed"));
+       "Corvexa " + Figure(median("corvexa.select.indexed")) +
+           " per query (an index on the column, made after the fill and outside the timed queries in " +
+           Figure(median("corvexa.index.create")) + "), SQLite " + Figure(median("sqlite.select.indexed")) +
+           " (an index on the column)",
+       "2.0", median("corvexa.select.indexed"), median("sqlite.select.indexed"));
   Line("select without index among " + m + " rows",
        "Corvexa " + Figure(median("corvexa.select.scan")) + " per query, SQLite " +
            Figure(median("sqlite.select.scan")) + " (NOT INDEXED: a scan)",

@@ -212,6 +212,23 @@ long Select(World& w, Outs& o)
   if (rc >= 0) o.n = found.Size();
   return rc;
 }
+// Whether "integer" has an index after one was made (in the built world) and dropped (o.f).
+long Unindexed(World& w, Outs& o)
+{
+  if (w.built) {
+    EXPECT_EQ(VLX_S_OK, w.m.CreateIndex(U("integer")));
+  }
+  const long rc = w.m.DropIndex(U("integer"));
+  return rc < 0 ? rc : w.m.HasIndex(U("integer"), o.f);
+}
+// Whether "integer" has an index after one was made in the built world (o.f).
+long Indexed(World& w, Outs& o)
+{
+  if (w.built) {
+    EXPECT_EQ(VLX_S_OK, w.m.CreateIndex(U("integer")));
+  }
+  return w.m.HasIndex(U("integer"), o.f);
+}
 // A batch of one integer column: 0 creates an instance (o.n: how many; 4 without the list), 1 writes 7
 // to i, 2 reads the model's rows (o.n: how many), 1 and 3 read i's integer (o.n: it).
 long ByColumns(World& w, Outs& o, int which)
@@ -460,6 +477,9 @@ const Operation kOperations[] = {
     OP(MOD "FindInstance(const VLXBinary&, VLXKDMInstance&)", "instance=null", w.m.FindInstance(kAb, o.i)),
     OP(MOD "SelectInstances(const VLXUnicodeString&, VLXKDMInstanceValue&, VLXBoolean, VLXListValVLXKDMInstance&)",
        "number=1", Select(w, o)),
+    OP(MOD "CreateIndex(const VLXUnicodeString&)", "number=1", THEN(w.m.CreateIndex(U("integer")), Select(w, o))),
+    OP(MOD "DropIndex(const VLXUnicodeString&)", "flag=0", Unindexed(w, o)),
+    OP(MOD "HasIndex(const VLXUnicodeString&, VLXBoolean&)", "flag=1", Indexed(w, o)),
     FREE("VLXKDMColumns::CreateInstances(VLXKDMModel&, VLXListValVLXKDMInstance&)", "number=1", ByColumns(w, o, 0)),
     FREE("VLXKDMColumns::CreateInstances(VLXKDMModel&)", "", ByColumns(w, o, 4)),
     FREE("VLXKDMColumns::SetValues(const VLXListValVLXKDMInstance&)", "number=7", ByColumns(w, o, 1)),

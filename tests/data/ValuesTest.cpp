@@ -280,4 +280,30 @@ TEST(Selection, AnUntypedValueSelectsTheInstancesWithoutValue)
   EXPECT_TRUE(Reports().empty());
 }
 
+// An index answers a selection as the scan does, and an unknown attribute is refused by name.
+TEST(Selection, ThroughAnIndexUntilItIsDropped)
+{
+  SampleReplica s;
+  VLXKDMInstance a = s.Create(), b = s.Create(), c = s.Create();
+  ASSERT_EQ(VLX_S_OK, a.SetValue(0, 7));
+  ASSERT_EQ(VLX_S_OK, s.model.CreateIndex(U("integer"))) << PeekLastError().text;
+  ASSERT_EQ(VLX_S_OK, c.SetValue(0, 7));
+  ASSERT_EQ(VLX_S_OK, b.SetValue(0, 8));
+  VLXKDMInstanceValue seven;
+  seven.SetInteger(7);
+  VLXListValVLXKDMInstance found;
+  ASSERT_EQ(VLX_S_OK, s.model.SelectInstances(U("integer"), seven, 0, found)) << PeekLastError().text;
+  ASSERT_EQ(2, found.Size());
+  EXPECT_TRUE(found[1] == a && found[2] == c);
+  VLXBoolean indexed = 9;
+  EXPECT_EQ(VLX_S_OK, s.model.DropIndex(U("integer")));
+  EXPECT_EQ(VLX_S_OK, s.model.HasIndex(U("integer"), indexed));
+  EXPECT_EQ(0, indexed);
+  EXPECT_LT(s.model.CreateIndex(U("wieght")), 0);
+  const LastError error = PeekLastError();
+  EXPECT_EQ("VLXKDMModel::CreateIndex(const VLXUnicodeString&)", error.operation());
+  EXPECT_TRUE(Has(error.text, "model of class 'Sample' has no attribute 'wieght'")) << error.text;
+  ClearLastError();
+}
+
 }  // namespace

@@ -15,7 +15,7 @@ jstring LastErrorText(JNIEnv* env)
 {
   std::string text;
   if (VLXError* error = VLXError::VLXGetLastError(VLX_E_FAIL, nullptr)) {
-    text = error->GetMessageText().c_str();
+    text = error->GetMessageText().view();
     error->Release();
   }
   return env->NewStringUTF(text.c_str());

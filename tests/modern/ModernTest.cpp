@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <numeric>
 #include <set>
@@ -167,6 +168,7 @@ TEST(ModernErrors, EachFailureHasItsKindAndOneReadableSentence)
   } cases[] = {
       {K::not_found, "class 'Sample' has no attribute 'nope'", [&] { (void)s.a.get<int>("nope"); }},
       {K::not_found, "class 'Sample' has no attribute 'nope'", [&] { s.a.set("nope", 1); }},
+      {K::not_found, "model of class 'Sample' has no attribute 'nope'", [&] { s.model.create_index("nope"); }},
       {K::not_found, "the attribute 'd' has no value", [&] { (void)s.a.get<double>("d"); }},
       {K::not_found, "the replica has no class 'Nope'", [&] { (void)s.replica.model("Nope"); }},
       {K::not_found, "the class 'Sample' has no attribute 'nope'",
@@ -304,6 +306,13 @@ TEST(ModernDocuments, FilesStringsLookupsAndStates)
   EXPECT_EQ(3u, parts.select("quantity", 1000, true).size() + parts.select("weight", 0.35).size() +
                     inv.model("Bolt").select("lengths", std::vector<int>{10, 20, 30}).size());
   EXPECT_EQ(1u, parts.select_without_value("weight").size());
+  const auto scanned = parts.select("quantity", 1000, true);
+  parts.create_index("quantity");
+  EXPECT_TRUE(parts.has_index("quantity") && !parts.has_index("weight"));
+  EXPECT_FALSE(scanned.empty());
+  EXPECT_EQ(scanned, parts.select("quantity", 1000, true));
+  parts.drop_index("quantity");
+  EXPECT_FALSE(parts.has_index("quantity"));
   Instance made = parts.create();
   made.set_id(B({9, 9}));
   EXPECT_TRUE(made.is_created() && !made.is_deleted() && made.bytes_id() == B({9, 9}) && !made.id());
@@ -424,6 +433,56 @@ TEST(ModernExchange, ReplicaToJavaAndBack)
   const jobject java = r.to_java(env);
   EXPECT_EQ("exchanged", Replica::from_java(env, java).name());
   env->DeleteLocalRef(java);
+}
+
+// What the corvexa tool reads through this layer besides values: a summary, a composition, a batch's
+// columns and a list of dates from it (to the nearest second), features and the progress handler.
+TEST(ModernReplica, SummaryCompositionDateListsFeaturesAndProgress)
+{
+  Sample s;
+  EXPECT_NE(std::string::npos, s.replica.to_string().find("sample")) << s.replica.to_string();
+  const AttributeDef r = s.replica.class_def("Sample").attribute("r");
+  EXPECT_FALSE(r.composition());
+  VLXKDMAttributeDef def(r.proxy());
+  ASSERT_EQ(VLX_S_OK, def.SetAggregationType(VLXKDMAggregationType::Composition));
+  EXPECT_TRUE(r.composition());
+  s.a.set("ts", std::vector<time_point>{Ms(1500), Ms(-2000)});
+  Columns batch;
+  batch.add_column("ts");
+  EXPECT_FALSE(batch.type(0) || batch.multi_valued(0));  // known once read
+  batch.read(std::vector<Instance>{s.a});
+  EXPECT_TRUE(batch.attribute(0) == "ts" && batch.type(0) == Type::date && batch.multi_valued(0));
+  EXPECT_EQ((std::vector<time_point>{Ms(2000), Ms(-2000)}), batch.get<std::vector<time_point>>(0, 0));
+
+  const std::string xml = s.replica.xml();
+  Replica::set_feature("indent", false);
+  const std::string flat = s.replica.xml();
+  EXPECT_LT(std::count(flat.begin(), flat.end(), '\n'), 3) << flat;
+  Replica::set_feature("indent", true);
+  long long heard = 0;
+  const struct {
+    Replica::ProgressHandler handler;
+    bool stops;
+  } handlers[] = {{[&](long long done, long long) { return (heard = done) >= 0; }, false},
+                  {[](long long, long long) { return false; }, true},
+                  {[](long long, long long) -> bool { throw std::runtime_error("no"); }, true},
+                  {{}, false}};
+  for (const auto& h : handlers) {
+    Replica::set_progress_handler(h.handler);
+    try {
+      (void)Replica::read_xml_string(xml);
+      EXPECT_FALSE(h.stops);
+    } catch (const Error& e) {
+      EXPECT_TRUE(h.stops && e.kind() == ErrorKind::cancelled) << e.detail();
+    }
+  }
+  EXPECT_GT(heard, 0);
+  try {
+    Replica::set_feature("nope", true);
+    ADD_FAILURE() << "an unknown feature was taken";
+  } catch (const Error& e) {
+    EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+  }
 }
 
 TEST(ProxyAdditions, BoolSettersAndListIteration)

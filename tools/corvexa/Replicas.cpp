@@ -12,67 +12,30 @@
 #include <regex>
 
 #include "Output.h"
-#include "VLXError.h"
-#include "VLXJBXException.h"
-#include "VLXKDMAttributeDef.h"
-#include "VLXKDMAttributeDefList.h"
-#include "VLXKDMClassDef.h"
-#include "VLXKDMInstanceSet.h"
-#include "VLXKDMModel.h"
-#include "VLXKDMModelSet.h"
 
 namespace corvexa_tool {
 
 void Fail(int code, const std::string& message) { throw Failure{code, message}; }
 
-namespace {
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+void Fail(const corvexa::Error& error, const std::string& what)
 {
-  for (std::size_t at = 0; !from.empty() && (at = text.find(from, at)) != std::string::npos; at += to.size())
-    text.replace(at, from.size(), to);
-}
-
-}  // namespace
-
-std::string LastError()
-{
-  VLXError* e = VLXError::VLXGetLastError(0, nullptr);
-  if (!e) return "";
-  // The tool's reader gets what went wrong and why: the operation's C++ signature and the Java
-  // exception classes around it are for programmers (a library caller still gets them all).
-  const int count = e->GetNLSParameterCount();
-  std::string text;
-  if (std::string(e->GetId()) == VLXJBXMessages::JavaException && count == 4) {
-    text = std::string((e->GetNLSParameter(3)).view());
-    const std::string cause = std::string((e->GetNLSParameter(4)).view());  // "; caused by java.io.Some: its message"
-    const std::size_t colon = cause.find(": ");
-    // a cause's own words, when they are words and not a chain of exceptions ("java.io.X: ...")
-    static const std::regex javaName("[a-z][a-z0-9_]*(\\.[a-z][a-z0-9_]*)+\\.[A-Z][A-Za-z0-9_$]*");
-    if (colon != std::string::npos && !std::regex_search(cause.substr(colon + 2), javaName))
-      text += " (" + cause.substr(colon + 2) + ")";
-  } else {
-    text = std::string(e->GetMessageText().view());
-    const std::string operation = count > 0 ? std::string((e->GetNLSParameter(1)).view()) : "";
-    if (operation.find("::") != std::string::npos && operation.find('(') != std::string::npos) {
-      for (const char* lead : {" for ", " in ", " to "}) ReplaceAll(text, lead + operation, "");
-      ReplaceAll(text, operation, "the operation");
-    }
-  }
-  e->Release();
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  return text;
-}
-
-void Check(long rc, int code, const std::string& what)
-{
-  if (rc >= 0) return;
   // a stop asked for by Ctrl-C or a closed output is not a failure to report
   if (const int signal = StopSignal()) throw Stopped{signal};
-  const std::string cause = LastError();
+  std::string cause = error.what();
+  // A Java exception's cause, when its own words say more than a chain of exceptions
+  // ("; caused by java.io.Some: its words").
+  const std::vector<std::string>& p = error.parameters();
+  const std::size_t colon = p.size() == 4 ? p[3].find(": ") : std::string::npos;
+  static const std::regex javaName("[a-z][a-z0-9_]*(\\.[a-z][a-z0-9_]*)+\\.[A-Z][A-Za-z0-9_$]*");
+  if (colon != std::string::npos && !std::regex_search(p[3].substr(colon + 2), javaName))
+    cause += " (" + p[3].substr(colon + 2) + ")";
+  for (char& c : cause)
+    if (c == '\n' || c == '\r') c = ' ';
+  using K = corvexa::ErrorKind;
+  const K kind = error.kind();
   // the replica's document errors name their file themselves
-  Fail(code, cause.find(what) != std::string::npos ? cause : what + ": " + cause);
+  Fail(kind == K::document || kind == K::limit || kind == K::constraint ? kInvalid : kOther,
+       cause.find(what) != std::string::npos ? cause : what + ": " + cause);
 }
 
 const char* FormName(Form form)
@@ -199,33 +162,32 @@ bool FormOfName(const std::string& path, Form& form)
   return true;
 }
 
-VLXKDMReplica Read(const std::string& path, const std::string& schema)
+namespace {
+
+corvexa::Replica ReadForm(const std::string& path, Form form)
 {
-  const Form form = Detect(path);
-  if (schema.empty()) return Read(path, form);
-  if (form != Form::Xml && form != Form::XmlWithSchema)
-    Fail(kUsage, path + ": --schema names the schema of an XML document, and this is a " + FormName(form));
-  VLXKDMReplica replica;
-  Check(replica.Build(VLXUnicodeString(DocumentName(path).c_str())), kOther, path);
-  Check(replica.InsertSchemaFile(VLXUnicodeString(schema.c_str())), kInvalid, schema);
-  Check(replica.PopulatesFromXmlFile(VLXUnicodeString(path.c_str())), kInvalid, path);
-  return replica;
+  return Doing(path, [&] {
+    if (form == Form::Xsd) {
+      corvexa::Replica replica = corvexa::Replica::create("schema");
+      replica.insert_schema_file(path);
+      return replica;
+    }
+    if (form == Form::Binary || form == Form::Compressed) return corvexa::Replica::read_binary_file(path);
+    return corvexa::Replica::read_xml_file(path);
+  });
 }
 
-VLXKDMReplica Read(const std::string& path, Form form)
+}  // namespace
+
+corvexa::Replica Read(const std::string& path, const std::string& schema)
 {
-  VLXKDMReplica replica;
-  const VLXUnicodeString file(path.c_str());
-  long rc;
-  if (form == Form::Xsd) {
-    rc = replica.Build(VLXUnicodeString("schema"));
-    if (rc >= 0) rc = replica.InsertSchemaFile(file);
-  } else if (form == Form::Binary || form == Form::Compressed) {
-    rc = VLXKDMReplica::ReadBinaryFile(file, replica);
-  } else {
-    rc = VLXKDMReplica::ReadFromXmlFile(file, replica);
-  }
-  Check(rc, Exists(path) ? kInvalid : kOther, path);
+  const Form form = Detect(path);
+  if (schema.empty()) return ReadForm(path, form);
+  if (form != Form::Xml && form != Form::XmlWithSchema)
+    Fail(kUsage, path + ": --schema names the schema of an XML document, and this is a " + FormName(form));
+  corvexa::Replica replica = Doing(path, [&] { return corvexa::Replica::create(DocumentName(path)); });
+  Doing(schema, [&] { replica.insert_schema_file(schema); });
+  Doing(path, [&] { replica.populate_from_xml_file(path); });
   return replica;
 }
 
@@ -246,36 +208,30 @@ struct Temporary {
   ~Temporary() { unlink(path.c_str()); }
 };
 
-long WriteFile(VLXKDMReplica& replica, const VLXUnicodeString& file, Form form, bool withSchema, bool withState)
+void WriteFile(const corvexa::Replica& replica, const std::string& file, Form form, bool withSchema, bool withState)
 {
-  switch (form) {
-    case Form::Xsd:
-      return replica.WriteXsdFile(file);
-    case Form::Binary:
-      return replica.WriteBinaryFile(file, 0);
-    case Form::Compressed:
-      return replica.WriteBinaryFile(file, 1);
-    case Form::Xml:
-    case Form::XmlWithSchema:
-      return replica.WriteXmlFile(file, withSchema, withState);
-  }
-  Fail(kOther, std::string(file.view()) + ": a form the tool cannot write");  // not reached: every form has its case
+  if (form == Form::Xsd)
+    replica.write_xsd_file(file);
+  else if (form == Form::Binary || form == Form::Compressed)
+    replica.write_binary_file(file, form == Form::Compressed ? corvexa::Compression::on : corvexa::Compression::off);
+  else
+    replica.write_xml_file(file, withSchema, withState);
 }
 
 }  // namespace
 
-void Write(VLXKDMReplica& replica, const std::string& path, Form form, bool withSchema, bool withState)
+void Write(const corvexa::Replica& replica, const std::string& path, Form form, bool withSchema, bool withState)
 {
   withSchema = withSchema || form == Form::XmlWithSchema;
   if (path != "-") {
-    Check(WriteFile(replica, VLXUnicodeString(path.c_str()), form, withSchema, withState), kOther, path);
+    Doing(path, [&] { WriteFile(replica, path, form, withSchema, withState); });
     return;
   }
   if ((form == Form::Binary || form == Form::Compressed) && isatty(STDOUT_FILENO))
     Fail(kUsage, "standard output: a binary replica is not written to a terminal: redirect it, or give a file");
   Output out("-");
   const Temporary temporary;
-  Check(WriteFile(replica, VLXUnicodeString(temporary.path.c_str()), form, withSchema, withState), kOther, out.Name());
+  Doing(out.Name(), [&] { WriteFile(replica, temporary.path, form, withSchema, withState); });
   std::ifstream in(temporary.path, std::ios::binary);
   char chunk[64 * 1024];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) out.Write(chunk, static_cast<std::size_t>(in.gcount()));
@@ -283,81 +239,11 @@ void Write(VLXKDMReplica& replica, const std::string& path, Form form, bool with
   out.Finish();
 }
 
-const char* TypeName(int type)
+const char* TypeName(corvexa::Type type)
 {
   static const char* const names[] = {"Integer", "Double", "String", "Date", "Boolean", "Binary", "Relationship"};
-  return type >= 0 && type <= 6 ? names[type] : "?";
-}
-
-namespace {
-
-// Each call of the schema's readers in turn: the first that fails ends the tool with its own error.
-void Schema(long rc) { Check(rc, kOther, "reading the schema"); }
-
-std::vector<Attribute> OwnAttributes(VLXKDMClassDef& c)
-{
-  VLXKDMAttributeDefList list;
-  int count = 0;
-  Schema(c.GetAttributes(list));
-  Schema(list.GetCount(count));
-  std::vector<Attribute> out;
-  for (int p = 0; p < count; ++p) {
-    VLXKDMAttributeDef a;
-    VLXUnicodeString name;
-    VLXKDMAttributeType::Type type = VLXKDMAttributeType::Integer;
-    VLXKDMAggregationType::Type aggregation = VLXKDMAggregationType::Shared;
-    VLXBoolean multi = 0, mandatory = 0;
-    VLXListOfVLXUnicodeString targets;
-    Schema(list.GetItem(p, a));
-    Schema(a.GetAttributeName(name));
-    Schema(a.GetAttributeType(type));
-    Schema(a.IsMultiValuated(multi));
-    Schema(a.IsMandatory(mandatory));
-    Schema(a.GetAggregationType(aggregation));
-    Schema(a.GetTargetNames(targets));
-    Attribute attribute{std::string(name.view()), type, multi != 0, mandatory != 0, aggregation == VLXKDMAggregationType::Composition,
-                        {}};
-    for (int t = 1; t <= targets.Size(); ++t) attribute.targets.push_back(std::string(targets[t].view()));
-    out.push_back(attribute);
-  }
-  return out;
-}
-
-}  // namespace
-
-std::vector<ClassInfo> Classes(VLXKDMReplica& replica)
-{
-  VLXKDMModelSet models;
-  int count = 0;
-  Schema(replica.GetModels(models));
-  Schema(models.GetCount(count));
-  std::vector<ClassInfo> classes;
-  for (int p = 0; p < count; ++p) {
-    VLXKDMModel model;
-    VLXKDMClassDef c;
-    VLXKDMInstanceSet set;
-    VLXUnicodeString name, superName;
-    int instances = 0;
-    Schema(models.GetItem(p, model));
-    Schema(model.GetClassDef(c));
-    Schema(c.GetClassName(name));
-    Schema(c.GetSuperName(superName));
-    Schema(model.GetInstances(set));
-    Schema(set.GetCount(instances));
-    classes.push_back(ClassInfo{std::string(name.view()), std::string(superName.view()), OwnAttributes(c), {}, instances});
-  }
-  for (ClassInfo& c : classes) {  // inherited attributes first, the root's first; chains are bounded
-    std::vector<const ClassInfo*> chain{&c};
-    for (std::size_t depth = 0; depth < classes.size() && !chain.back()->superName.empty(); ++depth) {
-      const ClassInfo* super = nullptr;
-      for (const ClassInfo& s : classes)
-        if (s.name == chain.back()->superName) super = &s;
-      if (!super) break;
-      chain.push_back(super);
-    }
-    for (auto k = chain.rbegin(); k != chain.rend(); ++k) c.all.insert(c.all.end(), (*k)->own.begin(), (*k)->own.end());
-  }
-  return classes;
+  const auto k = static_cast<std::size_t>(type);
+  return k < sizeof names / sizeof *names ? names[k] : "?";
 }
 
 // ---- Progress ----------------------------------------------------------------------------------
@@ -369,9 +255,8 @@ struct Bar {
   bool tty = false;
 };
 
-VLXBoolean ShowProgress(long long done, long long total, void* context)
+bool ShowProgress(Bar& bar, long long done, long long total)
 {
-  Bar& bar = *static_cast<Bar*>(context);
   const bool late = std::chrono::steady_clock::now() - bar.start > std::chrono::seconds(1);
   if (bar.tty && late && total > 0) {
     const int filled = static_cast<int>(30 * done / total);
@@ -380,7 +265,7 @@ VLXBoolean ShowProgress(long long done, long long total, void* context)
     if (done == total) std::fprintf(stderr, "\r%40s\r", "");
   }
   if (done == total) bar.start = std::chrono::steady_clock::now();  // the next operation's second
-  return StopSignal() ? 0 : 1;
+  return StopSignal() == 0;
 }
 
 }  // namespace
@@ -389,7 +274,9 @@ void StartProgress()
 {
   static Bar bar;
   bar.tty = isatty(STDERR_FILENO) != 0;
-  Check(VLXKDMReplica::SetProgressHandler(&ShowProgress, &bar), kOther, "starting the replica jar");
+  Doing("starting the replica jar", [] {
+    corvexa::Replica::set_progress_handler([](long long done, long long total) { return ShowProgress(bar, done, total); });
+  });
   // The JVM has started: the handler set now is the one in force, whatever the JVM's options.
   CatchInterrupt();
 }

@@ -2,11 +2,10 @@
 // and writing each, and the failures it reports (one sentence and an exit code).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "VLXKDMReplica.h"
+#include "corvexa/corvexa.hpp"
 
 namespace corvexa_tool {
 
@@ -19,11 +18,21 @@ struct Failure {
   std::string message;
 };
 [[noreturn]] void Fail(int code, const std::string& message);
-// The thread's last error, as one line (empty when there is none).
-std::string LastError();
-// Fails with code and "what: the last error" when rc is a failure; throws Stopped (Output.h) when
-// the failure is a stop that Ctrl-C or a closed standard output asked for.
-void Check(long rc, int code, const std::string& what);
+// Fails with a library error's sentence, led by what (the file or the step) unless the sentence
+// names it already; the exit code follows the error's kind (kInvalid for a document, data or a
+// limit it passed, else kOther). Throws Stopped (Output.h) instead when the operation stopped
+// because Ctrl-C or a closed standard output asked for it.
+[[noreturn]] void Fail(const corvexa::Error& error, const std::string& what);
+// Runs step (a call of the library) and answers its result; its corvexa::Error fails as above.
+template <class Step>
+auto Doing(const std::string& what, Step step) -> decltype(step())
+{
+  try {
+    return step();
+  } catch (const corvexa::Error& error) {
+    Fail(error, what);
+  }
+}
 
 enum class Form { Xml, XmlWithSchema, Binary, Compressed, Xsd };
 const char* FormName(Form form);
@@ -35,27 +44,13 @@ bool FormOfName(const std::string& path, Form& form);
 // A replica read from a file of any form (an XSD gives the schema without instances), or from an
 // XML document whose schema is the XSD file schema (when not empty). Reading fails with kInvalid for
 // a document or data the readers refuse, kOther when the file cannot be read.
-VLXKDMReplica Read(const std::string& path, const std::string& schema);
-VLXKDMReplica Read(const std::string& path, Form form);
+corvexa::Replica Read(const std::string& path, const std::string& schema);
 // Writes the replica in a form (XML with or without schema and states), streamed to a file that
 // replaces path whole, or to standard output when path is "-".
-void Write(VLXKDMReplica& replica, const std::string& path, Form form, bool withSchema, bool withState);
+void Write(const corvexa::Replica& replica, const std::string& path, Form form, bool withSchema, bool withState);
 
-// The schema, for the tool's listings.
-struct Attribute {
-  std::string name;
-  int type;  // VLXKDMAttributeType::Type
-  bool multi, mandatory, composition;
-  std::vector<std::string> targets;
-};
-struct ClassInfo {
-  std::string name, superName;
-  std::vector<Attribute> own;  // declared by the class
-  std::vector<Attribute> all;  // inherited ones first, in layout order
-  long instances = 0;
-};
-std::vector<ClassInfo> Classes(VLXKDMReplica& replica);
-const char* TypeName(int type);
+// The name of a value type in the schema ("Integer", "String", ...).
+const char* TypeName(corvexa::Type type);
 
 // The calling thread's progress bar on standard error (only when it is a terminal, and only for
 // work that lasts more than about a second). Starts the JVM; from then on Ctrl-C, or standard

@@ -10,6 +10,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -17,18 +18,13 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "Output.h"
 #include "Replicas.h"
 #include "corvexa/Version.h"
-#include "VLXError.h"
-#include "VLXKDMColumns.h"
-#include "VLXKDMInstance.h"
-#include "VLXKDMInstanceSet.h"
-#include "VLXListValVLXKDMInstance.h"
-#include "VLXKDMModel.h"
-#include "VLXKDMModelSet.h"
+#include "corvexa/columns.hpp"
 
 extern char** environ;
 
@@ -45,18 +41,20 @@ void Info(const std::vector<std::string>& files, const std::string& schema)
     struct stat st {};
     stat(file.c_str(), &st);
     const Form form = Detect(file);
-    VLXKDMReplica replica = Read(file, schema);
-    VLXUnicodeString summary;
-    Check(replica.ToString(summary), kOther, file);
-    out.Printf("%s: %s, %lld bytes\n  %s\n", file.c_str(), FormName(form), static_cast<long long>(st.st_size),
-               std::string(summary.view()).c_str());
-    for (const ClassInfo& c : Classes(replica)) {
-      out.Printf("  class %s%s: %zu attributes (%zu inherited)", c.name.c_str(),
-                 c.superName.empty() ? "" : (" extends " + c.superName).c_str(), c.all.size(),
-                 c.all.size() - c.own.size());
-      if (form != Form::Xsd) out.Printf(", %ld instances", c.instances);
-      out.Printf("\n");
-    }
+    const corvexa::Replica replica = Read(file, schema);
+    Doing(file, [&] {
+      out.Printf("%s: %s, %lld bytes\n  %s\n", file.c_str(), FormName(form), static_cast<long long>(st.st_size),
+                 replica.to_string().c_str());
+      for (const corvexa::Model& model : replica.models()) {
+        const corvexa::ClassDef c = model.class_def();
+        const std::string super = c.super_name();
+        const std::size_t all = c.attributes().size();
+        out.Printf("  class %s%s: %zu attributes (%zu inherited)", c.name().c_str(),
+                   super.empty() ? "" : (" extends " + super).c_str(), all, all - c.own_attributes().size());
+        if (form != Form::Xsd) out.Printf(", %zu instances", model.instances().size());
+        out.Printf("\n");
+      }
+    });
   }
   out.Finish();
 }
@@ -77,8 +75,7 @@ void Convert(const std::string& in, const std::string& schema, const std::string
     form = Form::Xsd;
   else if (!FormOfName(out, form))
     Fail(kUsage, out + ": the form to write is not known from its name: give --to xml, binary, compressed or xsd");
-  VLXKDMReplica replica = Read(in, schema);
-  Write(replica, out, form, withSchema, withState);
+  Write(Read(in, schema), out, form, withSchema, withState);
 }
 
 // ---- validate ----------------------------------------------------------------------------------
@@ -88,21 +85,24 @@ void Convert(const std::string& in, const std::string& schema, const std::string
 int Validate(const std::string& file, const std::string& schema)
 {
   Output out("-");
-  Check(VLXKDMReplica::SetFeature(VLXUnicodeString("validate"), 1), kOther, "turning validation on");
-  VLXKDMReplica replica = Read(file, schema);
-  if (replica.Commit() >= 0) {
-    out.Printf("%s: valid\n", file.c_str());
+  Doing("turning validation on", [] { corvexa::Replica::set_feature("validate", true); });
+  corvexa::Replica replica = Read(file, schema);
+  try {
+    replica.commit();
+  } catch (const corvexa::Error& e) {
+    if (e.kind() != corvexa::ErrorKind::constraint) Fail(e, file);
+    // the violations one a line, as the Java side lists them: "commit of replica 'r' refused: N
+    // violations\n - ..."
+    std::string problems = e.parameters().size() > 2 ? e.parameters()[2] : e.what();
+    const std::size_t list = problems.find("refused: ");
+    if (list != std::string::npos) problems = problems.substr(list + 9);
     out.Finish();
-    return kOk;
+    std::fprintf(stderr, "%s: invalid: %s\n", file.c_str(), problems.c_str());
+    return kInvalid;
   }
-  VLXError* e = VLXError::VLXGetLastError(0, nullptr);
-  std::string problems = e ? e->GetMessageText().c_str() : "the commit failed without saying why";
-  if (e) e->Release();
-  const std::size_t list = problems.find("refused: ");  // "commit of replica 'r' refused: N violations\n - ..."
-  if (list != std::string::npos) problems = problems.substr(list + 9);
+  out.Printf("%s: valid\n", file.c_str());
   out.Finish();
-  std::fprintf(stderr, "%s: invalid: %s\n", file.c_str(), problems.c_str());
-  return kInvalid;
+  return kOk;
 }
 
 // ---- diagram -----------------------------------------------------------------------------------
@@ -125,36 +125,40 @@ std::string HtmlEscaped(const std::string& s)
   return out;
 }
 
-std::string Multiplicity(const Attribute& a)
+std::string Multiplicity(const corvexa::AttributeDef& a)
 {
-  return a.multi ? (a.mandatory ? "1..*" : "0..*") : (a.mandatory ? "1" : "0..1");
+  const bool mandatory = a.mandatory();
+  return a.multi_valued() ? (mandatory ? "1..*" : "0..*") : (mandatory ? "1" : "0..1");
 }
 
 // The schema as a class diagram in DOT: classes with their attributes and types, inheritance,
 // relationships with their multiplicity, compositions with a diamond.
-std::string Dot(VLXKDMReplica& replica)
+std::string Dot(const corvexa::Replica& replica)
 {
+  using corvexa::Type;
   std::ostringstream dot;
   dot << "digraph schema {\n  rankdir=BT;\n  node [shape=plaintext fontname=\"Helvetica\" fontsize=10];\n"
          "  edge [fontname=\"Helvetica\" fontsize=9];\n";
-  const std::vector<ClassInfo> classes = Classes(replica);
-  for (const ClassInfo& c : classes) {
-    dot << "  " << Quoted(c.name) << " [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\">"
-        << "<tr><td><b>" << HtmlEscaped(c.name) << "</b></td></tr><tr><td align=\"left\" balign=\"left\">";
-    for (const Attribute& a : c.own)
-      if (a.type != VLXKDMAttributeType::Relationship)
-        dot << HtmlEscaped(a.name) << " : " << TypeName(a.type) << (a.multi ? "[*]" : "") << (a.mandatory ? " {1}" : "")
-            << "<br/>";
+  const std::vector<corvexa::ClassDef> classes = replica.classes();
+  for (const corvexa::ClassDef& c : classes) {
+    dot << "  " << Quoted(c.name()) << " [label=<<table border=\"0\" cellborder=\"1\" cellspacing=\"0\">"
+        << "<tr><td><b>" << HtmlEscaped(c.name()) << "</b></td></tr><tr><td align=\"left\" balign=\"left\">";
+    for (const corvexa::AttributeDef& a : c.own_attributes())
+      if (a.type() != Type::reference)
+        dot << HtmlEscaped(a.name()) << " : " << TypeName(a.type()) << (a.multi_valued() ? "[*]" : "")
+            << (a.mandatory() ? " {1}" : "") << "<br/>";
     dot << "</td></tr></table>>];\n";
   }
-  for (const ClassInfo& c : classes) {
-    if (!c.superName.empty()) dot << "  " << Quoted(c.name) << " -> " << Quoted(c.superName) << " [arrowhead=empty];\n";
-    for (const Attribute& a : c.own) {
-      if (a.type != VLXKDMAttributeType::Relationship) continue;
-      for (const std::string& target : a.targets.empty() ? std::vector<std::string>{c.name} : a.targets)
-        dot << "  " << Quoted(c.name) << " -> " << Quoted(target) << " [label=" << Quoted(a.name)
+  for (const corvexa::ClassDef& c : classes) {
+    const std::string name = c.name(), super = c.super_name();
+    if (!super.empty()) dot << "  " << Quoted(name) << " -> " << Quoted(super) << " [arrowhead=empty];\n";
+    for (const corvexa::AttributeDef& a : c.own_attributes()) {
+      if (a.type() != Type::reference) continue;
+      const std::vector<std::string> targets = a.targets();
+      for (const std::string& target : targets.empty() ? std::vector<std::string>{name} : targets)
+        dot << "  " << Quoted(name) << " -> " << Quoted(target) << " [label=" << Quoted(a.name())
             << " headlabel=" << Quoted(Multiplicity(a))
-            << " dir=both arrowhead=vee arrowtail=" << (a.composition ? "diamond" : "none") << "];\n";
+            << " dir=both arrowhead=vee arrowtail=" << (a.composition() ? "diamond" : "none") << "];\n";
     }
   }
   dot << "}\n";
@@ -233,11 +237,12 @@ void Diagram(const std::string& file, const std::string& schema, std::string out
   const std::string format = PictureFormat(out, formatOption);
   if (out.empty() && format != "dot") out = file.substr(0, file.rfind('.')) + "." + format;
   Output output(out);
-  VLXKDMReplica replica = Read(file, schema);
+  const corvexa::Replica replica = Read(file, schema);
+  const std::string text = Doing("reading the schema", [&] { return Dot(replica); });
   if (format == "dot")
-    output.Write(Dot(replica));
+    output.Write(text);
   else
-    Draw(Dot(replica), output, format);
+    Draw(text, output, format);
   output.Finish();
 }
 
@@ -267,11 +272,11 @@ std::string Escaped(const std::string& s, char format)
   return s;
 }
 
-std::string Hex(const VLXBinary& b)
+std::string Hex(const corvexa::bytes& b)
 {
   static const char digits[] = "0123456789abcdef";
   std::string out;
-  for (int i = 0; i < b.getLength(); ++i) out += digits[b.getData()[i] >> 4], out += digits[b.getData()[i] & 15];
+  for (const std::byte c : b) out += digits[std::to_integer<int>(c) >> 4], out += digits[std::to_integer<int>(c) & 15];
   return out;
 }
 
@@ -300,85 +305,60 @@ std::string Number(double d)
 }
 
 // The identifier of an instance ("" for none), as its text or "0x" and its bytes.
-std::string IdOf(VLXKDMInstance& x)
+std::string IdOf(const corvexa::Instance& x)
 {
-  VLXBoolean none = 1, isText = 0;
-  VLXUnicodeString text;
-  VLXBinary bytes;
-  if (x.GetID(none, isText, text, bytes) < 0 || none) return "";
-  return isText ? std::string(text.view()) : "0x" + Hex(bytes);
+  if (const std::optional<std::string> text = x.id()) return *text;
+  const std::optional<corvexa::bytes> bytes = x.bytes_id();
+  return bytes ? "0x" + Hex(*bytes) : "";
 }
 
-// The items of a row: its one value (single-valued) or its list, each shown as text.
-template <class One, class List, class Show>
-void Items(const VLXKDMColumns& b, long k, long r, bool multi, long (VLXKDMColumns::*one)(long, long, One&) const,
-           long (VLXKDMColumns::*list)(long, long, List&) const, Show show, std::vector<std::string>& items)
+// The items of a row's value: its one value (single-valued) or its list, each shown as text.
+template <class T, class Show>
+std::vector<std::string> Items(const corvexa::Columns& b, std::size_t k, std::size_t r, bool multi, Show show)
 {
-  List values;
-  if (multi) {
-    (b.*list)(k, r, values);
-  } else {
-    One value{};
-    (b.*one)(k, r, value);
-    values.Append(value);
-  }
-  for (int i = 1; i <= values.Size(); ++i) items.push_back(show(values[i]));
+  std::vector<std::string> items;
+  if (!multi) return {show(b.get<T>(k, r))};
+  for (const auto& v : b.get<std::vector<T>>(k, r)) items.push_back(show(v));
+  return items;
 }
 
-// One value of a column's row as text (j: JSON, quoted where JSON quotes; t, c: plain).
-std::string ValueText(const VLXKDMColumns& b, long k, long r, const Attribute& a, char format)
+// One value of a column's row, read, as text (j: JSON, quoted where JSON quotes; t, c: plain).
+std::string ValueText(const corvexa::Columns& b, std::size_t k, std::size_t r, char format)
 {
-  VLXBoolean has = 0;
-  b.HasValue(k, r, has);
-  if (!has) return format == 'j' ? "null" : "";
+  if (!b.has_value(k, r)) return format == 'j' ? "null" : "";
   auto quote = [format](const std::string& s) { return format == 'j' ? Escaped(s, 'j') : s; };
   std::vector<std::string> items;
-  using C = VLXKDMColumns;
-  switch (a.type) {
-    case VLXKDMAttributeType::Integer:
-      Items(
-          b, k, r, a.multi, &C::GetInteger, &C::GetIntegers, [](int v) { return std::to_string(v); }, items);
+  using corvexa::Type;
+  const bool multi = b.multi_valued(k);
+  switch (b.type(k).value_or(Type::text)) {  // a column with a value was read: it has its type
+    case Type::integer:
+      items = Items<int>(b, k, r, multi, [](int v) { return std::to_string(v); });
       break;
-    case VLXKDMAttributeType::Double:
-      Items(
-          b, k, r, a.multi, &C::GetDouble, &C::GetDoubles,
-          [&](double v) { return std::isfinite(v) ? Number(v) : quote(Number(v)); }, items);
+    case Type::floating:
+      items = Items<double>(b, k, r, multi, [&](double v) { return std::isfinite(v) ? Number(v) : quote(Number(v)); });
       break;
-    case VLXKDMAttributeType::Boolean:
-      Items(
-          b, k, r, a.multi, &C::GetBoolean, &C::GetBooleans, [](VLXBoolean v) { return v ? "true" : "false"; }, items);
+    case Type::boolean:
+      items = Items<bool>(b, k, r, multi, [](bool v) { return v ? "true" : "false"; });
       break;
-    case VLXKDMAttributeType::Date:  // single dates to the millisecond, lists as whole seconds
-      if (!a.multi) {
-        long long ms = 0;
-        b.GetMilliseconds(k, r, ms);
-        items.push_back(quote(IsoTime(ms)));
-      } else {
-        Items(
-            b, k, r, true, &C::GetTime, &C::GetTimes,
-            [&](const VLXTime& t) { return quote(IsoTime(t.Gettime_t() * 1000LL)); }, items);
-      }
+    case Type::date:  // single dates to the millisecond, lists as whole seconds
+      items = Items<corvexa::time_point>(b, k, r, multi, [&](corvexa::time_point t) {
+        return quote(IsoTime(std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()).count()));
+      });
       break;
-    case VLXKDMAttributeType::String:
-      Items(
-          b, k, r, a.multi, &C::GetText, &C::GetTexts, [&](const VLXUnicodeString& v) { return quote(std::string(v.view())); },
-          items);
+    case Type::text:
+      items = Items<std::string>(b, k, r, multi, quote);
       break;
-    case VLXKDMAttributeType::Binary:
-      Items(
-          b, k, r, a.multi, &C::GetBinary, &C::GetBinaries, [&](const VLXBinary& v) { return quote("0x" + Hex(v)); },
-          items);
+    case Type::bytes:
+      items = Items<corvexa::bytes>(b, k, r, multi, [&](const corvexa::bytes& v) { return quote("0x" + Hex(v)); });
       break;
-    default:
-      Items(
-          b, k, r, a.multi, &C::GetInstance, &C::GetInstances,
-          [&](VLXKDMInstance& x) {
-            const std::string id = IdOf(x);
-            return quote(id.empty() ? "(instance without identifier)" : id);
-          },
-          items);
+    case Type::reference:
+      items = Items<corvexa::Instance>(b, k, r, multi, [&](const corvexa::Instance& x) {
+        const std::string id = IdOf(x);
+        return quote(id.empty() ? "(instance without identifier)" : id);
+      });
+      break;
   }
-  if (!a.multi) return items.empty() ? "" : items[0];
+  if (!multi) return items.empty() ? "" : items[0];
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
   return out + "]";
@@ -394,44 +374,46 @@ std::size_t Columns(const std::string& s)
 
 // One class's instances as rows (f: 't' table, 'j' JSON lines, 'c' CSV), read a page at a time so
 // that the first rows go out early and a stop comes soon.
-void DumpClass(Output& out, const std::string& file, VLXKDMModelSet& models, const ClassInfo& c, long limit, char f)
+void DumpClass(Output& out, const std::string& file, const corvexa::Model& model, const std::string& name,
+               std::size_t limit, char f)
 {
-  const long kPage = 4096;
-  const std::string where = file + ": class " + c.name;
-  VLXKDMModel model;
-  VLXKDMInstanceSet set;
-  Check(models.GetItem(VLXUnicodeString(c.name.c_str()), model), kOther, where);
-  Check(model.GetInstances(set), kOther, where);
-  VLXKDMColumns batch;
-  long column = 0;
-  for (const Attribute& a : c.all) batch.AddColumn(VLXUnicodeString(a.name.c_str()), column);
+  const std::size_t kPage = 4096;
+  const std::string where = file + ": class " + name;
+  corvexa::Columns batch;
+  std::vector<std::string> header{"class", "id"};
+  const corvexa::Instances set = Doing(where, [&] {
+    for (const corvexa::AttributeDef& a : model.class_def().attributes()) header.push_back(a.name());
+    for (std::size_t k = 2; k < header.size(); ++k) batch.add_column(header[k]);
+    return model.instances();
+  });
   auto csv = [&out](const std::vector<std::string>& line) {
     for (std::size_t k = 0; k < line.size(); ++k)
       out.Printf("%s%s", Escaped(line[k], 'c').c_str(), k + 1 < line.size() ? "," : "\n");
   };
-  std::vector<std::string> header{"class", "id"};
-  for (const Attribute& a : c.all) header.push_back(a.name);
   std::vector<std::vector<std::string>> table;  // a table's rows, kept until its widths are known
   if (f == 'c') csv(header);
   if (f == 't') table.push_back(header);
-  const long count = std::min<long>(c.instances, limit);
-  for (long first = 0; first < count; first += kPage) {
+  const std::size_t count = std::min(set.size(), limit);
+  for (std::size_t first = 0; first < count; first += kPage) {
     CheckStop();
-    VLXListValVLXKDMInstance page;
-    for (long r = first; r < count && r < first + kPage; ++r) {
-      VLXKDMInstance x;
-      Check(set.GetItem(static_cast<int>(r), x), kOther, where);
-      page.Append(x);
-    }
-    if (!c.all.empty()) Check(batch.GetValues(page), kOther, where);
-    for (int r = 0; r < page.Size(); ++r) {
-      std::vector<std::string> row{c.name, IdOf(page[r + 1])};
-      for (std::size_t k = 0; k < c.all.size(); ++k) row.push_back(ValueText(batch, static_cast<long>(k), r, c.all[k], f));
+    std::vector<std::vector<std::string>> rows = Doing(where, [&] {
+      std::vector<corvexa::Instance> page;
+      for (std::size_t r = first; r < count && r < first + kPage; ++r) page.push_back(set.at(r));
+      if (batch.columns() > 0) batch.read(page);
+      std::vector<std::vector<std::string>> texts;
+      for (std::size_t r = 0; r < page.size(); ++r) {
+        std::vector<std::string> row{name, IdOf(page[r])};
+        for (std::size_t k = 0; k < batch.columns(); ++k) row.push_back(ValueText(batch, k, r, f));
+        texts.push_back(std::move(row));
+      }
+      return texts;
+    });
+    for (std::vector<std::string>& row : rows) {
       if (f == 'j') {
         out.Printf("{\"class\": %s, \"id\": %s", Escaped(row[0], 'j').c_str(),
                    row[1].empty() ? "null" : Escaped(row[1], 'j').c_str());
-        for (std::size_t k = 0; k < c.all.size(); ++k)
-          out.Printf(", %s: %s", Escaped(c.all[k].name, 'j').c_str(), row[k + 2].c_str());
+        for (std::size_t k = 2; k < row.size(); ++k)
+          out.Printf(", %s: %s", Escaped(header[k], 'j').c_str(), row[k].c_str());
         out.Printf("}\n");
       } else if (f == 'c') {
         csv(row);
@@ -451,6 +433,14 @@ void DumpClass(Output& out, const std::string& file, VLXKDMModelSet& models, con
                  k + 1 < row.size() ? std::string(width[k] - Columns(row[k]) + 2, ' ').c_str() : "\n");
 }
 
+// The names, as "a, b, c".
+std::string Joined(const std::vector<std::string>& names)
+{
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
 // A folder for one file per class: one that exists, or a name that ends with '/' (made if needed).
 bool IsFolder(const std::string& path)
 {
@@ -461,34 +451,34 @@ bool IsFolder(const std::string& path)
   return true;
 }
 
-void Dump(const std::string& file, const std::string& schema, const std::string& only, long limit,
+void Dump(const std::string& file, const std::string& schema, const std::string& only, std::size_t limit,
           const std::string& format, const std::string& output)
 {
   const bool folder = !output.empty() && output != "-" && IsFolder(output);
   std::unique_ptr<Output> shared(folder ? nullptr : new Output(output));
-  VLXKDMReplica replica = Read(file, schema);
-  VLXKDMModelSet models;
-  Check(replica.GetModels(models), kOther, file);
-  std::vector<ClassInfo> classes = Classes(replica);
-  if (!only.empty()) {
-    classes.erase(std::remove_if(classes.begin(), classes.end(), [&](const ClassInfo& c) { return c.name != only; }),
-                  classes.end());
-    if (classes.empty()) Fail(kUsage, file + ": no class '" + only + "'");
-  }
-  if (format == "csv" && !folder && classes.size() > 1) {
-    std::string names;
-    for (const ClassInfo& c : classes) names += (names.empty() ? "" : ", ") + c.name;
-    Fail(kUsage, file + ": CSV holds one class per output and the file has " + std::to_string(classes.size()) +
-                     " (" + names + "): give --class CLASS, or -o FOLDER/ for one file per class");
-  }
+  const corvexa::Replica replica = Read(file, schema);
+  std::vector<corvexa::Model> models;
+  std::vector<std::string> names;
+  Doing(file, [&] {
+    for (const corvexa::Model& m : replica.models()) {
+      std::string name = m.name();
+      if (!only.empty() && name != only) continue;
+      models.push_back(m);
+      names.push_back(std::move(name));
+    }
+  });
+  if (models.empty() && !only.empty()) Fail(kUsage, file + ": no class '" + only + "'");
+  if (format == "csv" && !folder && models.size() > 1)
+    Fail(kUsage, file + ": CSV holds one class per output and the file has " + std::to_string(models.size()) +
+                     " (" + Joined(names) + "): give --class CLASS, or -o FOLDER/ for one file per class");
   const std::string extension = format == "table" ? ".txt" : "." + format;
-  for (const ClassInfo& c : classes) {
+  for (std::size_t m = 0; m < models.size(); ++m) {
     if (shared) {
-      DumpClass(*shared, file, models, c, limit, format[0]);
+      DumpClass(*shared, file, models[m], names[m], limit, format[0]);
       continue;
     }
-    Output own(output + (output.back() == '/' ? "" : "/") + c.name + extension);
-    DumpClass(own, file, models, c, limit, format[0]);
+    Output own(output + (output.back() == '/' ? "" : "/") + names[m] + extension);
+    DumpClass(own, file, models[m], names[m], limit, format[0]);
     own.Finish();
   }
   if (shared) shared->Finish();
@@ -501,8 +491,7 @@ void Versions()
   out.Printf("corvexa %s\nlibrary %s\n", CORVEXA_VERSION, CorvexaVersion());
   // The library binds the jar only when it is of the library's own version, and otherwise fails
   // naming both: a started library means a jar of that version.
-  VLXKDMReplica probe;
-  Check(probe.Build(), kOther, "starting the replica jar");
+  Doing("starting the replica jar", [] { (void)corvexa::Replica::create(); });
   out.Printf("replica jar %s\n", CorvexaVersion());
   out.Finish();
 }
@@ -525,7 +514,7 @@ int main(int argc, char** argv)
   std::vector<std::string> files;
   std::string in, out, to, schema, format, only, dumpFormat = "table";
   bool withSchema = true, withState = false;
-  long limit = 1000000000L;
+  std::size_t limit = 1000000000;
   auto schemaOption = [&schema](CLI::App* sub) {
     sub->add_option("--schema", schema, "The class schema (XSD) of an XML document that has none of its own")
         ->check(CLI::ExistingFile);

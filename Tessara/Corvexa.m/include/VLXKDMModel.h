@@ -44,6 +44,17 @@ class CORVEXA_API VLXKDMModel : public VLXKDMJavaObject {
   /// instances by identity; a value holder without type selects the instances without a value.
   long SelectInstances(const VLXUnicodeString& attribute, VLXKDMInstanceValue& value, VLXBoolean withSubclasses,
                        VLXListValVLXKDMInstance& instances) const;
+  /// Creates an index on the attribute (one of the class's layout, inherited ones included) for the
+  /// model's own live instances: SelectInstances then finds the instances holding a value through
+  /// it instead of looking at each instance, and every write keeps it up to date. An index that
+  /// exists stays as it is. Fails for an attribute the class does not have.
+  long CreateIndex(const VLXUnicodeString& attribute);
+  /// Drops the index on the attribute; succeeds when it has none. Fails for an attribute the class
+  /// does not have.
+  long DropIndex(const VLXUnicodeString& attribute);
+  /// Sets indexed to 1 when the attribute has an index in this model, else to 0. Fails (indexed
+  /// left alone) for an attribute the class does not have.
+  long HasIndex(const VLXUnicodeString& attribute, VLXBoolean& indexed) const;
   /// Attaches replica to the replica that holds the model; to nothing (not built) when it is in none.
   long GetReplica(VLXKDMReplica& replica) const;
   /// A readable text form of the model.

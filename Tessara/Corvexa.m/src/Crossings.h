@@ -304,7 +304,7 @@ inline std::string ClassText(JNIEnv* env, jobject object)
 {
   VLXUnicodeString name;
   return VLXJBXJNIUtilities::GetClassName(env, object, name) < 0 ? std::string("of a class whose name cannot be read")
-                                                                 : std::string("a ") + name.c_str();
+                                                                 : "a " + std::string(name.view());
 }
 
 // The operation the calling thread runs through the frame. The outermost one names the refusals of

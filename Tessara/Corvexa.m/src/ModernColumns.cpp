@@ -50,6 +50,40 @@ Columns::Columns(Columns&&) noexcept = default;
 Columns& Columns::operator=(Columns&&) noexcept = default;
 Columns::~Columns() = default;
 
+namespace {
+
+// The batch's description of a column.
+struct Described {
+  VLXUnicodeString attribute;
+  int type = -1;
+  VLXBoolean multi = 0;
+};
+
+Described Describe(const VLXKDMColumns& batch, std::size_t column, const char* operation)
+{
+  Described out;
+  Check(batch.GetColumn(At(column), out.attribute, out.type, out.multi), operation);
+  return out;
+}
+
+}  // namespace
+
+std::string Columns::attribute(std::size_t column) const
+{
+  return std::string(Describe(*_batch, column, "corvexa::Columns::attribute").attribute.view());
+}
+
+std::optional<Type> Columns::type(std::size_t column) const
+{
+  const int type = Describe(*_batch, column, "corvexa::Columns::type").type;
+  return type < 0 ? std::nullopt : std::optional<Type>(static_cast<Type>(type));
+}
+
+bool Columns::multi_valued(std::size_t column) const
+{
+  return Describe(*_batch, column, "corvexa::Columns::multi_valued").multi != 0;
+}
+
 void Columns::reset(std::size_t rows) { Check(_batch->Reset(At(rows)), "corvexa::Columns::reset"); }
 
 std::size_t Columns::rows() const
@@ -230,6 +264,7 @@ CORVEXA_FETCH(std::vector<bool>, GetBooleans, Type::boolean)
 CORVEXA_FETCH(std::vector<std::string>, GetTexts, Type::text)
 CORVEXA_FETCH(std::vector<bytes>, GetBinaries, Type::bytes)
 CORVEXA_FETCH(std::vector<Instance>, GetInstances, Type::reference)
+CORVEXA_FETCH(std::vector<time_point>, GetTimes, Type::date)
 
 // An instance is attached straight to the handle's proxy (one Java reference, no copies).
 void Columns::fetch(std::size_t column, std::size_t row, Instance& value) const

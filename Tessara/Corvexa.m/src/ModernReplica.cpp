@@ -245,6 +245,13 @@ int AttributeDef::length() const
   return length > 0 ? length : 0;
 }
 
+bool AttributeDef::composition() const
+{
+  VLXKDMAggregationType::Type aggregation = VLXKDMAggregationType::Shared;
+  Check(_proxy.GetAggregationType(aggregation), "corvexa::AttributeDef::composition");
+  return aggregation == VLXKDMAggregationType::Composition;
+}
+
 std::vector<std::string> AttributeDef::targets() const
 {
   VLXListValVLXUnicodeString names;
@@ -490,6 +497,23 @@ std::vector<Instance> Model::select_without_value(std::string_view attribute, bo
   return select_value(attribute, Value{}, with_subclasses);
 }
 
+void Model::create_index(std::string_view attribute)
+{
+  Check(_proxy.CreateIndex(Text(attribute)), "corvexa::Model::create_index", attribute);
+}
+
+void Model::drop_index(std::string_view attribute)
+{
+  Check(_proxy.DropIndex(Text(attribute)), "corvexa::Model::drop_index", attribute);
+}
+
+bool Model::has_index(std::string_view attribute) const
+{
+  VLXBoolean indexed = 0;
+  Check(_proxy.HasIndex(Text(attribute), indexed), "corvexa::Model::has_index", attribute);
+  return indexed != 0;
+}
+
 // ---- Replica ---------------------------------------------------------------------------------
 
 Replica Replica::create(std::string_view name)
@@ -689,6 +713,41 @@ std::optional<Instance> Replica::find(const bytes& id) const
 }
 
 void Replica::commit() { Check(_proxy.Commit(), "corvexa::Replica::commit"); }
+
+std::string Replica::to_string() const
+{
+  VLXUnicodeString text;
+  Check(_proxy.ToString(text), "corvexa::Replica::to_string");
+  return std::string(text.view());
+}
+
+void Replica::set_feature(std::string_view name, bool on)
+{
+  Check(VLXKDMReplica::SetFeature(Text(name), on ? 1 : 0), "corvexa::Replica::set_feature", name);
+}
+
+namespace {
+
+// The calling thread's handler, heard through the proxy API's function and context.
+thread_local Replica::ProgressHandler tProgress;
+
+VLXBoolean HearProgress(long long done, long long total, void*)
+{
+  try {
+    return tProgress(done, total) ? 1 : 0;
+  } catch (...) {  // an exception must not cross the Java frames: it stops the operation
+    return 0;
+  }
+}
+
+}  // namespace
+
+void Replica::set_progress_handler(ProgressHandler handler)
+{
+  const bool on = static_cast<bool>(handler);
+  Check(VLXKDMReplica::SetProgressHandler(on ? &HearProgress : nullptr, nullptr), "corvexa::Replica::set_progress_handler");
+  tProgress = std::move(handler);
+}
 
 Replica Replica::from_java(JNIEnv* env, jobject replica)
 {

@@ -65,6 +65,7 @@ inline void Assign(VLXBoolean value, bool& out) { out = value != 0; }
 inline void Assign(const VLXUnicodeString& value, std::string& out) { out.assign(value.view()); }
 inline void Assign(const VLXBinary& value, bytes& out) { out = Bytes(value); }
 inline void Assign(const VLXKDMInstance& value, Instance& out) { out = Instance(value); }
+inline void Assign(const VLXTime& value, time_point& out) { out = std::chrono::system_clock::from_time_t(value.Gettime_t()); }
 template <class List, class T>
 inline void Assign(const List& list, std::vector<T>& out)
 {

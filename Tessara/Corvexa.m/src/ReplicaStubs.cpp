@@ -117,7 +117,7 @@ long ReplicaStubs::CheckVersion()
   VLXUnicodeString text;
   long status = VLXJBXJNIHelper::ExceptionCheck(_env) ? VLX_E_FAIL : VLX_S_OK;
   if (status >= 0) status = VLXJBXJNIConverter::BuildFromJavaString(_env, static_cast<jstring>(version.get()), text);
-  if (status >= 0 && std::string(text.c_str()) == CORVEXA_VERSION) return VLX_S_OK;
+  if (status >= 0 && text.view() == CORVEXA_VERSION) return VLX_S_OK;
   snprintf(_missing, sizeof _missing, "a replica jar of version %s, the library's (the jar on the class path is version %s)",
            CORVEXA_VERSION, status >= 0 ? text.c_str() : "unknown");
   return VLXJBXException::Raise(VLX_E_FAIL, VLXJBXMessages::BindingMissing, {kMethodName, _missing}, kSourcePath,

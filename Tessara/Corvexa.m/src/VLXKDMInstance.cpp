@@ -69,7 +69,7 @@ struct ValueOut {
   const char* operation;
 };
 
-inline std::string AttributeText(const VLXUnicodeString& name) { return std::string("'") + name.c_str() + "'"; }
+inline std::string AttributeText(const VLXUnicodeString& name) { return "'" + std::string(name.view()) + "'"; }
 inline std::string AttributeText(int position) { return "at position " + std::to_string(position); }
 
 // "getValue" answers the attribute's Java value, or null when it has none: the holder is then left
@@ -90,7 +90,7 @@ struct ResultOf<ValueOut<Attribute>> {
       instance = VLXUnicodeString("the instance");
     }
     return RejectValue(out.operation,
-                       "the attribute " + AttributeText(out.attribute) + " of " + instance.c_str() + " has no value");
+                       "the attribute " + AttributeText(out.attribute) + " of " + std::string(instance.view()) + " has no value");
   }
 };
 

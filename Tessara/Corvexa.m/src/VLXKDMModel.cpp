@@ -80,6 +80,27 @@ long VLXKDMModel::SelectInstances(const VLXUnicodeString& attribute, VLXKDMInsta
       .returning(instances);
 }
 
+long VLXKDMModel::CreateIndex(const VLXUnicodeString& attribute)
+{
+  return Call(*this, "VLXKDMModel::CreateIndex(const VLXUnicodeString&)", slot<Slot::Model_createIndex>)
+      .with(attribute)
+      .run();
+}
+
+long VLXKDMModel::DropIndex(const VLXUnicodeString& attribute)
+{
+  return Call(*this, "VLXKDMModel::DropIndex(const VLXUnicodeString&)", slot<Slot::Model_dropIndex>)
+      .with(attribute)
+      .run();
+}
+
+long VLXKDMModel::HasIndex(const VLXUnicodeString& attribute, VLXBoolean& indexed) const
+{
+  return Call(*this, "VLXKDMModel::HasIndex(const VLXUnicodeString&, VLXBoolean&)", slot<Slot::Model_hasIndex>)
+      .with(attribute)
+      .returning(indexed);
+}
+
 long VLXKDMModel::GetReplica(VLXKDMReplica& replica) const
 {
   return Call(*this, "VLXKDMModel::GetReplica(VLXKDMReplica&)", slot<Slot::Model_getReplica>).returning(replica);

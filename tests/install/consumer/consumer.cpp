@@ -12,5 +12,5 @@ int main()
   VLXUnicodeString name;
   if (replica.GetName(name) != VLX_S_OK) return 2;
   std::printf("consumer sees replica '%s'\n", name.c_str());
-  return std::string(name.c_str()) == "installed" ? 0 : 3;
+  return name.view() == "installed" ? 0 : 3;
 }

@@ -67,6 +67,13 @@ class CORVEXA_API Columns {
   std::size_t add_column(std::string_view attribute, Type type, bool multi_valued = false);
   /// A column to read from attribute: its type comes with the values.
   std::size_t add_column(std::string_view attribute);
+  /// A column's attribute, its value type and whether it holds lists: as added, or for a column to
+  /// read, as its last read found them (no type, and not a list, before the first read).
+  ///@{
+  [[nodiscard]] std::string attribute(std::size_t column) const;
+  [[nodiscard]] std::optional<Type> type(std::size_t column) const;
+  [[nodiscard]] bool multi_valued(std::size_t column) const;
+  ///@}
 
   /// Row's value of column, which must have the value's type and multiplicity (else throws,
   /// changing nothing). The value is copied into the batch; a row left unset is not written.
@@ -122,7 +129,8 @@ class CORVEXA_API Columns {
 
   /// Whether row has a value in column.
   [[nodiscard]] bool has_value(std::size_t column, std::size_t row) const;
-  /// Row's value of column as T (the types of set); get throws when the row has none.
+  /// Row's value of column as T (the types of set, and std::vector<time_point>, a list of dates to
+  /// the nearest second); get throws when the row has none.
   template <class T>
   [[nodiscard]] T get(std::size_t column, std::size_t row) const
   {
@@ -173,6 +181,7 @@ class CORVEXA_API Columns {
   void fetch(std::size_t column, std::size_t row, std::vector<std::string>& value) const;
   void fetch(std::size_t column, std::size_t row, std::vector<bytes>& value) const;
   void fetch(std::size_t column, std::size_t row, std::vector<Instance>& value) const;
+  void fetch(std::size_t column, std::size_t row, std::vector<time_point>& value) const;
   [[noreturn]] void no_value(std::size_t column, std::size_t row) const;
 
   std::unique_ptr<VLXKDMColumns> _batch;

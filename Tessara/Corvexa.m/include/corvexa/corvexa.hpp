@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -79,6 +80,8 @@ class CORVEXA_API AttributeDef {
   [[nodiscard]] int length() const;
   /// The classes a reference may point to.
   [[nodiscard]] std::vector<std::string> targets() const;
+  /// Whether a reference holds its targets by composition: removing the holder removes them.
+  [[nodiscard]] bool composition() const;
   /// The attribute's comment (its documentation in a schema).
   [[nodiscard]] std::string comment() const;
 
@@ -372,6 +375,20 @@ class CORVEXA_API Model {
   [[nodiscard]] std::vector<Instance> select_without_value(std::string_view attribute,
                                                            bool with_subclasses = false) const;
 
+  /// Creates an index on the attribute (one of the class's layout, inherited ones included) for
+  /// this model's own instances: select then finds the instances holding a value through it
+  /// instead of looking at each instance (select_without_value still looks at each), and every
+  /// write keeps it up to date. The index follows the attribute through schema changes. Creating
+  /// an index that exists does nothing. Throws ErrorKind::not_found for an attribute the class
+  /// does not have.
+  void create_index(std::string_view attribute);
+  /// Drops the index on the attribute; does nothing when it has none. Throws
+  /// ErrorKind::not_found for an attribute the class does not have.
+  void drop_index(std::string_view attribute);
+  /// Whether the attribute has an index in this model. Throws ErrorKind::not_found for an
+  /// attribute the class does not have.
+  [[nodiscard]] bool has_index(std::string_view attribute) const;
+
   /// The proxy this handle holds (the lower layer).
   [[nodiscard]] const VLXKDMModel& proxy() const { return _proxy; }
 
@@ -483,6 +500,23 @@ class CORVEXA_API Replica {
   /// Checks the whole replica and makes its pending changes permanent; throws
   /// ErrorKind::constraint, changing nothing, with every violation in the message.
   void commit();
+  /// A readable summary: the replica's name, its classes and how many instances each holds.
+  [[nodiscard]] std::string to_string() const;
+
+  // ---- Process-wide settings and the thread's progress
+  /// Turns a feature of the replica on or off for the whole process: "validate" (XML input is
+  /// validated against the replica's schema; default off), "indent" (XML output is indented;
+  /// default on), "parallelFiles" (large XML files read and written with threads of their own;
+  /// default on). An unknown name throws ErrorKind::invalid_argument, listing the known ones.
+  static void set_feature(std::string_view name, bool on);
+  /// Hears the work done and the total of the calling thread's document and file operations (reads,
+  /// writes, populates), at most about ten times a second and once at the end with the total.
+  /// Answering false stops the operation, which then throws ErrorKind::cancelled (a read leaves the
+  /// replica as it was, a write leaves no file).
+  using ProgressHandler = std::function<bool(long long done, long long total)>;
+  /// Sets the calling thread's progress handler (an empty one removes it). The handler runs inside
+  /// the operation: it must not change the replica; an exception it throws stops the operation.
+  static void set_progress_handler(ProgressHandler handler);
 
   // ---- Exchange with Java code that calls into native code
   /// The replica a Java object refers to (a com.velmora.tessara.kdmreplica.Replica).

@@ -37,13 +37,6 @@ public class AttributeDefList {
         }
     }
 
-    private void checkPosition(int position) {
-        if (position < 0 || position >= items.size()) {
-            throw new IndexOutOfBoundsException(who() + ": position " + position + " is out of range (count "
-                    + items.size() + ")");
-        }
-    }
-
     private static String checkName(String what, String name) {
         if (name == null) {
             throw new IllegalArgumentException(what + ": attribute name is null");
@@ -64,7 +57,7 @@ public class AttributeDefList {
     public AttributeDef getItem(int position) {
         Lock l = Locks.read(this);
         try {
-            checkPosition(position);
+            Positions.check(position, items.size(), this::who);
             return items.get(position);
         } finally {
             l.unlock();
@@ -167,7 +160,7 @@ public class AttributeDefList {
         try {
             Lock free = Locks.adopt();
             try {
-                checkPosition(position);
+                Positions.check(position, items.size(), this::who);
                 removeAt(position);
             } finally {
                 free.unlock();

@@ -40,8 +40,8 @@ abstract class Column {
         }
         switch (def.type) {
             case Integer: return new Ints(def);
-            case Double: return new Doubles(def);
-            case Date: return new Dates(def);
+            case Double: return new Longs(def, true);
+            case Date: return new Longs(def, false);
             case Boolean: return new Booleans(def);
             case String: case Binary: return new Pooled(def, byte.class);
             default: return new Refs(def);
@@ -58,7 +58,7 @@ abstract class Column {
         return w < present.length && (present[w] & (1L << row)) != 0;
     }
 
-    private void mark(int row, boolean on) {
+    void mark(int row, boolean on) {
         int w = row >>> 6;
         if (w >= present.length) {
             if (!on) {
@@ -184,6 +184,30 @@ abstract class Column {
         return Arrays.copyOf(out, n);
     }
 
+    /**
+     * Writes rows {@code first + r} for r in {@code [0, n)} from a batch column in its primitive
+     * form ({@code int[]}, {@code double[]}, {@code long[]} milliseconds, {@code boolean[]}), where
+     * {@code mask} is null or true; the values need no check. Answers false, writing nothing, when
+     * this column takes no such form or carries an index (the caller then writes value by value).
+     */
+    boolean putAll(int first, Object values, boolean[] mask, int n) {
+        return false;
+    }
+
+    /** The values of rows {@code [0, count)} in their primitive form ({@code 0}/{@code false} where none), or null. */
+    Object getAll(int count) {
+        return null;
+    }
+
+    /** Marks the rows written by {@link #putAll}. */
+    final void markAll(int first, boolean[] mask, int n) {
+        for (int r = 0; r < n; r++) {
+            if (mask == null || mask[r]) {
+                mark(first + r, true);
+            }
+        }
+    }
+
     /** Whether a present row holds the value looked for. */
     boolean holds(int row, Object query) {
         return Values.matches(load(row), query);
@@ -271,6 +295,31 @@ abstract class Column {
             return query instanceof Integer && v[row] == (Integer) query;
         }
 
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+            if (!(values instanceof int[]) || index != null) {
+                return false;
+            }
+            ensure(first + n);
+            int[] a = (int[]) values;
+            if (mask == null) {
+                System.arraycopy(a, 0, v, first, n);
+            } else {
+                for (int r = 0; r < n; r++) {
+                    v[first + r] = mask[r] ? a[r] : v[first + r];
+                }
+            }
+            markAll(first, mask, n);
+            return true;
+        }
+
+        @Override Object getAll(int count) {
+            int[] out = Arrays.copyOf(v, count);
+            for (int r = 0; r < count; r++) {
+                out[r] = has(r) ? out[r] : 0;
+            }
+            return out;
+        }
+
         @Override int capacity() {
             return v.length;
         }
@@ -294,68 +343,59 @@ abstract class Column {
         }
     }
 
-    /** Double values, a {@code double[]}. */
-    static final class Doubles extends Column {
-        double[] v = new double[0];
-
-        Doubles(AttributeDef def) {
-            super(def);
-        }
-
-        @Override Object load(int row) {
-            return v[row];
-        }
-
-        @Override void save(int row, Object stored) {
-            v[row] = (Double) stored;
-        }
-
-        @Override boolean holds(int row, Object query) {
-            return query instanceof Double
-                    && Double.doubleToLongBits(v[row]) == Double.doubleToLongBits((Double) query);
-        }
-
-        @Override int capacity() {
-            return v.length;
-        }
-
-        @Override void resize(int rows) {
-            v = Arrays.copyOf(v, rows);
-        }
-
-        @Override void ensure(int rows) {
-            if (rows > v.length) {
-                v = Arrays.copyOf(v, grown(v.length, rows));
-            }
-        }
-
-        @Override void shift(int from, int to) {
-            v[to] = v[from];
-        }
-
-        @Override long bytes() {
-            return super.bytes() + 16 + 8L * v.length;
-        }
-    }
-
-    /** Dates as milliseconds since 1970, a {@code long[]}. */
-    static final class Dates extends Column {
+    /** Dates (milliseconds since 1970) or doubles (their bits), a {@code long[]}. */
+    static final class Longs extends Column {
+        private final boolean doubles;
         long[] v = new long[0];
 
-        Dates(AttributeDef def) {
+        Longs(AttributeDef def, boolean doubles) {
             super(def);
+            this.doubles = doubles;
         }
 
         @Override Object load(int row) {
-            return v[row];
+            return doubles ? (Object) Double.longBitsToDouble(v[row]) : (Object) v[row];
         }
 
         @Override void save(int row, Object stored) {
-            v[row] = (Long) stored;
+            v[row] = doubles ? Double.doubleToRawLongBits((Double) stored) : (Long) stored;
         }
 
         @Override boolean holds(int row, Object query) {
+            if (doubles) { // as Double.equals: every NaN equal, 0.0 and -0.0 apart
+                return query instanceof Double && Double.doubleToLongBits(Double.longBitsToDouble(v[row]))
+                        == Double.doubleToLongBits((Double) query);
+            }
             return query instanceof Long && v[row] == (Long) query;
+        }
+
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+            if (!(doubles ? values instanceof double[] : values instanceof long[]) || index != null) {
+                return false;
+            }
+            ensure(first + n);
+            for (int r = 0; r < n; r++) {
+                if (mask == null || mask[r]) {
+                    v[first + r] = doubles ? Double.doubleToRawLongBits(((double[]) values)[r]) : ((long[]) values)[r];
+                }
+            }
+            markAll(first, mask, n);
+            return true;
+        }
+
+        @Override Object getAll(int count) {
+            if (doubles) {
+                double[] out = new double[count];
+                for (int r = 0; r < count; r++) {
+                    out[r] = has(r) ? Double.longBitsToDouble(v[r]) : 0;
+                }
+                return out;
+            }
+            long[] out = Arrays.copyOf(v, count);
+            for (int r = 0; r < count; r++) {
+                out[r] = has(r) ? out[r] : 0;
+            }
+            return out;
         }
 
         @Override int capacity() {
@@ -395,6 +435,28 @@ abstract class Column {
 
         @Override void save(int row, Object stored) {
             put(row, (Boolean) stored);
+        }
+
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+            if (!(values instanceof boolean[]) || index != null) {
+                return false;
+            }
+            ensure(first + n);
+            for (int r = 0; r < n; r++) {
+                if (mask == null || mask[r]) {
+                    put(first + r, ((boolean[]) values)[r]);
+                }
+            }
+            markAll(first, mask, n);
+            return true;
+        }
+
+        @Override Object getAll(int count) {
+            boolean[] out = new boolean[count];
+            for (int r = 0; r < count; r++) {
+                out[r] = has(r) && (bits[r >>> 6] & (1L << r)) != 0;
+            }
+            return out;
         }
 
         private void put(int row, boolean on) {
@@ -537,6 +599,16 @@ abstract class Column {
                 b = s.getBytes(StandardCharsets.UTF_8);
             }
             append(row, b, 0, java.lang.reflect.Array.getLength(b));
+        }
+
+        /** Stores bytes already in the pool's form (UTF-8 for a text) as a row's value; no index sees it. */
+        void setRaw(int row, byte[] b) {
+            ensure(row + 1);
+            if (has(row)) {
+                erase(row);
+            }
+            append(row, b, 0, b.length);
+            mark(row, true);
         }
 
         /**

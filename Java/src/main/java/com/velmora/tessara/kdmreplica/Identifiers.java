@@ -50,16 +50,17 @@ final class Identifiers {
 
     /** Gives a row the identifier {@code id} (not null, not held by another row), replacing its own. */
     void put(int row, Object id) {
+        Probe k = new Probe(id);
         clear(row);
         if ((held + 1) * 4L > slots.length * 3L) {
             rehash(held + 1, Integer.MAX_VALUE);
         }
-        if (id instanceof byte[]) {
-            binaries.set(row, id);
+        if (k.kind == 2) {
+            texts.set(row, k.odd);
         } else {
-            texts.set(row, id);
+            (k.kind == 1 ? binaries : texts).setRaw(row, k.bytes);
         }
-        insert(row);
+        insert(row, k.hash);
         held++;
     }
 
@@ -127,15 +128,15 @@ final class Identifiers {
         int scan = Math.min(rows, Math.max(texts.at.length, binaries.at.length));
         for (int r = 0; r < scan; r++) {
             if (texts.has(r) || binaries.has(r)) {
-                insert(r);
+                insert(r, hashOf(r));
                 held++;
             }
         }
     }
 
-    private void insert(int row) {
+    private void insert(int row, int hash) {
         int mask = slots.length - 1;
-        int s = hashOf(row) & mask;
+        int s = hash & mask;
         while (slots[s] != 0) {
             s = (s + 1) & mask;
         }

@@ -109,10 +109,7 @@ public class InstanceSet {
     }
 
     private void checkPosition(int position) {
-        if (position < 0 || position >= count) {
-            throw new IndexOutOfBoundsException(who() + ": position " + position + " is out of range (count "
-                    + count + ")");
-        }
+        Positions.check(position, count, this::who);
     }
 
     /** @throws IndexOutOfBoundsException */

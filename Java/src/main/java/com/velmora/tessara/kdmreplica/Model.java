@@ -150,11 +150,23 @@ public class Model {
      */
     void layoutTo(AttributeDef[] to, int[] source) {
         Column[] nc = new Column[to.length];
-        for (int i = 0; source != null && i < to.length; i++) {
-            nc[i] = source[i] >= 0 ? columns[source[i]] : null;
+        for (int i = 0; i < to.length; i++) {
+            if (source != null) {
+                nc[i] = source[i] >= 0 ? columns[source[i]] : null;
+            } else if (indexed(to[i])) {
+                // no rows: an index on the attribute stays, empty
+                nc[i] = Column.of(to[i]);
+                nc[i].index = new ValueIndex();
+            }
         }
         columns = nc;
         alignedTo = to;
+    }
+
+    /** Whether the column of an attribute has an index (none when the columns do not follow it). */
+    private boolean indexed(AttributeDef def) {
+        int at = Arrays.asList(alignedTo).indexOf(def);
+        return at >= 0 && columns[at] != null && columns[at].index != null;
     }
 
     /** The replica that holds this model, or null. */
@@ -221,34 +233,108 @@ public class Model {
     public Instance[] selectInstances(String attribute, Object value, boolean withSubclasses) {
         Lock l = Locks.read(this);
         try {
-            int p = attribute == null ? -1 : classDef.positionOf(attribute);
-            if (p < 0) {
-                throw new UnknownNameException("model of class '" + classDef.name + "': no attribute "
-                        + (attribute == null ? "null" : "'" + attribute + "'"));
-            }
-            AttributeDef def = classDef.layout[p];
+            AttributeDef def = attribute(attribute, "selectInstances");
             Object query = Values.queryValue(def, value);
-            ArrayList<Instance> found = new ArrayList<>();
             Replica r = replica;
-            for (Model m : r == null || !withSubclasses ? List.of(this) : r.models.items) {
-                if (m != this && !isSubclass(m.classDef, r.models)) {
-                    continue;
-                }
-                int at = Arrays.asList(m.alignedTo).indexOf(def);
-                if (at >= 0) {
-                    Column c = m.columns[at];
-                    int count = m.instances.count;
-                    int[] rows = c == null ? query == null ? Column.allRows(count) : Column.NO_ROWS
-                            : c.find(query, count);
-                    for (int row : rows) {
-                        found.add(m.instances.items[row]);
-                    }
+            if (r == null || !withSubclasses) {
+                return select(Arrays.asList(alignedTo).indexOf(def), query);
+            }
+            ArrayList<Instance> found = new ArrayList<>();
+            for (Model m : r.models.items) {
+                if (m == this || isSubclass(m.classDef, r.models)) {
+                    found.addAll(Arrays.asList(m.select(Arrays.asList(m.alignedTo).indexOf(def), query)));
                 }
             }
             return found.toArray(new Instance[0]);
         } finally {
             l.unlock();
         }
+    }
+
+    /** The live instances whose value at layout position {@code at} (none for -1) equals {@code query}. */
+    private Instance[] select(int at, Object query) {
+        if (at < 0) {
+            return new Instance[0];
+        }
+        Column c = columns[at];
+        int count = instances.count;
+        int[] rows = c == null ? query == null ? Column.allRows(count) : Column.NO_ROWS : c.find(query, count);
+        Instance[] out = new Instance[rows.length];
+        for (int i = 0; i < rows.length; i++) {
+            out[i] = instances.items[rows[i]];
+        }
+        return out;
+    }
+
+    /**
+     * Creates an index on an attribute of the class's layout (inherited ones included) for this
+     * model's own live instances: {@link #selectInstances} then finds the instances holding a value
+     * through it instead of looking at every instance; every write keeps it up to date. Creating an
+     * index that exists does nothing. The index stays with the attribute through schema changes
+     * and while the model leaves and rejoins a replica.
+     *
+     * @throws UnknownNameException for an attribute the class does not have (or null)
+     * @throws IllegalStateException when the model is in no replica
+     */
+    public void createIndex(String attribute) {
+        Lock l = Locks.write(this);
+        try {
+            AttributeDef def = attribute(attribute, "createIndex");
+            if (replica == null) {
+                throw new IllegalStateException("createIndex: model of class '" + classDef.name
+                        + "' is in no replica: add it to a replica's model set before indexing attribute '"
+                        + attribute + "'");
+            }
+            Column c = column(Arrays.asList(alignedTo).indexOf(def));
+            if (c.index == null) {
+                ValueIndex ix = new ValueIndex();
+                ix.rebuild(c, instances.count);
+                c.index = ix;
+            }
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /**
+     * Drops the index on an attribute; does nothing when it has none.
+     *
+     * @throws UnknownNameException for an attribute the class does not have (or null)
+     */
+    public void dropIndex(String attribute) {
+        Lock l = Locks.write(this);
+        try {
+            int at = Arrays.asList(alignedTo).indexOf(attribute(attribute, "dropIndex"));
+            if (at >= 0 && columns[at] != null) {
+                columns[at].index = null;
+            }
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /**
+     * Whether the attribute has an index in this model.
+     *
+     * @throws UnknownNameException for an attribute the class does not have (or null)
+     */
+    public boolean hasIndex(String attribute) {
+        Lock l = Locks.read(this);
+        try {
+            return indexed(attribute(attribute, "hasIndex"));
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /** The attribute of the class's layout named {@code name} (caller holds a lock). */
+    private AttributeDef attribute(String name, String operation) {
+        int p = name == null ? -1 : classDef.positionOf(name);
+        if (p < 0) {
+            throw new UnknownNameException(operation + ": model of class '" + classDef.name + "' has no attribute "
+                    + (name == null ? "null" : "'" + name + "'"));
+        }
+        return classDef.layout[p];
     }
 
     /** Whether {@code c} is a subclass of this model's class (caller holds a lock of the replica). */

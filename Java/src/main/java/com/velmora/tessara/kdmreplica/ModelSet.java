@@ -50,13 +50,6 @@ public class ModelSet {
         }
     }
 
-    private void checkPosition(int position) {
-        if (position < 0 || position >= items.size()) {
-            throw new IndexOutOfBoundsException(who() + ": position " + position + " is out of range (count "
-                    + items.size() + ")");
-        }
-    }
-
     private String checkName(String name) {
         if (name == null) {
             throw new IllegalArgumentException(who() + ": class name is null");
@@ -68,7 +61,7 @@ public class ModelSet {
     public Model getItem(int position) {
         Lock l = Locks.read(this);
         try {
-            checkPosition(position);
+            Positions.check(position, items.size(), this::who);
             return items.get(position);
         } finally {
             l.unlock();
@@ -198,7 +191,7 @@ public class ModelSet {
         try {
             Lock free = Locks.adopt();
             try {
-                checkPosition(position);
+                Positions.check(position, items.size(), this::who);
                 removeAt(position);
             } finally {
                 free.unlock();

@@ -11,27 +11,42 @@ import java.util.HashMap;
 final class ValueIndex {
     private static final int[] NONE = new int[0];
 
-    /** Key to an Integer row, or to an int[] whose element 0 counts the rows that follow. */
+    /**
+     * Key to an Integer row, or to an int[] whose element 0 counts the rows that follow, ascending:
+     * a row appended at the end costs no search, and a write among many equal values moves the
+     * rows after it instead of looking through all of them.
+     */
     private final HashMap<Object, Object> rows = new HashMap<>();
 
     void add(Object stored, int row) {
         if (stored == null) {
             return;
         }
-        rows.merge(Values.key(stored), row, (had, one) -> {
-            int r = (Integer) one;
-            if (had instanceof Integer) {
-                return new int[] {2, (Integer) had, r, 0};
+        Object key = Values.key(stored);
+        Object had = rows.get(key);
+        if (had == null) {
+            rows.put(key, row);
+        } else if (had instanceof Integer) {
+            int h = (Integer) had;
+            if (h != row) {
+                rows.put(key, h < row ? new int[] {2, h, row, 0} : new int[] {2, row, h, 0});
             }
+        } else {
             int[] list = (int[]) had;
             int n = list[0];
+            int at = list[n] < row ? n + 1 : Arrays.binarySearch(list, 1, n + 1, row);
+            if (at > 0 && at <= n) {
+                return; // held already
+            }
+            at = at > n ? at : -at - 1;
             if (n + 1 == list.length) {
                 list = Arrays.copyOf(list, list.length * 2);
+                rows.put(key, list);
             }
-            list[n + 1] = r;
+            System.arraycopy(list, at, list, at + 1, n + 1 - at);
+            list[at] = row;
             list[0] = n + 1;
-            return list;
-        });
+        }
     }
 
     void remove(Object stored, int row) {
@@ -47,15 +62,13 @@ final class ValueIndex {
         } else if (had != null) {
             int[] list = (int[]) had;
             int n = list[0];
-            for (int i = 1; i <= n; i++) {
-                if (list[i] == row) {
-                    list[i] = list[n];
-                    list[0] = --n;
-                    break;
+            int at = Arrays.binarySearch(list, 1, n + 1, row);
+            if (at > 0) {
+                System.arraycopy(list, at + 1, list, at, n - at);
+                list[0] = --n;
+                if (n == 1) {
+                    rows.put(key, list[1]);
                 }
-            }
-            if (n == 1) {
-                rows.put(key, list[1]);
             }
         }
     }
@@ -70,9 +83,7 @@ final class ValueIndex {
             return new int[] {(Integer) had};
         }
         int[] list = (int[]) had;
-        int[] out = Arrays.copyOfRange(list, 1, list[0] + 1);
-        Arrays.sort(out);
-        return out;
+        return Arrays.copyOfRange(list, 1, list[0] + 1);
     }
 
     /** Indexes every row of the column from scratch. */

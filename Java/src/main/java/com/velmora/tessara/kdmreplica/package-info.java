@@ -22,9 +22,13 @@
  * Writers must emit super classes before subclasses or let the reader accept any order (Staging
  * does).</li>
  * <li>Data: {@code model.alignedTo} (equal to {@code classDef.layout}: inherited attributes first)
- * gives the attribute of each position of {@code instance.values}; live instances are
- * {@code model.instances.items[0 .. count)}, deleted ones waiting for commit are
- * {@code model.deleted} (may be null); {@code instance.id} is null, a String or a byte[];
+ * gives the attribute of each layout position; live instances are
+ * {@code model.instances.items[0 .. count)}, instance k's values being row k of the model's
+ * columns ({@code model.columns}, see {@code Column}) and its identifier row k of
+ * {@code model.ids}; deleted ones waiting for commit are {@code model.deleted} (may be null) and
+ * keep their own values. Read and write any instance's values with {@code instance.stored(p)} and
+ * {@code instance.put(p, storedForm)}, its identifier (null, a String or a byte[]) with
+ * {@code instance.currentId()};
  * {@code instance.state} holds the bits {@code Instance.CREATED}, {@code MODIFIED},
  * {@code DELETED}. Stored value forms are listed in {@code Values}; {@code Values.exportValue}
  * gives the public form, {@code Values.targets} the instances of a relationship value.</li>
