@@ -93,6 +93,7 @@ public final class Columns {
             Object[][] stored = b.importAll();
             Instance[] xs = new Instance[rows];
             int n = model.alignedTo.length;
+            int first = model.instances.count;
             model.instances.reserve(rows);
             for (int i = 0; i < rows; i++) {
                 Instance x = new Instance(model, n);
@@ -101,6 +102,7 @@ public final class Columns {
                 model.instances.append(x);
                 xs[i] = x;
             }
+            b.putWhole(first, xs);
             b.apply(xs, stored);
             return xs;
         } finally {
@@ -233,6 +235,8 @@ public final class Columns {
         private final boolean[][] masks;
         /** Per column: the attribute position of each row. */
         private final int[][] positions;
+        /** Per column of a creation: its primitive array when it goes into the model's column whole, else null. */
+        private final Object[] whole;
         /** Per column: row 0's definition, once resolved. */
         private final AttributeDef[] firstDefs;
         /** Target check cache: the last definition and class accepted. */
@@ -256,6 +260,7 @@ public final class Columns {
             }
             this.positions = new int[names.length][];
             this.firstDefs = new AttributeDef[names.length];
+            this.whole = new Object[names.length];
         }
 
         static void shape(String op, String[] names, Object[] columns, boolean[][] masks) {
@@ -706,6 +711,15 @@ public final class Columns {
                     throw fail(Math.min(mask.length, rows), k, defs[0], "the presence mask has " + mask.length
                             + " rows, expected " + rows);
                 }
+                if (model != null && xs == null && scalar(defs[0])) { // a creation's primitive column: whole
+                    for (int r = 0; r < rows && defs[0].accessMode == AccessMode.Read; r++) {
+                        if (mask == null || mask[r]) {
+                            throw fail(r, k, defs[0], "it is read-only (access mode Read)");
+                        }
+                    }
+                    whole[k] = in.values;
+                    continue;
+                }
                 Object[] out = stored[k] = new Object[rows];
                 for (int r = 0; r < rows; r++) {
                     if (mask == null || mask[r]) {
@@ -720,13 +734,59 @@ public final class Columns {
             return stored;
         }
 
+        /** A single-valued Integer, Double, Date or Boolean attribute: its column has a primitive form. */
+        private static boolean scalar(AttributeDef d) {
+            return !d.multi && d.type != AttributeType.String && d.type != AttributeType.Binary
+                    && d.type != AttributeType.Relationship;
+        }
+
+        /**
+         * Writes a creation's primitive columns (checked) into rows {@code first ..} of the model's
+         * columns in one pass each, or value by value where a column takes no whole write.
+         */
+        void putWhole(int first, Instance[] created) {
+            for (int k = 0; k < names.length; k++) {
+                if (whole[k] == null || rows == 0) {
+                    continue;
+                }
+                int p = positions[k][0];
+                boolean[] mask = masks == null ? null : masks[k];
+                if (!model.column(p).putAll(first, whole[k], mask, rows)) {
+                    for (int r = 0; r < rows; r++) {
+                        if (mask == null || mask[r]) {
+                            created[r].put(p, java.lang.reflect.Array.get(whole[k], r));
+                        }
+                    }
+                }
+            }
+        }
+
+        /**
+         * A model's primitive column read whole into its form (has filled), or null when it is not
+         * one (the caller then reads value by value). No column yet: every row without a value.
+         */
+        private Object wholeColumn(AttributeDef d, int p, boolean[] has) {
+            if (model == null || rows == 0 || !scalar(d)) {
+                return null;
+            }
+            Column c = p < model.columns.length ? model.columns[p] : null;
+            if (c == null) {
+                return java.lang.reflect.Array.newInstance(valuesClass(d.type).getComponentType(), rows);
+            }
+            Object all = c.fits() ? c.getAll(rows) : null;
+            for (int r = 0; all != null && r < rows; r++) {
+                has[r] = c.has(r);
+            }
+            return all;
+        }
+
         /** Writes checked values; instances that got one and are not created become modified. */
         void apply(Instance[] targets, Object[][] stored) {
             boolean[] touched = new boolean[rows];
             for (int k = 0; k < stored.length; k++) {
                 Object[] col = stored[k];
                 int[] pos = positions[k];
-                for (int r = 0; r < rows; r++) {
+                for (int r = 0; col != null && r < rows; r++) {
                     Object v = col[r];
                     if (v != null) {
                         targets[r].put(pos[r], v == CLEAR ? null : v instanceof RowRef ? targets[((RowRef) v).row] : v);
@@ -781,8 +841,16 @@ public final class Columns {
             for (int k = 0; k < names.length; k++) {
                 AttributeDef[] defs = resolve(k);
                 int[] pos = positions[k];
-                Object[] vs = new Object[rows];
                 boolean[] has = new boolean[rows];
+                Object all = wholeColumn(defs[0], rows == 0 ? -1 : pos[0], has);
+                if (all != null) {
+                    out[k] = all;
+                    if (present != null) {
+                        present[k] = has;
+                    }
+                    continue;
+                }
+                Object[] vs = new Object[rows];
                 for (int r = 0; r < rows; r++) {
                     vs[r] = xs[r].stored(pos[r]);
                     has[r] = vs[r] != null;
