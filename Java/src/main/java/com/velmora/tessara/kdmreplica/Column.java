@@ -612,6 +612,52 @@ abstract class Column {
         }
 
         /**
+         * A batch column {@code {flat, int[] rowOffsets}} (flat of the pool's type; for texts UTF-8
+         * the caller validated), row r being {@code flat[rowOffsets[r] .. rowOffsets[r + 1])}.
+         */
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+            Object[] a = values instanceof Object[] ? (Object[]) values : null;
+            if (index != null || a == null || a.length != 2 || a[0].getClass() != pool.getClass()
+                    || !(a[1] instanceof int[])) {
+                return false;
+            }
+            int[] off = (int[]) a[1];
+            ensure(first + n);
+            for (int r = 0; r < n; r++) {
+                if (mask == null || mask[r]) {
+                    if (has(first + r)) {
+                        erase(first + r);
+                    }
+                    append(first + r, a[0], off[r], off[r + 1] - off[r]);
+                }
+            }
+            markAll(first, mask, n);
+            return true;
+        }
+
+        /** Rows {@code [0, count)} as {@code {flat, int[] rowOffsets}} (empty where none); null when a text is odd. */
+        @Override Object getAll(int count) {
+            if (odd != null) {
+                for (Object o : odd) {
+                    if (o != null) {
+                        return null;
+                    }
+                }
+            }
+            int[] off = new int[count + 1];
+            for (int r = 0; r < count; r++) {
+                off[r + 1] = off[r] + (has(r) ? size[r] : 0);
+            }
+            Object flat = newPool(off[count]);
+            for (int r = 0; r < count; r++) {
+                if (off[r + 1] > off[r]) {
+                    System.arraycopy(pool, at[r], flat, off[r], off[r + 1] - off[r]);
+                }
+            }
+            return new Object[] {flat, off};
+        }
+
+        /**
          * Puts elements (of the pool's type; valid UTF-8 for texts) as row {@code row}'s value,
          * which the caller marks present.
          */

@@ -711,13 +711,20 @@ public final class Columns {
                     throw fail(Math.min(mask.length, rows), k, defs[0], "the presence mask has " + mask.length
                             + " rows, expected " + rows);
                 }
-                if (model != null && xs == null && scalar(defs[0])) { // a creation's primitive column: whole
-                    for (int r = 0; r < rows && defs[0].accessMode == AccessMode.Read; r++) {
+                if (model != null && xs == null && (scalar(defs[0]) || pooled(defs[0], in))) {
+                    // a creation's column of a primitive or pooled form goes whole, checked here row by row
+                    AttributeDef d = defs[0];
+                    for (int r = 0; r < rows; r++) {
                         if (mask == null || mask[r]) {
-                            throw fail(r, k, defs[0], "it is read-only (access mode Read)");
+                            if (d.accessMode == AccessMode.Read) {
+                                throw fail(r, k, d, "it is read-only (access mode Read)");
+                            }
+                            if (in.rowOffsets != null) {
+                                checkPooled(r, k, d, (byte[]) (d.multi ? null : in.values), in.rowOffsets);
+                            }
                         }
                     }
-                    whole[k] = in.values;
+                    whole[k] = in.rowOffsets == null ? in.values : new Object[] {in.values, in.rowOffsets};
                     continue;
                 }
                 Object[] out = stored[k] = new Object[rows];
@@ -732,6 +739,55 @@ public final class Columns {
                 }
             }
             return stored;
+        }
+
+        /**
+         * A single-valued String (given as UTF-8) or Binary, or a list of ints, doubles, dates or
+         * booleans: its column is a pool that takes {@code {flat, rowOffsets}} whole.
+         */
+        private static boolean pooled(AttributeDef d, In in) {
+            if (in.rowOffsets == null || in.elementOffsets != null) {
+                return false;
+            }
+            return d.multi ? d.type != AttributeType.String && d.type != AttributeType.Binary
+                    && d.type != AttributeType.Relationship
+                    : d.type == AttributeType.Binary || d.type == AttributeType.String && in.values instanceof byte[];
+        }
+
+        /** Row r of a pooled column: a text is well-formed UTF-8, a text or binary within the attribute's length. */
+        private void checkPooled(int r, int k, AttributeDef d, byte[] bytes, int[] rowOffsets) {
+            if (bytes == null) {
+                return;
+            }
+            int from = rowOffsets[r];
+            int to = rowOffsets[r + 1];
+            int n = to - from;
+            if (d.type == AttributeType.String) {
+                n = Utf8Columns.codePoints(bytes, from, to);
+                if (n < 0) { // names the bad byte
+                    String s = decoded(r, k, d, bytes, from, to, "the value");
+                    n = s.codePointCount(0, s.length());
+                }
+            }
+            if (d.length > 0 && n > d.length) {
+                throw fail(r, k, d, "holds at most " + d.length + (d.type == AttributeType.String ? " characters" : " bytes")
+                        + "; the value has " + n);
+            }
+        }
+
+        /** Row r of a whole column in its stored form, for a column that takes no whole write. */
+        private static Object storedAt(AttributeDef d, Object whole, int r) {
+            if (!(whole instanceof Object[])) {
+                return java.lang.reflect.Array.get(whole, r);
+            }
+            Object flat = ((Object[]) whole)[0];
+            int[] off = (int[]) ((Object[]) whole)[1];
+            if (d.type == AttributeType.String) {
+                return new String((byte[]) flat, off[r], off[r + 1] - off[r], java.nio.charset.StandardCharsets.UTF_8);
+            }
+            Object out = java.lang.reflect.Array.newInstance(flat.getClass().getComponentType(), off[r + 1] - off[r]);
+            System.arraycopy(flat, off[r], out, 0, off[r + 1] - off[r]);
+            return out;
         }
 
         /** A single-valued Integer, Double, Date or Boolean attribute: its column has a primitive form. */
@@ -754,7 +810,7 @@ public final class Columns {
                 if (!model.column(p).putAll(first, whole[k], mask, rows)) {
                     for (int r = 0; r < rows; r++) {
                         if (mask == null || mask[r]) {
-                            created[r].put(p, java.lang.reflect.Array.get(whole[k], r));
+                            created[r].put(p, storedAt(firstDefs[k], whole[k], r));
                         }
                     }
                 }
@@ -766,12 +822,16 @@ public final class Columns {
          * one (the caller then reads value by value). No column yet: every row without a value.
          */
         private Object wholeColumn(AttributeDef d, int p, boolean[] has) {
-            if (model == null || rows == 0 || !scalar(d)) {
+            boolean pool = d.multi ? d.type != AttributeType.String && d.type != AttributeType.Binary
+                    && d.type != AttributeType.Relationship
+                    : d.type == AttributeType.String || d.type == AttributeType.Binary;
+            if (model == null || rows == 0 || !scalar(d) && !pool) {
                 return null;
             }
             Column c = p < model.columns.length ? model.columns[p] : null;
             if (c == null) {
-                return java.lang.reflect.Array.newInstance(valuesClass(d.type).getComponentType(), rows);
+                Object empty = java.lang.reflect.Array.newInstance(valuesClass(d.type).getComponentType(), pool ? 0 : rows);
+                return pool ? new Object[] {empty, new int[rows + 1]} : empty;
             }
             Object all = c.fits() ? c.getAll(rows) : null;
             for (int r = 0; all != null && r < rows; r++) {

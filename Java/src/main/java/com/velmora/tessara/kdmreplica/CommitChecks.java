@@ -62,10 +62,27 @@ final class CommitChecks {
             }
         }
         AttributeDef[] layout = m.alignedTo;
-        for (int k = 0; k < s.count; k++) {
+        // Only the positions with something to check are looked at; a mandatory one alone needs no value loaded.
+        int[] checked = new int[layout.length];
+        int n = 0;
+        for (int p = 0; p < layout.length; p++) {
+            AttributeDef a = layout[p];
+            if (a.mandatory || a.unique || a.length > 0 || a.type == AttributeType.Relationship) {
+                checked[n++] = p;
+            }
+        }
+        for (int k = 0; k < s.count && n > 0; k++) {
             Instance x = s.items[k];
-            for (int p = 0; p < layout.length; p++) {
-                value(x, layout[p], x.stored(p));
+            for (int i = 0; i < n; i++) {
+                int p = checked[i];
+                AttributeDef a = layout[p];
+                boolean load = a.unique || a.length > 0 || a.type == AttributeType.Relationship;
+                Column col = m.columns[p];
+                if (load) {
+                    value(x, a, x.stored(p));
+                } else if (col == null || !col.has(k)) {
+                    value(x, a, null);
+                }
             }
         }
     }

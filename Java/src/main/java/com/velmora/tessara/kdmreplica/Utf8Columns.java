@@ -32,6 +32,39 @@ final class Utf8Columns {
         return s.indexOf('\uFFFD') < 0 || malformedAt(utf8, from, to) < 0 ? s : null;
     }
 
+    /**
+     * The number of characters (code points) of {@code utf8[from .. to)} when it is well-formed
+     * UTF-8 (as the JDK's decoder judges it: no overlong form, no surrogate, nothing above
+     * U+10FFFF), or -1. The caller checked the range; {@link #malformedAt} tells where a bad byte is.
+     */
+    static int codePoints(byte[] utf8, int from, int to) {
+        int n = 0;
+        for (int i = from; i < to; n++) {
+            int b = utf8[i] & 0xFF;
+            if (b < 0x80) {
+                i++;
+                continue;
+            }
+            int more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : -1;
+            if (more < 0 || i + more >= to) {
+                return -1;
+            }
+            int second = utf8[i + 1] & 0xFF;
+            int low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+            int high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+            if (second < low || second > high) {
+                return -1;
+            }
+            for (int j = 2; j <= more; j++) {
+                if ((utf8[i + j] & 0xC0) != 0x80) {
+                    return -1;
+                }
+            }
+            i += more + 1;
+        }
+        return n;
+    }
+
     /** The offset (from {@code from}) of the first byte of {@code utf8[from .. to)} that is not valid UTF-8, or -1. */
     static int malformedAt(byte[] utf8, int from, int to) {
         CharsetDecoder d = StandardCharsets.UTF_8.newDecoder().onMalformedInput(CodingErrorAction.REPORT)

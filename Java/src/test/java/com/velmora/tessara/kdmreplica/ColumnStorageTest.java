@@ -124,6 +124,23 @@ class ColumnStorageTest {
         }
     }
 
+    /** Texts go into the pools as the UTF-8 a batch gives: the check must judge bytes as the JDK's decoder does. */
+    @Test
+    void theUtf8CheckAgreesWithTheDecoderOnRandomBytes() {
+        Random random = new Random(11);
+        byte[] lead = {(byte) 0xC2, (byte) 0xDF, (byte) 0xE0, (byte) 0xED, (byte) 0xEF, (byte) 0xF0, (byte) 0xF4,
+            (byte) 0xF5, (byte) 0x80, (byte) 0xBF, (byte) 0xA0, (byte) 0x9F, (byte) 0x8F, (byte) 0x90, 'a', 0};
+        for (int k = 0; k < 200000; k++) {
+            byte[] b = new byte[1 + random.nextInt(6)];
+            for (int i = 0; i < b.length; i++) {
+                b[i] = random.nextBoolean() ? lead[random.nextInt(lead.length)] : (byte) random.nextInt(256);
+            }
+            String decoded = Utf8Columns.decode(b, 0, b.length);
+            int n = Utf8Columns.codePoints(b, 0, b.length);
+            assertEquals(decoded == null ? -1 : decoded.codePointCount(0, decoded.length()), n, Arrays.toString(b));
+        }
+    }
+
     @Test
     void aHandleKeptAcrossRemovalsAndACommitFollowsItsRow() {
         Replica r = replica("handles", "Row: n Integer, s String");
