@@ -602,12 +602,12 @@ abstract class Column {
         }
 
         /** Stores bytes already in the pool's form (UTF-8 for a text) as a row's value; no index sees it. */
-        void setRaw(int row, byte[] b) {
+        void setRaw(int row, byte[] b, int from, int n) {
             ensure(row + 1);
             if (has(row)) {
                 erase(row);
             }
-            append(row, b, 0, b.length);
+            append(row, b, from, n);
             mark(row, true);
         }
 

@@ -89,7 +89,7 @@ public final class Columns {
                         + "' is in no replica: add it to a replica's model set before creating instances");
             }
             Batch b = new Batch("Columns.create", r, model, null, rows, attributes, columns, present);
-            String[] newIds = b.identifiers(ids);
+            Object[] newIds = b.identifiers(ids);
             Object[][] stored = b.importAll();
             Instance[] xs = new Instance[rows];
             int n = model.alignedTo.length;
@@ -98,9 +98,11 @@ public final class Columns {
             for (int i = 0; i < rows; i++) {
                 Instance x = new Instance(model, n);
                 x.state = Instance.CREATED;
-                x.id = newIds == null ? null : newIds[i]; // checked: the model takes it into its identifiers
                 model.instances.append(x);
                 xs[i] = x;
+            }
+            if (newIds != null) {
+                b.giveIds(first, newIds);
             }
             b.putWhole(first, xs);
             b.apply(xs, stored);
@@ -613,10 +615,11 @@ public final class Columns {
         }
 
         /**
-         * The identifiers of the rows to create ({@code {byte[] utf8, int[] offsets}}; null for an
-         * empty row), each checked as {@code setID} checks it; null for none.
+         * Checks the identifiers of the rows to create ({@code {byte[] utf8, int[] offsets}}; an
+         * empty row has none) as {@code setID} checks them, and answers them as that pair; null
+         * for none. {@link #giveIds} then gives them to the new rows, with no String on the way.
          */
-        String[] identifiers(Object ids) {
+        Object[] identifiers(Object ids) {
             if (ids == null) {
                 return null;
             }
@@ -628,8 +631,6 @@ public final class Columns {
             }
             byte[] utf8 = (byte[]) a[0];
             int[] offsets = (int[]) a[1];
-            String[] out = new String[rows];
-            java.util.HashMap<String, Integer> seen = new java.util.HashMap<>();
             for (int r = 0; r < rows; r++) {
                 int from = offsets[r];
                 int to = offsets[r + 1];
@@ -640,23 +641,32 @@ public final class Columns {
                 if (from == to) {
                     continue;
                 }
-                String id = Utf8Columns.decode(utf8, from, to);
-                if (id == null) {
+                if (Utf8Columns.codePoints(utf8, from, to) < 0 && Utf8Columns.decode(utf8, from, to) == null) {
                     throw failId(r, null, "byte " + Utf8Columns.malformedAt(utf8, from, to) + " is not valid UTF-8");
                 }
-                Integer before = seen.putIfAbsent(id, r);
-                if (before != null) {
-                    throw failId(r, id, "row " + before + " has it too");
+                int row = model.ids.findUtf8(utf8, from, to);
+                if (row >= 0) {
+                    throw failId(r, Utf8Columns.decode(utf8, from, to), "model of class '" + model.classDef.name
+                            + "' already has a live instance with it, " + model.instances.items[row].describe());
                 }
-                int row = model.ids.find(id);
-                Instance live = row < 0 ? null : model.instances.items[row];
-                if (live != null) {
-                    throw failId(r, id, "model of class '" + model.classDef.name
-                            + "' already has a live instance with it, " + live.describe());
-                }
-                out[r] = id;
             }
-            return out;
+            int[] twice = Identifiers.repeated(utf8, offsets, rows);
+            if (twice != null) {
+                throw failId(twice[1], Utf8Columns.decode(utf8, offsets[twice[1]], offsets[twice[1] + 1]),
+                        "row " + twice[0] + " has it too");
+            }
+            return new Object[] {utf8, offsets};
+        }
+
+        /** Gives rows {@code first ..} of the model the identifiers {@link #identifiers} checked. */
+        void giveIds(int first, Object[] ids) {
+            byte[] utf8 = (byte[]) ids[0];
+            int[] offsets = (int[]) ids[1];
+            for (int r = 0; r < rows; r++) {
+                if (offsets[r + 1] > offsets[r]) {
+                    model.ids.putUtf8(first + r, utf8, offsets[r], offsets[r + 1]);
+                }
+            }
         }
 
         private static Class<?> valuesClass(AttributeType t) {

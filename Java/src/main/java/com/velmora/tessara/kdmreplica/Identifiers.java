@@ -32,10 +32,15 @@ final class Identifiers {
 
     /** The row whose identifier is {@code id} (a String or a byte[]), or -1. */
     int find(Object id) {
-        if (held == 0) {
-            return -1;
-        }
-        Probe k = new Probe(id);
+        return held == 0 ? -1 : find(new Probe(id));
+    }
+
+    /** The row whose identifier is the text of the well-formed UTF-8 {@code utf8[from .. to)}, or -1. */
+    int findUtf8(byte[] utf8, int from, int to) {
+        return held == 0 ? -1 : find(new Probe(utf8, from, to));
+    }
+
+    private int find(Probe k) {
         int mask = slots.length - 1;
         for (int s = k.hash & mask;; s = (s + 1) & mask) {
             int row = slots[s] - 1;
@@ -50,7 +55,15 @@ final class Identifiers {
 
     /** Gives a row the identifier {@code id} (not null, not held by another row), replacing its own. */
     void put(int row, Object id) {
-        Probe k = new Probe(id);
+        put(row, new Probe(id));
+    }
+
+    /** As {@link #put}, the text of the well-formed UTF-8 {@code utf8[from .. to)}. */
+    void putUtf8(int row, byte[] utf8, int from, int to) {
+        put(row, new Probe(utf8, from, to));
+    }
+
+    private void put(int row, Probe k) {
         clear(row);
         if ((held + 1) * 4L > slots.length * 3L) {
             rehash(held + 1, Integer.MAX_VALUE);
@@ -58,10 +71,39 @@ final class Identifiers {
         if (k.kind == 2) {
             texts.set(row, k.odd);
         } else {
-            (k.kind == 1 ? binaries : texts).setRaw(row, k.bytes);
+            (k.kind == 1 ? binaries : texts).setRaw(row, k.bytes, k.from, k.length);
         }
         insert(row, k.hash);
         held++;
+    }
+
+    /**
+     * The first two rows among {@code rows} whose texts {@code utf8[offsets[r] .. offsets[r + 1])}
+     * (well-formed, none empty) are equal, as {earlier, later}; null when all differ.
+     */
+    static int[] repeated(byte[] utf8, int[] offsets, int rows) {
+        int size = 16;
+        while (size * 3L < rows * 4L + 4) {
+            size <<= 1;
+        }
+        int[] table = new int[size];
+        int mask = size - 1;
+        for (int r = 0; r < rows; r++) {
+            int from = offsets[r];
+            int n = offsets[r + 1] - from;
+            if (n == 0) {
+                continue;
+            }
+            int s = hash(utf8, from, n, 0) & mask;
+            for (; table[s] != 0; s = (s + 1) & mask) {
+                int o = table[s] - 1;
+                if (offsets[o + 1] - offsets[o] == n && Arrays.equals(utf8, offsets[o], offsets[o] + n, utf8, from, from + n)) {
+                    return new int[] {o, r};
+                }
+            }
+            table[s] = r + 1;
+        }
+        return null;
     }
 
     /** Takes a row's identifier away, if it has one. */
@@ -179,8 +221,20 @@ final class Identifiers {
     private static final class Probe {
         final int kind;
         final byte[] bytes;
+        final int from;
+        final int length;
         final String odd;
         final int hash;
+
+        /** A text identifier given as the well-formed UTF-8 {@code utf8[from .. to)}. */
+        Probe(byte[] utf8, int from, int to) {
+            kind = 0;
+            bytes = utf8;
+            this.from = from;
+            length = to - from;
+            odd = null;
+            hash = hash(utf8, from, length, 0);
+        }
 
         Probe(Object id) {
             if (id instanceof byte[]) {
@@ -196,7 +250,9 @@ final class Identifiers {
                 bytes = null;
                 odd = (String) id;
             }
-            hash = kind == 2 ? oddHash(odd) : hash(bytes, 0, bytes.length, kind);
+            from = 0;
+            length = bytes == null ? 0 : bytes.length;
+            hash = kind == 2 ? oddHash(odd) : hash(bytes, 0, length, kind);
         }
 
         boolean matches(Identifiers ids, int row) {
@@ -208,7 +264,7 @@ final class Identifiers {
             if (kind == 2) {
                 return n < 0 && odd.equals(c.odd[row]);
             }
-            return n == bytes.length && Arrays.equals((byte[]) c.pool, c.at[row], c.at[row] + n, bytes, 0, n);
+            return n == length && Arrays.equals((byte[]) c.pool, c.at[row], c.at[row] + n, bytes, from, from + n);
         }
     }
 }
