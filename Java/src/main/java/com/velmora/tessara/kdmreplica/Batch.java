@@ -1,0 +1,871 @@
+package com.velmora.tessara.kdmreplica;
+
+import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
+import java.util.Arrays;
+
+/**
+ * One call of {@link Columns}: its rows and columns, checked as a whole before anything changes,
+ * then written or read (the caller holds the replica's lock).
+ */
+final class Batch {
+    /** A written row whose relationship value is null: the value is cleared. */
+    private static final Object CLEAR = new Object();
+
+    /** A written relationship value that is the instance of another row of the same call. */
+    private static final class RowRef {
+        final int row;
+
+        RowRef(int row) {
+            this.row = row;
+        }
+    }
+
+    private final String op;
+    private final Replica replica;
+    /** The model of every row (create, get of a model), or null: each instance's own. */
+    private final Model model;
+    private final Instance[] xs;
+    private final int rows;
+    private final String[] names;
+    private final Object[] columns;
+    private final boolean[][] masks;
+    /** Per column: the attribute position of each row. */
+    private final int[][] positions;
+    /** Per column of a creation: its primitive array when it goes into the model's column whole, else null. */
+    private final Object[] whole;
+    /** Per column: row 0's definition, once resolved. */
+    private final AttributeDef[] firstDefs;
+    /** Target check cache: the last definition and class accepted. */
+    private AttributeDef okDef;
+    private Model okModel;
+
+    Batch(String op, Replica replica, Model model, Instance[] xs, int rows, String[] names, Object[] columns,
+            boolean[][] masks) {
+        this.op = op;
+        this.replica = replica;
+        this.model = model;
+        this.xs = xs;
+        this.rows = rows;
+        this.names = names;
+        this.columns = columns;
+        this.masks = masks;
+        if (columns != null || masks != null) {
+            shape(op, names, columns, masks);
+        } else if (names == null) {
+            throw new IllegalArgumentException(op + ": attributes is null");
+        }
+        this.positions = new int[names.length][];
+        this.firstDefs = new AttributeDef[names.length];
+        this.whole = new Object[names.length];
+    }
+
+    static void shape(String op, String[] names, Object[] columns, boolean[][] masks) {
+        if (names == null || columns == null || names.length != columns.length
+                || masks != null && masks.length != names.length) {
+            throw new IllegalArgumentException(op + ": " + (names == null ? "attributes is null"
+                    : columns == null ? "columns is null" : names.length + " attributes, " + columns.length
+                    + " columns" + (masks == null ? "" : ", " + masks.length + " presence masks")));
+        }
+    }
+
+    /** The attribute named in a refusal about an instance rather than a value. */
+    static String first(String[] names) {
+        return names == null || names.length == 0 ? "?" : String.valueOf(names[0]);
+    }
+
+    static IllegalArgumentException fail(String op, int row, String attribute, String cause) {
+        return new IllegalArgumentException(op + ": row " + row + ", attribute '" + attribute + "': " + cause);
+    }
+
+    private IllegalArgumentException fail(int row, int k, AttributeDef def, String cause) {
+        return fail(op, row, def == null ? String.valueOf(names[k]) : def.qualifiedName(), cause);
+    }
+
+    /** The definitions of column k by row (positions filled in); checks every row has it, of one type. */
+    private AttributeDef[] resolve(int k) {
+        String name = names[k];
+        AttributeDef[] defs = new AttributeDef[Math.max(rows, model != null ? 1 : 0)];
+        int[] pos = positions[k] = new int[rows];
+        Model last = null;
+        AttributeDef def = null;
+        int p = -1;
+        for (int r = 0; r < defs.length; r++) {
+            Instance x = model != null ? null : xs[r];
+            if (x != null && x.frozen != null) { // deleted and no longer tracked: its own layout
+                p = -1;
+                for (int i = 0; i < x.frozen.length && p < 0; i++) {
+                    p = x.frozen[i].name.equals(name) ? i : -1;
+                }
+                def = p < 0 ? null : x.frozen[p];
+                last = null;
+            } else if (x == null ? last != model : x.model != last) {
+                last = x == null ? model : x.model;
+                p = name == null ? -1 : last.classDef.positionOf(name);
+                def = p < 0 || p >= last.alignedTo.length ? null : last.alignedTo[p];
+            }
+            if (def == null) {
+                throw fail(r, k, null, "class '" + (x == null ? model : x.model).classDef.name
+                        + "' has no such attribute");
+            }
+            firstDefs[k] = r == 0 ? def : firstDefs[k];
+            if (r > 0 && (def.type != defs[0].type || def.multi != defs[0].multi)) {
+                throw fail(r, k, def, "it is " + kind(def) + ", row 0's is " + kind(defs[0]));
+            }
+            defs[r] = def;
+            if (r < rows) {
+                pos[r] = p;
+            }
+        }
+        return defs;
+    }
+
+    private static String kind(AttributeDef d) {
+        return d.type + (d.multi ? ", multi-valued" : "");
+    }
+
+    private static String form(AttributeDef d) {
+        switch (d.type) {
+            case Integer: return d.multi ? "{int[] values, int[] offsets}" : "int[rows]";
+            case Double: return d.multi ? "{double[] values, int[] offsets}" : "double[rows]";
+            case Boolean: return d.multi ? "{boolean[] values, int[] offsets}" : "boolean[rows]";
+            case Date: return d.multi ? "{long[] values, int[] offsets}" : "long[rows]";
+            case String: return d.multi ? "{byte[] utf8, int[] byteOffsets, int[] rowOffsets}"
+                    : "{byte[] utf8, int[] offsets}";
+            case Binary: return d.multi ? "{byte[], int[] byteOffsets, int[] rowOffsets}" : "{byte[], int[] offsets}";
+            default: return d.multi ? "{Instance[] values, int[] offsets}"
+                    : "Instance[rows] or {Instance[], int[] batchRows, byte[] idUtf8, int[] idOffsets}";
+        }
+    }
+
+    /** A column taken apart: the values, the offsets by row and, for multi-valued texts and bytes, by element. */
+    private final class In {
+        final int k;
+        final AttributeDef def;
+        Object values;
+        int[] rowOffsets;
+        int[] elementOffsets;
+        int limit;
+        /** A linked relationship column: rows of the call and identifiers (either may be null). */
+        int[] batchRows;
+        byte[] idUtf8;
+        int[] idOffsets;
+
+        In(int k, AttributeDef def) {
+            this.k = k;
+            this.def = def;
+            Object c = columns[k];
+            boolean texts = def.type == AttributeType.String || def.type == AttributeType.Binary;
+            Class<?> vc = valuesClass(def.type);
+            if (c == null) {
+                throw fail(0, k, def, "the column is null, expected " + form(def));
+            }
+            if (!def.multi && def.type == AttributeType.Relationship && linked(c)) {
+                return;
+            }
+            if (!def.multi && !texts) {
+                if (!vc.isInstance(c)) {
+                    throw wrong(c);
+                }
+                values = c;
+                length(java.lang.reflect.Array.getLength(c), "values");
+                return;
+            }
+            int parts = def.multi && texts ? 3 : 2;
+            if (c.getClass() != Object[].class || ((Object[]) c).length != parts) {
+                throw wrong(c);
+            }
+            Object[] a = (Object[]) c;
+            boolean utf16 = def.type == AttributeType.String && a[0] instanceof char[];
+            if (!vc.isInstance(a[0]) && !utf16 || !(a[1] instanceof int[]) || parts == 3 && !(a[2] instanceof int[])) {
+                throw wrong(c);
+            }
+            values = a[0];
+            rowOffsets = (int[]) a[parts - 1];
+            length(rowOffsets.length - 1, "offsets");
+            if (parts == 3) {
+                elementOffsets = (int[]) a[1];
+                limit = Math.max(0, elementOffsets.length - 1);
+            } else {
+                limit = java.lang.reflect.Array.getLength(values);
+            }
+            for (int r = 0; r < rows; r++) {
+                int from = rowOffsets[r];
+                int to = rowOffsets[r + 1];
+                if (from < 0 || from > to || to > limit) {
+                    throw fail(r, k, def, "offsets " + from + ".." + to + " are out of range 0.." + limit
+                            + " or decreasing");
+                }
+            }
+        }
+
+        /** Takes a linked relationship column apart; false when c is not one. */
+        private boolean linked(Object c) {
+            Object[] a = c.getClass() == Object[].class ? (Object[]) c : null;
+            if (a == null || a.length != 4 || !(a[1] instanceof int[] || a[3] instanceof int[])) {
+                return false;
+            }
+            if (a[0] != null && !(a[0] instanceof Object[]) || a[1] != null && !(a[1] instanceof int[])
+                    || (a[2] == null) != (a[3] == null) || a[2] != null && !(a[2] instanceof byte[])
+                    || a[3] != null && !(a[3] instanceof int[])) {
+                throw wrong(c);
+            }
+            values = a[0];
+            batchRows = (int[]) a[1];
+            idUtf8 = (byte[]) a[2];
+            idOffsets = (int[]) a[3];
+            if (values != null) {
+                length(((Object[]) values).length, "instances");
+            }
+            if (batchRows != null) {
+                length(batchRows.length, "batch rows");
+            }
+            if (idOffsets != null) {
+                length(idOffsets.length - 1, "identifier offsets");
+            }
+            return true;
+        }
+
+        /** Row r's value of a linked relationship column: an Instance, a RowRef, or CLEAR. */
+        private Object link(int r, AttributeDef d) {
+            Object o = values == null ? null : ((Object[]) values)[r];
+            if (o != null) {
+                return target(r, k, d, o, -1);
+            }
+            int to = batchRows == null ? -1 : batchRows[r];
+            if (to != -1) {
+                if (to < 0 || to >= rows) {
+                    throw fail(r, k, d, "the batch row " + to + " is out of range 0.." + (rows - 1));
+                }
+                if (model == null) {
+                    return target(r, k, d, xs[to], -1);
+                }
+                if (!Values.isTarget(d.targetNames, model.classDef, replica.models)) {
+                    throw fail(r, k, d, "the batch row " + to + " is of class '" + model.classDef.name
+                            + "', not of a target class " + Arrays.toString(d.targetNames));
+                }
+                return new RowRef(to);
+            }
+            String id = idOffsets == null ? null : Batch.this.text(r, k, d, idUtf8, idOffsets, "the identifier");
+            return id == null || id.isEmpty() ? CLEAR : byId(r, k, d, id);
+        }
+
+        private IllegalArgumentException wrong(Object c) {
+            StringBuilder b = new StringBuilder("the column is ").append(Values.className(c));
+            if (c.getClass() == Object[].class) {
+                b.append(" {");
+                Object[] a = (Object[]) c;
+                for (int i = 0; i < a.length; i++) {
+                    b.append(i == 0 ? "" : ", ").append(a[i] == null ? "null" : Values.className(a[i]));
+                }
+                b.append('}');
+            }
+            return fail(0, k, def, b.append(", expected ").append(form(def)).toString());
+        }
+
+        private void length(int n, String what) {
+            if (n != rows) {
+                throw fail(Math.max(0, Math.min(n, rows)), k, def, "the column has " + what + " for " + Math.max(0, n)
+                        + " rows, expected " + rows);
+            }
+        }
+
+        /** The stored form of row r's value (all checks done), or CLEAR. */
+        Object value(int r, AttributeDef d) {
+            int from = rowOffsets == null ? r : rowOffsets[r];
+            int to = rowOffsets == null ? r + 1 : rowOffsets[r + 1];
+            switch (d.type) {
+                case Integer:
+                    return d.multi ? Arrays.copyOfRange((int[]) values, from, to) : (Object) ((int[]) values)[r];
+                case Double:
+                    return d.multi ? Arrays.copyOfRange((double[]) values, from, to) : (Object) ((double[]) values)[r];
+                case Boolean:
+                    return d.multi ? Arrays.copyOfRange((boolean[]) values, from, to)
+                            : (Object) ((boolean[]) values)[r];
+                case Date:
+                    return d.multi ? Arrays.copyOfRange((long[]) values, from, to) : (Object) ((long[]) values)[r];
+                case String:
+                    if (!d.multi) {
+                        return text(r, d, from, to, -1);
+                    }
+                    String[] texts = new String[to - from];
+                    for (int e = from; e < to; e++) {
+                        texts[e - from] = text(r, d, elementOffsets[e], elementOffsets[e + 1], e - from);
+                    }
+                    return texts;
+                case Binary:
+                    if (!d.multi) {
+                        return bytes(r, d, from, to, -1);
+                    }
+                    byte[][] blobs = new byte[to - from][];
+                    for (int e = from; e < to; e++) {
+                        blobs[e - from] = bytes(r, d, elementOffsets[e], elementOffsets[e + 1], e - from);
+                    }
+                    return blobs;
+                default:
+                    if (!d.multi && (batchRows != null || idOffsets != null)) {
+                        return link(r, d);
+                    }
+                    Object[] refs = (Object[]) values;
+                    if (!d.multi) {
+                        return refs[r] == null ? CLEAR : target(r, k, d, refs[r], -1);
+                    }
+                    Instance[] out = new Instance[to - from];
+                    for (int e = from; e < to; e++) {
+                        out[e - from] = target(r, k, d, refs[e], e - from);
+                    }
+                    return out;
+            }
+        }
+
+        private void element(int r, AttributeDef d, int from, int to, int n, int element) {
+            if (from < 0 || from > to || to > n) {
+                throw fail(r, k, d, where(element) + ": offsets " + from + ".." + to + " are out of range 0.."
+                        + n + " or decreasing");
+            }
+        }
+
+        private String text(int r, AttributeDef d, int from, int to, int element) {
+            String s;
+            if (values instanceof byte[]) {
+                byte[] bs = (byte[]) values;
+                element(r, d, from, to, bs.length, element);
+                s = decoded(r, k, d, bs, from, to, where(element));
+            } else {
+                char[] cs = (char[]) values;
+                element(r, d, from, to, cs.length, element);
+                s = new String(cs, from, to - from);
+            }
+            if (d.length > 0 && s.length() > d.length) {
+                int n = s.codePointCount(0, s.length());
+                if (n > d.length) {
+                    throw fail(r, k, d, "holds at most " + d.length + " characters; " + where(element) + " has " + n);
+                }
+            }
+            return s;
+        }
+
+        private byte[] bytes(int r, AttributeDef d, int from, int to, int element) {
+            element(r, d, from, to, ((byte[]) values).length, element);
+            if (d.length > 0 && to - from > d.length) {
+                throw fail(r, k, d, "holds at most " + d.length + " bytes; " + where(element) + " has "
+                        + (to - from));
+            }
+            return Arrays.copyOfRange((byte[]) values, from, to);
+        }
+    }
+
+    /** The text of utf8[from .. to) (a checked range), refused when malformed: "what: byte N is not valid UTF-8". */
+    private String decoded(int r, int k, AttributeDef d, byte[] utf8, int from, int to, String what) {
+        String s = Utf8Columns.decode(utf8, from, to);
+        if (s == null) {
+            throw fail(r, k, d, what + ": byte " + Utf8Columns.malformedAt(utf8, from, to)
+                    + " is not valid UTF-8");
+        }
+        return s;
+    }
+
+    /** Row r's text of a {@code {byte[] utf8, int[] offsets}} pair (offsets checked here). */
+    private String text(int r, int k, AttributeDef d, byte[] utf8, int[] offsets, String what) {
+        int from = offsets[r];
+        int to = offsets[r + 1];
+        if (from < 0 || from > to || to > utf8.length) {
+            throw fail(r, k, d, what + ": offsets " + from + ".." + to + " are out of range 0.." + utf8.length
+                    + " or decreasing");
+        }
+        return from == to ? "" : decoded(r, k, d, utf8, from, to, what);
+    }
+
+    /** The live instance of a target class of d whose identifier is id (one only). */
+    private Instance byId(int r, int k, AttributeDef d, String id) {
+        Instance found = null;
+        for (Model m : replica.models.items) {
+            int row = m.ids.find(id);
+            if (row < 0 || !Values.isTarget(d.targetNames, m.classDef, replica.models)) {
+                continue;
+            }
+            Instance x = m.instances.items[row];
+            if (found != null) {
+                throw fail(r, k, d, "the identifier " + quoted(id) + " is held by instances of classes '"
+                        + found.model.classDef.name + "' and '" + m.classDef.name + "'");
+            }
+            found = x;
+        }
+        if (found == null) {
+            throw fail(r, k, d, "no live instance of " + (d.targetNames.length == 0 ? "the replica"
+                    : "a target class " + Arrays.toString(d.targetNames)) + " has the identifier " + quoted(id));
+        }
+        return target(r, k, d, found, -1);
+    }
+
+    private static String quoted(Object id) {
+        StringBuilder b = new StringBuilder();
+        Values.format(b, id);
+        return b.toString();
+    }
+
+    private IllegalArgumentException failId(int r, String id, String cause) {
+        return new IllegalArgumentException(op + ": row " + r + ", identifier" + (id == null ? "" : " " + quoted(id))
+                + ": " + cause);
+    }
+
+    /**
+     * Checks the identifiers of the rows to create ({@code {byte[] utf8, int[] offsets}}; an
+     * empty row has none) as {@code setID} checks them, and answers them as that pair; null
+     * for none. {@link #giveIds} then gives them to the new rows, with no String on the way.
+     */
+    Object[] identifiers(Object ids) {
+        if (ids == null) {
+            return null;
+        }
+        Object[] a = ids.getClass() == Object[].class ? (Object[]) ids : null;
+        if (a == null || a.length != 2 || !(a[0] instanceof byte[]) || !(a[1] instanceof int[])
+                || ((int[]) a[1]).length != rows + 1) {
+            throw failId(0, null, "the identifiers are " + Values.className(ids)
+                    + ", expected {byte[] utf8, int[] offsets} with " + (rows + 1) + " offsets");
+        }
+        byte[] utf8 = (byte[]) a[0];
+        int[] offsets = (int[]) a[1];
+        for (int r = 0; r < rows; r++) {
+            int from = offsets[r];
+            int to = offsets[r + 1];
+            if (from < 0 || from > to || to > utf8.length) {
+                throw failId(r, null, "offsets " + from + ".." + to + " are out of range 0.." + utf8.length
+                        + " or decreasing");
+            }
+            if (from == to) {
+                continue;
+            }
+            if (Utf8Columns.codePoints(utf8, from, to) < 0 && Utf8Columns.decode(utf8, from, to) == null) {
+                throw failId(r, null, "byte " + Utf8Columns.malformedAt(utf8, from, to) + " is not valid UTF-8");
+            }
+            int row = model.ids.findUtf8(utf8, from, to);
+            if (row >= 0) {
+                throw failId(r, Utf8Columns.decode(utf8, from, to), "model of class '" + model.classDef.name
+                        + "' already has a live instance with it, " + model.instances.items[row].describe());
+            }
+        }
+        int[] twice = Identifiers.repeated(utf8, offsets, rows);
+        if (twice != null) {
+            throw failId(twice[1], Utf8Columns.decode(utf8, offsets[twice[1]], offsets[twice[1] + 1]),
+                    "row " + twice[0] + " has it too");
+        }
+        return new Object[] {utf8, offsets};
+    }
+
+    /** Gives rows {@code first ..} of the model the identifiers {@link #identifiers} checked. */
+    void giveIds(int first, Object[] ids) {
+        byte[] utf8 = (byte[]) ids[0];
+        int[] offsets = (int[]) ids[1];
+        for (int r = 0; r < rows; r++) {
+            if (offsets[r + 1] > offsets[r]) {
+                model.ids.putUtf8(first + r, utf8, offsets[r], offsets[r + 1]);
+            }
+        }
+    }
+
+    private static Class<?> valuesClass(AttributeType t) {
+        switch (t) {
+            case Integer: return int[].class;
+            case Double: return double[].class;
+            case Boolean: return boolean[].class;
+            case Date: return long[].class;
+            case String:
+            case Binary: return byte[].class;
+            default: return Object[].class;
+        }
+    }
+
+    private static String where(int element) {
+        return element < 0 ? "the value" : "element " + element;
+    }
+
+    private Instance target(int r, int k, AttributeDef d, Object o, int element) {
+        if (!(o instanceof Instance)) {
+            throw fail(r, k, d, where(element) + " is " + (o == null ? "null" : "a " + Values.className(o))
+                    + ", expected Instance");
+        }
+        Instance t = (Instance) o;
+        Model m = t.model;
+        if (m == null || m.replica != replica) {
+            throw fail(r, k, d, where(element) + ", " + t.describe() + ", is not an instance of replica '"
+                    + replica.name + "'");
+        }
+        if ((t.state & Instance.DELETED) != 0) {
+            throw fail(r, k, d, where(element) + ", " + t.describe() + ", is deleted");
+        }
+        if (m != okModel || d != okDef) {
+            if (!Values.isTarget(d.targetNames, m.classDef, replica.models)) {
+                throw fail(r, k, d, where(element) + ", " + t.describe() + ", is of class '" + m.classDef.name
+                        + "', not of a target class " + Arrays.toString(d.targetNames));
+            }
+            okModel = m;
+            okDef = d;
+        }
+        return t;
+    }
+
+    /** Checks every column and returns the stored values by column and row (null: row not written). */
+    Object[][] importAll() {
+        Object[][] stored = new Object[names.length][];
+        for (int k = 0; k < names.length; k++) {
+            AttributeDef[] defs = resolve(k);
+            In in = new In(k, defs[0]);
+            boolean[] mask = masks == null ? null : masks[k];
+            if (mask != null && mask.length != rows) {
+                throw fail(Math.min(mask.length, rows), k, defs[0], "the presence mask has " + mask.length
+                        + " rows, expected " + rows);
+            }
+            if (model != null && xs == null && (scalar(defs[0]) || pooled(defs[0], in))) {
+                // a creation's column of a primitive or pooled form goes whole, checked here row by row
+                AttributeDef d = defs[0];
+                for (int r = 0; r < rows; r++) {
+                    if (mask == null || mask[r]) {
+                        if (d.accessMode == AccessMode.Read) {
+                            throw fail(r, k, d, "it is read-only (access mode Read)");
+                        }
+                        if (in.rowOffsets != null) {
+                            checkPooled(r, k, d, (byte[]) (d.multi ? null : in.values), in.rowOffsets);
+                        }
+                    }
+                }
+                whole[k] = in.rowOffsets == null ? in.values : new Object[] {in.values, in.rowOffsets};
+                continue;
+            }
+            Object[] out = stored[k] = new Object[rows];
+            for (int r = 0; r < rows; r++) {
+                if (mask == null || mask[r]) {
+                    AttributeDef d = defs[model != null ? 0 : r];
+                    if (d.accessMode == AccessMode.Read) {
+                        throw fail(r, k, d, "it is read-only (access mode Read)");
+                    }
+                    out[r] = in.value(r, d);
+                }
+            }
+        }
+        return stored;
+    }
+
+    /**
+     * A single-valued String (given as UTF-8) or Binary, or a list of ints, doubles, dates or
+     * booleans: its column is a pool that takes {@code {flat, rowOffsets}} whole.
+     */
+    private static boolean pooled(AttributeDef d, In in) {
+        if (in.rowOffsets == null || in.elementOffsets != null) {
+            return false;
+        }
+        return d.multi ? d.type != AttributeType.String && d.type != AttributeType.Binary
+                && d.type != AttributeType.Relationship
+                : d.type == AttributeType.Binary || d.type == AttributeType.String && in.values instanceof byte[];
+    }
+
+    /** Row r of a pooled column: a text is well-formed UTF-8, a text or binary within the attribute's length. */
+    private void checkPooled(int r, int k, AttributeDef d, byte[] bytes, int[] rowOffsets) {
+        if (bytes == null) {
+            return;
+        }
+        int from = rowOffsets[r];
+        int to = rowOffsets[r + 1];
+        int n = to - from;
+        if (d.type == AttributeType.String) {
+            n = Utf8Columns.codePoints(bytes, from, to);
+            if (n < 0) { // names the bad byte
+                String s = decoded(r, k, d, bytes, from, to, "the value");
+                n = s.codePointCount(0, s.length());
+            }
+        }
+        if (d.length > 0 && n > d.length) {
+            throw fail(r, k, d, "holds at most " + d.length + (d.type == AttributeType.String ? " characters" : " bytes")
+                    + "; the value has " + n);
+        }
+    }
+
+    /** Row r of a whole column in its stored form, for a column that takes no whole write. */
+    private static Object storedAt(AttributeDef d, Object whole, int r) {
+        if (!(whole instanceof Object[])) {
+            return java.lang.reflect.Array.get(whole, r);
+        }
+        Object flat = ((Object[]) whole)[0];
+        int[] off = (int[]) ((Object[]) whole)[1];
+        if (d.type == AttributeType.String) {
+            return new String((byte[]) flat, off[r], off[r + 1] - off[r], java.nio.charset.StandardCharsets.UTF_8);
+        }
+        Object out = java.lang.reflect.Array.newInstance(flat.getClass().getComponentType(), off[r + 1] - off[r]);
+        System.arraycopy(flat, off[r], out, 0, off[r + 1] - off[r]);
+        return out;
+    }
+
+    /** A single-valued Integer, Double, Date or Boolean attribute: its column has a primitive form. */
+    private static boolean scalar(AttributeDef d) {
+        return !d.multi && d.type != AttributeType.String && d.type != AttributeType.Binary
+                && d.type != AttributeType.Relationship;
+    }
+
+    /**
+     * Writes a creation's primitive columns (checked) into rows {@code first ..} of the model's
+     * columns in one pass each, or value by value where a column takes no whole write.
+     */
+    void putWhole(int first, Instance[] created) {
+        for (int k = 0; k < names.length; k++) {
+            if (whole[k] == null || rows == 0) {
+                continue;
+            }
+            int p = positions[k][0];
+            boolean[] mask = masks == null ? null : masks[k];
+            if (!model.column(p).putAll(first, whole[k], mask, rows)) {
+                for (int r = 0; r < rows; r++) {
+                    if (mask == null || mask[r]) {
+                        created[r].put(p, storedAt(firstDefs[k], whole[k], r));
+                    }
+                }
+            }
+        }
+    }
+
+    /**
+     * A model's primitive column read whole into its form (has filled), or null when it is not
+     * one (the caller then reads value by value). No column yet: every row without a value.
+     */
+    private Object wholeColumn(AttributeDef d, int p, boolean[] has) {
+        boolean pool = d.multi ? d.type != AttributeType.String && d.type != AttributeType.Binary
+                && d.type != AttributeType.Relationship
+                : d.type == AttributeType.String || d.type == AttributeType.Binary;
+        if (model == null || rows == 0 || !scalar(d) && !pool) {
+            return null;
+        }
+        Column c = p < model.columns.length ? model.columns[p] : null;
+        if (c == null) {
+            Object empty = java.lang.reflect.Array.newInstance(valuesClass(d.type).getComponentType(), pool ? 0 : rows);
+            return pool ? new Object[] {empty, new int[rows + 1]} : empty;
+        }
+        Object all = c.fits() ? c.getAll(rows) : null;
+        for (int r = 0; all != null && r < rows; r++) {
+            has[r] = c.has(r);
+        }
+        return all;
+    }
+
+    /** Writes checked values; instances that got one and are not created become modified. */
+    void apply(Instance[] targets, Object[][] stored) {
+        boolean[] touched = new boolean[rows];
+        for (int k = 0; k < stored.length; k++) {
+            Object[] col = stored[k];
+            int[] pos = positions[k];
+            for (int r = 0; col != null && r < rows; r++) {
+                Object v = col[r];
+                if (v != null) {
+                    targets[r].put(pos[r], v == CLEAR ? null : v instanceof RowRef ? targets[((RowRef) v).row] : v);
+                    touched[r] = true;
+                }
+            }
+        }
+        for (int r = 0; r < rows; r++) {
+            Instance x = targets[r];
+            if (touched[r] && (x.state & Instance.CREATED) == 0) {
+                x.state |= Instance.MODIFIED;
+            }
+        }
+    }
+
+    /** exportAll's columns, their masks, their kinds and (with ids) the identifiers: see getWithMasks. */
+    Object[] exportWithMasks(boolean ids) {
+        int n = names.length;
+        boolean[][] present = new boolean[n][];
+        Object[] out = Arrays.copyOf(exportAll(present), 2 * n + 2);
+        System.arraycopy(present, 0, out, n, n);
+        int[] kinds = new int[n];
+        for (int k = 0; k < n; k++) {
+            AttributeDef d = firstDefs[k];
+            kinds[k] = 2 * d.type.ordinal() + (d.multi ? 1 : 0);
+        }
+        out[2 * n] = kinds;
+        if (ids) {
+            Utf8Columns.Out texts = new Utf8Columns.Out(8 * rows);
+            int[] offsets = new int[rows + 1];
+            for (int r = 0; r < rows; r++) {
+                Object id = xs[r].currentId();
+                if (id instanceof byte[]) {
+                    throw failId(r, null, xs[r].describe() + " has a byte[] identifier, which has no text form");
+                }
+                if (id != null && texts.append((String) id) >= 0) {
+                    throw failId(r, null, xs[r].describe() + " has an identifier that UTF-8 cannot carry");
+                }
+                offsets[r + 1] = texts.size();
+            }
+            out[2 * n + 1] = new Object[] {texts.bytes(), offsets};
+        }
+        return out;
+    }
+
+    Object[] exportAll(boolean[][] present) {
+        if (present != null && present.length != names.length) {
+            throw new IllegalArgumentException(op + ": " + names.length + " attributes, " + present.length
+                    + " presence masks");
+        }
+        Object[] out = new Object[names.length];
+        for (int k = 0; k < names.length; k++) {
+            AttributeDef[] defs = resolve(k);
+            int[] pos = positions[k];
+            boolean[] has = new boolean[rows];
+            Object all = wholeColumn(defs[0], rows == 0 ? -1 : pos[0], has);
+            if (all != null) {
+                out[k] = all;
+                if (present != null) {
+                    present[k] = has;
+                }
+                continue;
+            }
+            Object[] vs = new Object[rows];
+            for (int r = 0; r < rows; r++) {
+                vs[r] = xs[r].stored(pos[r]);
+                has[r] = vs[r] != null;
+            }
+            out[k] = export(defs[0], vs, k);
+            if (present != null) {
+                present[k] = has;
+            }
+        }
+        return out;
+    }
+
+    /** A column of stored values (null: none) in its form. */
+    private Object export(AttributeDef d, Object[] vs, int k) {
+        int n = vs.length;
+        if (!d.multi) {
+            switch (d.type) {
+                case Integer: {
+                    int[] a = new int[n];
+                    for (int r = 0; r < n; r++) {
+                        a[r] = vs[r] == null ? 0 : (Integer) vs[r];
+                    }
+                    return a;
+                }
+                case Double: {
+                    double[] a = new double[n];
+                    for (int r = 0; r < n; r++) {
+                        a[r] = vs[r] == null ? 0 : (Double) vs[r];
+                    }
+                    return a;
+                }
+                case Boolean: {
+                    boolean[] a = new boolean[n];
+                    for (int r = 0; r < n; r++) {
+                        a[r] = vs[r] != null && (Boolean) vs[r];
+                    }
+                    return a;
+                }
+                case Date: {
+                    long[] a = new long[n];
+                    for (int r = 0; r < n; r++) {
+                        a[r] = vs[r] == null ? 0 : (Long) vs[r];
+                    }
+                    return a;
+                }
+                case Relationship:
+                    return Arrays.copyOf(vs, n, Instance[].class);
+                default:
+                    break;
+            }
+        }
+        if (d.type == AttributeType.String) {
+            return utf8(d, vs, k);
+        }
+        int[] rowOffsets = new int[n + 1];
+        long total = 0;
+        for (int r = 0; r < n; r++) {
+            total += vs[r] == null ? 0 : d.multi ? java.lang.reflect.Array.getLength(vs[r]) : ((byte[]) vs[r]).length;
+            rowOffsets[r + 1] = (int) Math.min(total, Integer.MAX_VALUE);
+        }
+        if (total > Integer.MAX_VALUE - 16) {
+            throw fail(n - 1, k, d, "the column would exceed one Java array (" + total + " elements)");
+        }
+        int t = (int) total;
+        switch (d.type) {
+            case Binary:
+                if (!d.multi) {
+                    Object flat = new byte[t];
+                    for (int r = 0; r < n; r++) {
+                        put(vs[r], flat, rowOffsets[r]);
+                    }
+                    return new Object[] {flat, rowOffsets};
+                }
+                int[] elementOffsets = new int[t + 1];
+                long chars = 0;
+                for (int r = 0, e = 0; r < n; r++) {
+                    for (Object v : vs[r] == null ? new Object[0] : (Object[]) vs[r]) {
+                        chars += ((byte[]) v).length;
+                        elementOffsets[++e] = (int) Math.min(chars, Integer.MAX_VALUE);
+                    }
+                }
+                if (chars > Integer.MAX_VALUE - 16) {
+                    throw fail(n - 1, k, d, "the column would exceed one Java array (" + chars + " elements)");
+                }
+                Object flat = new byte[(int) chars];
+                for (int r = 0, e = 0; r < n; r++) {
+                    for (Object v : vs[r] == null ? new Object[0] : (Object[]) vs[r]) {
+                        put(v, flat, elementOffsets[e++]);
+                    }
+                }
+                return new Object[] {flat, elementOffsets, rowOffsets};
+            default:
+                Object flatValues = d.type == AttributeType.Relationship ? new Instance[t]
+                        : java.lang.reflect.Array.newInstance(valuesClass(d.type).getComponentType(), t);
+                for (int r = 0; r < n; r++) {
+                    if (vs[r] != null) {
+                        System.arraycopy(vs[r], 0, flatValues, rowOffsets[r], rowOffsets[r + 1] - rowOffsets[r]);
+                    }
+                }
+                return new Object[] {flatValues, rowOffsets};
+        }
+    }
+
+    private static void put(Object v, Object flat, int at) {
+        if (v != null) {
+            System.arraycopy(v, 0, flat, at, ((byte[]) v).length);
+        }
+    }
+
+    /** A String column as UTF-8: {byte[], int[] offsets} or {byte[], int[] byteOffsets, int[] rowOffsets}. */
+    private Object utf8(AttributeDef d, Object[] vs, int k) {
+        int n = vs.length;
+        long pieces = 0;
+        for (int r = 0; d.multi && r < n; r++) {
+            pieces += vs[r] == null ? 0 : ((String[]) vs[r]).length;
+        }
+        if (pieces > Integer.MAX_VALUE - 16) {
+            throw fail(n - 1, k, d, "the column would exceed one Java array (" + pieces + " elements)");
+        }
+        int[] rowOffsets = new int[n + 1];
+        int[] pieceOffsets = d.multi ? new int[(int) pieces + 1] : null;
+        Utf8Columns.Out out = new Utf8Columns.Out(16 * n);
+        for (int r = 0, e = 0; r < n; r++) {
+            if (!d.multi) {
+                append(out, (String) vs[r], r, k, d, -1);
+                rowOffsets[r + 1] = out.size();
+                continue;
+            }
+            String[] texts = vs[r] == null ? new String[0] : (String[]) vs[r];
+            for (int i = 0; i < texts.length; i++) {
+                append(out, texts[i], r, k, d, i);
+                pieceOffsets[++e] = out.size();
+            }
+            rowOffsets[r + 1] = e;
+        }
+        return d.multi ? new Object[] {out.bytes(), pieceOffsets, rowOffsets} : new Object[] {out.bytes(), rowOffsets};
+    }
+
+    private void append(Utf8Columns.Out out, String s, int r, int k, AttributeDef d, int element) {
+        if (s == null) {
+            return;
+        }
+        int bad;
+        try {
+            bad = out.append(s);
+        } catch (IllegalArgumentException e) {
+            throw fail(r, k, d, "the column would exceed one Java array");
+        }
+        if (bad >= 0) {
+            throw fail(r, k, d, where(element) + " holds an unpaired surrogate at index " + bad
+                    + ", which UTF-8 cannot carry");
+        }
+    }
+}
