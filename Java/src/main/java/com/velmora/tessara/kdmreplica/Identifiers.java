@@ -257,14 +257,17 @@ final class Identifiers {
 
         boolean matches(Identifiers ids, int row) {
             Column.Pooled c = kind == 1 ? ids.binaries : ids.texts;
-            if (!c.has(row)) {
+            if (row >= c.size.length) {
                 return false;
             }
+            // The size first: a row without a value of this column has size 0, so only an empty
+            // identifier needs the presence bit (one memory access less on the way to a match).
             int n = c.size[row];
             if (kind == 2) {
-                return n < 0 && odd.equals(c.odd[row]);
+                return n < 0 && c.has(row) && odd.equals(c.odd[row]);
             }
-            return n == length && Arrays.equals((byte[]) c.pool, c.at[row], c.at[row] + n, bytes, from, from + n);
+            return n == length && (n > 0 || c.has(row))
+                    && Arrays.equals((byte[]) c.pool, c.at[row], c.at[row] + n, bytes, from, from + n);
         }
     }
 }
