@@ -275,8 +275,51 @@ abstract class Column {
         return Math.max(need, Math.max(16, have + (have >> 1)));
     }
 
+    /** A column whose values sit in one array indexed by row (ints, 64-bit values, references). */
+    abstract static class InArray extends Column {
+        InArray(AttributeDef def) {
+            super(def);
+        }
+
+        /** The array of the values. */
+        abstract Object array();
+
+        /** Replaces the array of the values (with one of the same type). */
+        abstract void array(Object a);
+
+        private void copy(int length) {
+            Object a = array();
+            Object b = java.lang.reflect.Array.newInstance(a.getClass().getComponentType(), length);
+            System.arraycopy(a, 0, b, 0, Math.min(length, java.lang.reflect.Array.getLength(a)));
+            array(b);
+        }
+
+        @Override final int capacity() {
+            return java.lang.reflect.Array.getLength(array());
+        }
+
+        @Override final void resize(int rows) {
+            copy(rows);
+        }
+
+        @Override final void ensure(int rows) {
+            if (rows > capacity()) {
+                copy(grown(capacity(), rows));
+            }
+        }
+
+        @Override final void shift(int from, int to) {
+            System.arraycopy(array(), from, array(), to, 1);
+        }
+
+        @Override final long bytes() {
+            Object a = array();
+            return super.bytes() + 16 + (a instanceof long[] ? 8L : 4L) * java.lang.reflect.Array.getLength(a);
+        }
+    }
+
     /** Integer values, an {@code int[]}. */
-    static final class Ints extends Column {
+    static final class Ints extends InArray {
         int[] v = new int[0];
 
         Ints(AttributeDef def) {
@@ -320,31 +363,17 @@ abstract class Column {
             return out;
         }
 
-        @Override int capacity() {
-            return v.length;
+        @Override Object array() {
+            return v;
         }
 
-        @Override void resize(int rows) {
-            v = Arrays.copyOf(v, rows);
-        }
-
-        @Override void ensure(int rows) {
-            if (rows > v.length) {
-                v = Arrays.copyOf(v, grown(v.length, rows));
-            }
-        }
-
-        @Override void shift(int from, int to) {
-            v[to] = v[from];
-        }
-
-        @Override long bytes() {
-            return super.bytes() + 16 + 4L * v.length;
+        @Override void array(Object a) {
+            v = (int[]) a;
         }
     }
 
     /** Dates (milliseconds since 1970) or doubles (their bits), a {@code long[]}. */
-    static final class Longs extends Column {
+    static final class Longs extends InArray {
         private final boolean doubles;
         long[] v = new long[0];
 
@@ -398,26 +427,12 @@ abstract class Column {
             return out;
         }
 
-        @Override int capacity() {
-            return v.length;
+        @Override Object array() {
+            return v;
         }
 
-        @Override void resize(int rows) {
-            v = Arrays.copyOf(v, rows);
-        }
-
-        @Override void ensure(int rows) {
-            if (rows > v.length) {
-                v = Arrays.copyOf(v, grown(v.length, rows));
-            }
-        }
-
-        @Override void shift(int from, int to) {
-            v[to] = v[from];
-        }
-
-        @Override long bytes() {
-            return super.bytes() + 16 + 8L * v.length;
+        @Override void array(Object a) {
+            v = (long[]) a;
         }
     }
 
@@ -492,7 +507,7 @@ abstract class Column {
     }
 
     /** Values kept as references: relationship targets and multi-valued values (their stored arrays). */
-    static final class Refs extends Column {
+    static final class Refs extends InArray {
         Object[] v = new Object[0];
 
         Refs(AttributeDef def) {
@@ -507,30 +522,16 @@ abstract class Column {
             v[row] = stored;
         }
 
-        @Override int capacity() {
-            return v.length;
+        @Override Object array() {
+            return v;
         }
 
-        @Override void resize(int rows) {
-            v = Arrays.copyOf(v, rows);
-        }
-
-        @Override void ensure(int rows) {
-            if (rows > v.length) {
-                v = Arrays.copyOf(v, grown(v.length, rows));
-            }
-        }
-
-        @Override void shift(int from, int to) {
-            v[to] = v[from];
+        @Override void array(Object a) {
+            v = (Object[]) a;
         }
 
         @Override void erase(int row) {
             v[row] = null;
-        }
-
-        @Override long bytes() {
-            return super.bytes() + 16 + 4L * v.length;
         }
     }
 
