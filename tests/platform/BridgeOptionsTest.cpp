@@ -66,8 +66,13 @@ TEST(JvmOptions, EachVerdictIsTheLaunchersOwn)
   }
 }
 
-TEST(JvmOptions, TheLastSettingDecidesWhoKeepsTheSignalsAndSharingIsTheApplicationsWhenNamed)
+// The library's heap ratios must step aside when the application names either one: a lone
+// -XX:MaxHeapFreeRatio=20 beside the library's MinHeapFreeRatio=30 would end the process at start.
+TEST(JvmOptions, TheLastSettingDecidesWhoKeepsTheSignalsAndSharingAndHeapRatiosAreTheApplicationsWhenNamed)
 {
+  EXPECT_FALSE(VLXJBXDetail::NamesHeapFreeRatio({"-Xmx1g", "-XX:+UseG1GC"}));
+  EXPECT_TRUE(VLXJBXDetail::NamesHeapFreeRatio({"-XX:MaxHeapFreeRatio=20"}));
+  EXPECT_TRUE(VLXJBXDetail::NamesHeapFreeRatio({"-XX:MinHeapFreeRatio=50"}));
   EXPECT_FALSE(VLXJBXDetail::KeepsJvmSignals({}));
   EXPECT_TRUE(VLXJBXDetail::KeepsJvmSignals({"-Xrs", "-XX:-ReduceSignalUsage"}));
   EXPECT_FALSE(VLXJBXDetail::KeepsJvmSignals({"-XX:-ReduceSignalUsage", "-Xrs"}));
