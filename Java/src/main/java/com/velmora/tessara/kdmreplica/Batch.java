@@ -646,6 +646,7 @@ final class Batch {
 
     /** Writes checked values; instances that got one and are not created become modified. */
     void apply(Instance[] targets, Object[][] stored) {
+        roomFor(targets, stored);
         boolean[] touched = new boolean[rows];
         for (int k = 0; k < stored.length; k++) {
             Object[] col = stored[k];
@@ -664,6 +665,32 @@ final class Batch {
                 x.state |= Instance.MODIFIED;
             }
         }
+    }
+
+    /**
+     * Checks, before anything is written, that the pooled columns the values go to have room for
+     * them all (texts counted at 3 bytes a char, their most in UTF-8).
+     *
+     * @throws LimitExceededException naming the attribute when one has not
+     */
+    private void roomFor(Instance[] targets, Object[][] stored) {
+        java.util.IdentityHashMap<Column.Pooled, long[]> need = new java.util.IdentityHashMap<>();
+        for (int k = 0; k < stored.length; k++) {
+            Object[] col = stored[k];
+            for (int r = 0; col != null && r < rows; r++) {
+                Object v = col[r];
+                Instance x = targets[r];
+                if (v == null || v == CLEAR || v instanceof RowRef || v instanceof Instance || x.values != null) {
+                    continue;
+                }
+                Column c = x.model.column(positions[k][r]);
+                if (c instanceof Column.Pooled) {
+                    long n = v instanceof String ? 3L * ((String) v).length() : java.lang.reflect.Array.getLength(v);
+                    need.computeIfAbsent((Column.Pooled) c, p -> new long[1])[0] += n;
+                }
+            }
+        }
+        need.forEach((c, n) -> c.fits(n[0]));
     }
 
     /** exportAll's columns, their masks, their kinds and (with ids) the identifiers: see getWithMasks. */

@@ -583,27 +583,51 @@ abstract class Column {
         }
 
         @Override void save(int row, Object stored) {
+            // A text UTF-8 cannot hold exactly (an unpaired surrogate) is kept as its String.
+            Object b = text && wellFormed((String) stored) ? ((String) stored).getBytes(StandardCharsets.UTF_8) : stored;
+            boolean odd = text && b == stored;
+            if (!odd) {
+                fits(java.lang.reflect.Array.getLength(b)); // before anything changes
+            }
             if (has(row)) {
                 erase(row);
             }
-            Object b = stored;
-            if (text) {
-                String s = (String) stored;
-                if (!wellFormed(s)) {
-                    if (odd == null) {
-                        odd = new Object[at.length];
-                    }
-                    odd[row] = s;
-                    size[row] = -1;
-                    return;
+            if (odd) {
+                if (this.odd == null) {
+                    this.odd = new Object[at.length];
                 }
-                b = s.getBytes(StandardCharsets.UTF_8);
+                this.odd[row] = stored;
+                size[row] = -1;
+                return;
             }
             append(row, b, 0, java.lang.reflect.Array.getLength(b));
         }
 
+        /** The most elements one pool holds (a Java array's limit). */
+        static final int MOST = Integer.MAX_VALUE - 16;
+
+        /**
+         * Checks that {@code extra} more elements fit in the pool (packing it first when its
+         * garbage makes the difference), before anything changes.
+         *
+         * @throws LimitExceededException when they do not
+         */
+        void fits(long extra) {
+            if (used + extra <= MOST) {
+                return;
+            }
+            if ((long) used - garbage + extra <= MOST) {
+                pack((int) (used - garbage + extra));
+                return;
+            }
+            throw new LimitExceededException("attribute '" + def.qualifiedName() + "': the values of one model's"
+                    + " rows would take " + ((long) used - garbage + extra) + " " + (text ? "bytes of UTF-8" : "elements")
+                    + ", more than one column holds (" + MOST + "); spread them over more models", null);
+        }
+
         /** Stores bytes already in the pool's form (UTF-8 for a text) as a row's value; no index sees it. */
         void setRaw(int row, byte[] b, int from, int n) {
+            fits(n);
             ensure(row + 1);
             if (has(row)) {
                 erase(row);
@@ -623,6 +647,11 @@ abstract class Column {
                 return false;
             }
             int[] off = (int[]) a[1];
+            long total = 0;
+            for (int r = 0; r < n; r++) {
+                total += mask == null || mask[r] ? off[r + 1] - off[r] : 0;
+            }
+            fits(total);
             ensure(first + n);
             for (int r = 0; r < n; r++) {
                 if (mask == null || mask[r]) {
@@ -663,7 +692,7 @@ abstract class Column {
          * which the caller marks present.
          */
         void append(int row, Object b, int off, int n) {
-            if (used + n > room()) {
+            if ((long) used + n > room()) {
                 if (garbage > used / 2) {
                     pack(grown(used - garbage, used - garbage + n));
                 } else {

@@ -88,11 +88,16 @@ public final class Columns {
                 model.instances.append(x);
                 xs[i] = x;
             }
-            if (newIds != null) {
-                b.giveIds(first, newIds);
+            try {
+                if (newIds != null) {
+                    b.giveIds(first, newIds);
+                }
+                b.putWhole(first, xs);
+                b.apply(xs, stored);
+            } catch (RuntimeException e) { // a column past its limit: the new instances go again
+                model.instances.truncate(first);
+                throw e;
             }
-            b.putWhole(first, xs);
-            b.apply(xs, stored);
             return xs;
         } finally {
             l.unlock();
