@@ -25,6 +25,8 @@ final class BinaryFormat {
         AttributeType.Relationship};
     private static final Visibility[] VISIBILITIES = {Visibility.Public, Visibility.Protected, Visibility.Private};
     private static final AccessMode[] ACCESS_MODES = {AccessMode.ReadWrite, AccessMode.Read, AccessMode.Write};
+    /** The value kind of a single-valued String: its UTF-8 goes between a document and a column's pool untouched. */
+    private static final int TEXT = 2 * Arrays.asList(TYPES).indexOf(AttributeType.String);
     private static final ClassType[] CLASS_TYPES = {ClassType.Class, ClassType.Extension};
     private static final AggregationType[] AGGREGATIONS = {AggregationType.Shared, AggregationType.Composition};
 
@@ -510,7 +512,9 @@ final class BinaryFormat {
         }
         Object[] v = new Object[len];
         for (int p = 0; p < len; p++) {
-            v[p] = x.stored(p);
+            Column c = kinds[p] == TEXT && x.values == null ? x.model.columns[p] : null;
+            boolean raw = c instanceof Column.Pooled && c.has(x.pos) && ((Column.Pooled) c).size[x.pos] >= 0;
+            v[p] = raw ? c : x.stored(p); // a text that UTF-8 holds is written from the pool as it is
         }
         int bitmap = (len + 7) >>> 3;
         out.ensure(bitmap);
@@ -523,7 +527,12 @@ final class BinaryFormat {
         }
         out.n += bitmap; // complete before the values: writing them may hand the buffer to a sink
         for (int p = 0; p < len; p++) {
-            if (v[p] != null) {
+            if (v[p] instanceof Column.Pooled) { // as ByteOut.str writes a text that UTF-8 holds
+                Column.Pooled c = (Column.Pooled) v[p];
+                int n = c.size[x.pos];
+                out.uvar((long) n << 1);
+                out.raw((byte[]) c.pool, c.at[x.pos], n);
+            } else if (v[p] != null) {
                 VALUES[kinds[p]].put.put(out, v[p], index);
             }
         }
@@ -543,9 +552,34 @@ final class BinaryFormat {
         }
         in.pos += bitmap;
         for (int p = 0; p < len; p++) {
-            if ((in.b[at + (p >>> 3)] & 1 << (p & 7)) != 0) {
+            if ((in.b[at + (p >>> 3)] & 1 << (p & 7)) != 0 && !(kinds[p] == TEXT && rawText(in, x, p))) {
                 x.put(p, VALUES[kinds[p]].take.take(in, table, x, p));
             }
         }
+    }
+
+    /**
+     * Reads a text that is well-formed UTF-8 straight into the pool of a live instance's column
+     * (no String on the way); false, having read nothing, for anything else (UTF-16, malformed,
+     * truncated, an indexed column), which the value forms then read or refuse.
+     */
+    private static boolean rawText(ByteIn in, Instance x, int p) {
+        if (x.values != null) {
+            return false;
+        }
+        Column c = x.model.column(p);
+        if (!(c instanceof Column.Pooled) || c.index != null) {
+            return false;
+        }
+        int start = in.pos;
+        long tag = in.u32("a String value");
+        long n = tag >>> 1;
+        if ((tag & 1) != 0 || n > in.remaining() || Utf8Columns.codePoints(in.b, in.pos, in.pos + (int) n) < 0) {
+            in.pos = start;
+            return false;
+        }
+        ((Column.Pooled) c).setRaw(x.pos, in.b, in.pos, (int) n);
+        in.pos += (int) n;
+        return true;
     }
 }

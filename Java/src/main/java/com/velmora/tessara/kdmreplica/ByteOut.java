@@ -93,9 +93,13 @@ final class ByteOut {
     }
 
     void raw(byte[] a) {
-        ensure(a.length);
-        System.arraycopy(a, 0, b, n, a.length);
-        n += a.length;
+        raw(a, 0, a.length);
+    }
+
+    void raw(byte[] a, int from, int length) {
+        ensure(length);
+        System.arraycopy(a, from, b, n, length);
+        n += length;
     }
 
     void bin(byte[] a) {
