@@ -106,6 +106,9 @@ abstract class Column {
             shift(from, to);
             mark(to, true);
         } else {
+            if (to < capacity()) {
+                erase(to); // the row it lands on may hold what was moved from it
+            }
             mark(to, false);
         }
     }
@@ -234,11 +237,6 @@ abstract class Column {
     /** Makes the room exactly {@code rows} rows (not below the last present row). */
     abstract void resize(int rows);
 
-    /** Heap bytes held by the column, roughly (for figures). */
-    long bytes() {
-        return 16 + 8L * present.length;
-    }
-
     abstract Object load(int row);
 
     abstract void save(int row, Object stored);
@@ -257,26 +255,15 @@ abstract class Column {
     void after(int rows) {
     }
 
-    /** Whether UTF-8 holds the text exactly: every surrogate is half of a pair. */
-    static boolean wellFormed(String s) {
-        for (int i = 0, n = s.length(); i < n; i++) {
-            char c = s.charAt(i);
-            if (Character.isSurrogate(c)) {
-                if (!Character.isHighSurrogate(c) || i + 1 == n || !Character.isLowSurrogate(s.charAt(i + 1))) {
-                    return false;
-                }
-                i++;
-            }
-        }
-        return true;
-    }
-
     static int grown(int have, int need) {
         return Math.max(need, Math.max(16, have + (have >> 1)));
     }
 
     /** A column whose values sit in one array indexed by row (ints, 64-bit values, references). */
     abstract static class InArray extends Column {
+        /** One element of the array's type at its default value. */
+        private Object zero;
+
         InArray(AttributeDef def) {
             super(def);
         }
@@ -312,10 +299,39 @@ abstract class Column {
             System.arraycopy(array(), from, array(), to, 1);
         }
 
-        @Override final long bytes() {
-            Object a = array();
-            return super.bytes() + 16 + (a instanceof long[] ? 8L : 4L) * java.lang.reflect.Array.getLength(a);
+        /** A row without a value holds 0 (or null), so that a whole column reads out as it is. */
+        @Override final void erase(int row) {
+            if (zero == null) {
+                zero = java.lang.reflect.Array.newInstance(array().getClass().getComponentType(), 1);
+            }
+            System.arraycopy(zero, 0, array(), row, 1);
         }
+
+        /** {@link #putAll} of a batch column of this column's own array type. */
+        final boolean copyIn(int first, Object values, boolean[] mask, int n) {
+            if (values.getClass() != array().getClass() || index != null) {
+                return false;
+            }
+            ensure(first + n);
+            for (int r = 0; r < n; r++) { // runs of present rows in one copy each
+                int end = r;
+                while (end < n && (mask == null || mask[end])) {
+                    end++;
+                }
+                System.arraycopy(values, r, array(), first + r, end - r);
+                r = end;
+            }
+            markAll(first, mask, n);
+            return true;
+        }
+
+        /** {@link #getAll}: the first rows as they are (a row without a value holds 0). */
+        final Object copyOut(int count) {
+            Object out = java.lang.reflect.Array.newInstance(array().getClass().getComponentType(), count);
+            System.arraycopy(array(), 0, out, 0, Math.min(count, capacity())); // rows past the room have none
+            return out;
+        }
+
     }
 
     /** Integer values, an {@code int[]}. */
@@ -339,28 +355,11 @@ abstract class Column {
         }
 
         @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
-            if (!(values instanceof int[]) || index != null) {
-                return false;
-            }
-            ensure(first + n);
-            int[] a = (int[]) values;
-            if (mask == null) {
-                System.arraycopy(a, 0, v, first, n);
-            } else {
-                for (int r = 0; r < n; r++) {
-                    v[first + r] = mask[r] ? a[r] : v[first + r];
-                }
-            }
-            markAll(first, mask, n);
-            return true;
+            return copyIn(first, values, mask, n);
         }
 
         @Override Object getAll(int count) {
-            int[] out = Arrays.copyOf(v, count);
-            for (int r = 0; r < count; r++) {
-                out[r] = has(r) ? out[r] : 0;
-            }
-            return out;
+            return copyOut(count);
         }
 
         @Override Object array() {
@@ -399,13 +398,16 @@ abstract class Column {
         }
 
         @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
-            if (!(doubles ? values instanceof double[] : values instanceof long[]) || index != null) {
+            if (!doubles) {
+                return copyIn(first, values, mask, n);
+            }
+            if (!(values instanceof double[]) || index != null) {
                 return false;
             }
             ensure(first + n);
             for (int r = 0; r < n; r++) {
                 if (mask == null || mask[r]) {
-                    v[first + r] = doubles ? Double.doubleToRawLongBits(((double[]) values)[r]) : ((long[]) values)[r];
+                    v[first + r] = Double.doubleToRawLongBits(((double[]) values)[r]);
                 }
             }
             markAll(first, mask, n);
@@ -413,16 +415,12 @@ abstract class Column {
         }
 
         @Override Object getAll(int count) {
-            if (doubles) {
-                double[] out = new double[count];
-                for (int r = 0; r < count; r++) {
-                    out[r] = has(r) ? Double.longBitsToDouble(v[r]) : 0;
-                }
-                return out;
+            if (!doubles) {
+                return copyOut(count);
             }
-            long[] out = Arrays.copyOf(v, count);
-            for (int r = 0; r < count; r++) {
-                out[r] = has(r) ? out[r] : 0;
+            double[] out = new double[count];
+            for (int r = 0; r < Math.min(count, v.length); r++) {
+                out[r] = Double.longBitsToDouble(v[r]);
             }
             return out;
         }
@@ -501,9 +499,6 @@ abstract class Column {
             put(to, (bits[from >>> 6] & (1L << from)) != 0);
         }
 
-        @Override long bytes() {
-            return super.bytes() + 16 + 8L * bits.length;
-        }
     }
 
     /** Values kept as references: relationship targets and multi-valued values (their stored arrays). */
@@ -528,10 +523,6 @@ abstract class Column {
 
         @Override void array(Object a) {
             v = (Object[]) a;
-        }
-
-        @Override void erase(int row) {
-            v[row] = null;
         }
     }
 
@@ -584,7 +575,7 @@ abstract class Column {
 
         @Override void save(int row, Object stored) {
             // A text UTF-8 cannot hold exactly (an unpaired surrogate) is kept as its String.
-            Object b = text && wellFormed((String) stored) ? ((String) stored).getBytes(StandardCharsets.UTF_8) : stored;
+            Object b = text && Utf8Columns.unpairedAt((String) stored) < 0 ? ((String) stored).getBytes(StandardCharsets.UTF_8) : stored;
             boolean odd = text && b == stored;
             if (!odd) {
                 fits(java.lang.reflect.Array.getLength(b)); // before anything changes
@@ -777,10 +768,5 @@ abstract class Column {
             }
         }
 
-        @Override long bytes() {
-            int width = element == byte.class || element == boolean.class ? 1 : element == int.class ? 4 : 8;
-            return super.bytes() + 16 + (long) width * room() + 32 + 8L * at.length
-                    + (odd == null ? 0 : 16 + 4L * odd.length);
-        }
     }
 }

@@ -64,10 +64,12 @@ final class CommitChecks {
         AttributeDef[] layout = m.alignedTo;
         // Only the positions with something to check are looked at; a mandatory one alone needs no value loaded.
         int[] checked = new int[layout.length];
+        boolean[] load = new boolean[layout.length];
         int n = 0;
         for (int p = 0; p < layout.length; p++) {
             AttributeDef a = layout[p];
-            if (a.mandatory || a.unique || a.length > 0 || a.type == AttributeType.Relationship) {
+            load[p] = a.unique || a.length > 0 || a.type == AttributeType.Relationship;
+            if (load[p] || a.mandatory) {
                 checked[n++] = p;
             }
         }
@@ -75,13 +77,10 @@ final class CommitChecks {
             Instance x = s.items[k];
             for (int i = 0; i < n; i++) {
                 int p = checked[i];
-                AttributeDef a = layout[p];
-                boolean load = a.unique || a.length > 0 || a.type == AttributeType.Relationship;
-                Column col = m.columns[p];
-                if (load) {
-                    value(x, a, x.stored(p));
-                } else if (col == null || !col.has(k)) {
-                    value(x, a, null);
+                if (load[p]) {
+                    value(x, layout[p], x.stored(p));
+                } else if (m.columns[p] == null || !m.columns[p].has(k)) {
+                    value(x, layout[p], null);
                 }
             }
         }

@@ -156,13 +156,8 @@ final class Identifiers {
 
     /** A new table for the identifiers of the first {@code rows} rows, with room for {@code atLeast}. */
     private void rehash(int atLeast, int rows) {
-        int[] had = slots;
-        int n = 0;
-        for (int s : had) {
-            n += s != 0 ? 1 : 0;
-        }
         int size = 16;
-        while (size * 3L < Math.max(n, atLeast) * 4L + 4) {
+        while (size * 3L < Math.max(held, atLeast) * 4L + 4) { // held: at most the rows there will be
             size <<= 1;
         }
         slots = new int[size];
@@ -212,11 +207,6 @@ final class Identifiers {
         return h;
     }
 
-    /** Heap bytes held, roughly (for figures). */
-    long bytes() {
-        return texts.bytes() + binaries.bytes() + 16 + 4L * slots.length;
-    }
-
     /** An identifier looked for, in the form the rows keep it. */
     private static final class Probe {
         final int kind;
@@ -241,7 +231,7 @@ final class Identifiers {
                 kind = 1;
                 bytes = (byte[]) id;
                 odd = null;
-            } else if (Column.wellFormed((String) id)) {
+            } else if (Utf8Columns.unpairedAt((String) id) < 0) {
                 kind = 0;
                 bytes = ((String) id).getBytes(StandardCharsets.UTF_8);
                 odd = null;

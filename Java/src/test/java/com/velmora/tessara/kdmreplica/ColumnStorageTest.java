@@ -119,6 +119,15 @@ class ColumnStorageTest {
             }
             assertEquals(want, Arrays.asList(m.selectInstances(attrs[p].name, probe, false)), attrs[p].name);
         }
+        boolean[][] present = new boolean[2][];
+        Object[] whole = Columns.get(m, new String[] {"i", "t"}, present); // whole columns: 0 where no value
+        for (int row = 0; row < live.size(); row++) {
+            Object i = live.get(row).getValue("i");
+            Object t = live.get(row).getValue("t");
+            assertEquals(i == null ? 0 : (int) (Integer) i, ((int[]) whole[0])[row], "row " + row);
+            assertEquals(t == null ? 0 : ((Date) t).getTime(), ((long[]) whole[1])[row], "row " + row);
+            assertEquals(i != null, present[0][row]);
+        }
         for (RoundTripTest.Form f : new RoundTripTest.Form[] {RoundTripTest.Form.XML_STATES, RoundTripTest.Form.BINARY}) {
             RoundTripTest.same(r, f);
         }
