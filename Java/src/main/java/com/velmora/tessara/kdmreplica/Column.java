@@ -197,6 +197,28 @@ abstract class Column {
         return false;
     }
 
+    /**
+     * Puts the values of rows {@code [0, n)} of {@code from} (a column of this attribute made
+     * apart, without an index) in rows {@code [first, first + n)}, which hold no value yet. A
+     * column of the same kind copies them whole; an index, or another kind, takes them value by value.
+     */
+    void appendRows(int first, Column from, int n) {
+        for (int r = 0; r < n; r++) {
+            if (from.has(r)) {
+                set(first + r, from.load(r));
+            }
+        }
+    }
+
+    /** Marks the rows {@code first + r} where {@code from} has row r, for r in {@code [0, n)}. */
+    final void markFrom(int first, Column from, int n) {
+        for (int r = 0; r < n; r++) {
+            if (from.has(r)) {
+                mark(first + r, true);
+            }
+        }
+    }
+
     /** The values of rows {@code [0, count)} in their primitive form ({@code 0}/{@code false} where none), or null. */
     Object getAll(int count) {
         return null;
@@ -325,6 +347,17 @@ abstract class Column {
             return true;
         }
 
+        /** Copies the whole array: a row without a value holds 0 in either column. */
+        @Override void appendRows(int first, Column from, int n) {
+            if (index != null || from.getClass() != getClass() || ((InArray) from).array().getClass() != array().getClass()) {
+                super.appendRows(first, from, n);
+                return;
+            }
+            ensure(first + n);
+            System.arraycopy(((InArray) from).array(), 0, array(), first, Math.min(n, from.capacity()));
+            markFrom(first, from, n);
+        }
+
         /** {@link #getAll}: the first rows as they are (a row without a value holds 0). */
         final Object copyOut(int count) {
             Object out = java.lang.reflect.Array.newInstance(array().getClass().getComponentType(), count);
@@ -352,6 +385,13 @@ abstract class Column {
 
         @Override boolean holds(int row, Object query) {
             return query instanceof Integer && v[row] == (Integer) query;
+        }
+
+        /** Stores an int at a row, unboxed; no index sees it (the caller writes a column without one). */
+        void setInt(int row, int value) {
+            ensure(row + 1);
+            v[row] = value;
+            mark(row, true);
         }
 
         @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
@@ -387,6 +427,16 @@ abstract class Column {
 
         @Override void save(int row, Object stored) {
             v[row] = doubles ? Double.doubleToRawLongBits((Double) stored) : (Long) stored;
+        }
+
+        /**
+         * Stores a row's value as its 64 bits (milliseconds of a date, the raw bits of a double),
+         * unboxed; no index sees it (the caller writes a column without one).
+         */
+        void setBits(int row, long bits) {
+            ensure(row + 1);
+            v[row] = bits;
+            mark(row, true);
         }
 
         @Override boolean holds(int row, Object query) {
@@ -470,6 +520,28 @@ abstract class Column {
                 out[r] = has(r) && (bits[r >>> 6] & (1L << r)) != 0;
             }
             return out;
+        }
+
+        /** Stores a boolean at a row, unboxed; no index sees it (the caller writes a column without one). */
+        void setBoolean(int row, boolean value) {
+            ensure(row + 1);
+            put(row, value);
+            mark(row, true);
+        }
+
+        @Override void appendRows(int first, Column from, int n) {
+            if (index != null || !(from instanceof Booleans)) {
+                super.appendRows(first, from, n);
+                return;
+            }
+            ensure(first + n);
+            long[] b = ((Booleans) from).bits;
+            for (int r = 0; r < n; r++) {
+                if (from.has(r)) {
+                    put(first + r, (b[r >>> 6] & (1L << r)) != 0);
+                }
+            }
+            markFrom(first, from, n);
         }
 
         private void put(int row, boolean on) {
@@ -625,6 +697,36 @@ abstract class Column {
             }
             append(row, b, from, n);
             mark(row, true);
+        }
+
+        /**
+         * Stores the first {@code n} elements of {@code elements} (an array of the pool's type) as a
+         * row's value: a list, or a text's UTF-8; no index sees it.
+         */
+        void setElements(int row, Object elements, int n) {
+            fits(n);
+            ensure(row + 1);
+            if (has(row)) {
+                erase(row);
+            }
+            append(row, elements, 0, n);
+            mark(row, true);
+        }
+
+        @Override void appendRows(int first, Column from, int n) {
+            Pooled f = from instanceof Pooled ? (Pooled) from : null;
+            if (index != null || f == null || f.pool.getClass() != pool.getClass() || f.odd != null) {
+                super.appendRows(first, from, n);
+                return;
+            }
+            fits(f.used - f.garbage);
+            ensure(first + n);
+            for (int r = 0; r < n; r++) {
+                if (f.has(r)) {
+                    append(first + r, f.pool, f.at[r], f.size[r]);
+                }
+            }
+            markFrom(first, from, n);
         }
 
         /**

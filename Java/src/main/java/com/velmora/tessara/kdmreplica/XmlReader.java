@@ -8,6 +8,7 @@ import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.HashMap;
+import java.util.IdentityHashMap;
 import java.util.List;
 import javax.xml.stream.XMLStreamConstants;
 
@@ -36,12 +37,15 @@ final class XmlReader {
 
     /**
      * The instances of the document by key. Keys of the form the writer makes ("i" and a number
-     * from 1 without leading zeros) are found by their number in an array, as long as the numbers
-     * stay below twice the count of keys (plus a margin); every other key is found in a map.
+     * from 1 without leading zeros) are found by their number in an array, counted from the first
+     * such key (a document's second part starts far from 1), as long as the numbers stay below
+     * twice the count of keys (plus a margin) past it; every other key is found in a map.
      */
     private static final class Keys {
         private Instance[] byNumber = new Instance[1024];
         private int count;
+        /** The number of the key at {@code byNumber[0]}: the first key of the writer's form; -1 before it. */
+        private int first = -1;
         private final HashMap<String, Instance> others = new HashMap<>();
 
         /** The number of a key of the writer's form, or -1. */
@@ -61,9 +65,18 @@ final class XmlReader {
             return v;
         }
 
+        /** The index of a key in {@link #byNumber} (when it is that long), or -1. */
+        private int index(String key) {
+            int n = number(key);
+            return n >= 0 && n >= first && first >= 0 ? n - first : -1;
+        }
+
         /** Adds a key; false when it is taken already. */
         boolean add(String key, Instance x) {
-            int k = number(key);
+            if (first < 0) {
+                first = number(key);
+            }
+            int k = index(key);
             if (k >= byNumber.length && k < 2L * count + 1024) {
                 byNumber = Arrays.copyOf(byNumber, Math.max(k + 1, byNumber.length + (byNumber.length >> 1)));
             }
@@ -81,7 +94,7 @@ final class XmlReader {
         }
 
         Instance get(String key) {
-            int k = number(key);
+            int k = index(key);
             Instance x = k >= 0 && k < byNumber.length ? byNumber[k] : null;
             return x != null ? x : others.get(key);
         }
@@ -113,27 +126,132 @@ final class XmlReader {
         }
     }
 
-    /** Values of a multi-valued attribute being collected. */
+    /**
+     * Values of a multi-valued attribute being collected for one instance, reused from instance
+     * to instance: numbers, dates and booleans in an array of their primitive type (the form of
+     * the column's pool), the others as objects.
+     */
     private static final class Collect {
+        /** The number of the instance whose values these are ({@link #instanceNumber}). */
+        int instance = -1;
+        int count;
+        int[] ints = new int[8];
+        double[] doubles = new double[8];
+        long[] longs = new long[8];
+        boolean[] booleans = new boolean[8];
         final ArrayList<Object> items = new ArrayList<>();
         boolean nil;
-        int line;
-        int column;
+
+        void start(int instance) {
+            this.instance = instance;
+            count = 0;
+            items.clear();
+            nil = false;
+        }
+
+        private int room() {
+            return count < ints.length ? count : Math.max(16, 2 * count);
+        }
+
+        void add(int v) {
+            if (count == ints.length) {
+                ints = Arrays.copyOf(ints, room());
+            }
+            ints[count++] = v;
+        }
+
+        void add(double v) {
+            if (count == doubles.length) {
+                doubles = Arrays.copyOf(doubles, room());
+            }
+            doubles[count++] = v;
+        }
+
+        void add(long v) {
+            if (count == longs.length) {
+                longs = Arrays.copyOf(longs, room());
+            }
+            longs[count++] = v;
+        }
+
+        void add(boolean v) {
+            if (count == booleans.length) {
+                booleans = Arrays.copyOf(booleans, room());
+            }
+            booleans[count++] = v;
+        }
+
+        void add(Object v) {
+            items.add(v);
+            count++;
+        }
+
+        /** The collected numbers, dates or booleans: the array they are in (its first {@link #count}), or a copy of just them. */
+        Object elements(AttributeType t, boolean copy) {
+            switch (t) {
+                case Integer: return copy ? Arrays.copyOf(ints, count) : ints;
+                case Double: return copy ? Arrays.copyOf(doubles, count) : doubles;
+                case Date: return copy ? Arrays.copyOf(longs, count) : longs;
+                default: return copy ? Arrays.copyOf(booleans, count) : booleans;
+            }
+        }
+    }
+
+    /**
+     * The values of one model's instances of a document's second part, in columns of their own
+     * (row r: its r-th instance that is not deleted), added after the model's rows at the join.
+     */
+    private static final class Shadow {
+        final Model model;
+        final Column[] columns;
+        int rows;
+
+        Shadow(Model model) {
+            this.model = model;
+            this.columns = new Column[model.alignedTo.length];
+        }
+
+        Column column(int p) {
+            Column c = columns[p];
+            return c != null ? c : (columns[p] = Column.of(model.alignedTo[p]));
+        }
+
+        /** Puts the rows after the model's first {@code base} rows. */
+        void appendTo(int base) {
+            for (int p = 0; p < columns.length; p++) {
+                if (columns[p] != null) {
+                    model.column(p).appendRows(base, columns[p], rows);
+                }
+            }
+        }
     }
 
     /**
      * The instances of a document's second part ({@link SplitRead}), made apart in document
      * order, each with its state read (in its state field) and the identifier and key adding it
-     * needs.
+     * needs; the values of those not deleted wait in their model's {@link Shadow}.
      */
     private static final class Drafts {
         final ArrayList<Instance> made = new ArrayList<>();
         final ArrayList<Object> ids = new ArrayList<>();
         final ArrayList<String> keys = new ArrayList<>();
+        final IdentityHashMap<Model, Shadow> shadows = new IdentityHashMap<>();
     }
 
     /** The second part's instances, when this reader reads one; null when it adds to {@link #st}. */
     private final Drafts drafts;
+
+    // The instance being read.
+    /** Its number in this read, from 1. */
+    private int instanceNumber;
+    /** Its row in the columns that take its values directly: its model's, or its model's {@link Shadow}. */
+    private int row;
+    /** Its model's {@link Shadow}, for an instance of a second part that is not deleted; else null. */
+    private Shadow shadow;
+    /** By layout position: the number of the last instance given a single value there. */
+    private int[] given = new int[0];
+    /** By layout position: the values of a multi-valued attribute being collected. */
+    private Collect[] collects = new Collect[0];
 
     private XmlReader(Staging st, XmlInput.In in) {
         this.st = st;
@@ -321,6 +439,11 @@ final class XmlReader {
     /** Adds the instances of a document's second part after this part's, with their keys and references. */
     private void add(XmlReader second) {
         Drafts d = second.drafts;
+        int[] base = new int[d.shadows.size()];
+        int s = 0;
+        for (Shadow h : d.shadows.values()) { // the rows before this part's: its own follow them
+            base[s++] = h.model.instances.count;
+        }
         for (int i = 0, n = d.made.size(); i < n; i++) {
             Instance x = d.made.get(i);
             byte state = x.state;
@@ -330,6 +453,10 @@ final class XmlReader {
             if (key != null && !keys.add(key, x)) {
                 throw new SplitRead.Failed(null); // the one-part read names the key and its place
             }
+        }
+        s = 0;
+        for (Shadow h : d.shadows.values()) {
+            h.appendTo(base[s++]);
         }
         refs.addAll(second.refs);
     }
@@ -413,32 +540,44 @@ final class XmlReader {
             }
         }
         Instance x;
+        shadow = null;
         if (drafts != null) {
-            x = new Instance(m, m.alignedTo.length);
+            // its values wait in its model's shadow columns; a deleted instance keeps its own
+            x = new Instance(m, deleted ? m.alignedTo.length : 0);
             x.state = (byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)
                     | (deleted ? Instance.DELETED : 0));
+            if (!deleted) {
+                x.values = null;
+                shadow = drafts.shadows.computeIfAbsent(m, Shadow::new);
+                row = shadow.rows++;
+            }
             drafts.made.add(x);
             drafts.ids.add(id);
             drafts.keys.add(key);
-            key = null; // added with the instance
         } else {
             try {
                 x = st.newInstance(m, id, created, modified, deleted);
             } catch (IllegalArgumentException ex) {
                 throw new XmlDocumentException(in.source, line, column, ex.getMessage(), ex);
             }
+            row = x.pos;
         }
         if (key != null && !keys.add(key, x)) {
             throw new XmlDocumentException(in.source, line, column, "instance of '" + cls + "': key '"
                     + XmlNames.clip(key) + "' is used twice in the document", null);
         }
+        instanceNumber++;
         values(x, m, cls);
     }
 
     private void values(Instance x, Model m, String cls) {
         AttributeDef[] layout = m.alignedTo;
         AttributeDef[] named = m.classDef.layout;
-        Collect[] multi = null;
+        if (given.length < layout.length) {
+            given = new int[layout.length];
+            collects = Arrays.copyOf(collects, layout.length);
+        }
+        boolean multi = false;
         int expected = 0; // values come in layout order when written by this package: try that first
         while (in.nextTag("instance of", cls) == XMLStreamConstants.START_ELEMENT) {
             String n = in.r.getLocalName();
@@ -453,50 +592,69 @@ final class XmlReader {
             AttributeDef def = layout[p];
             expected = def.multi ? p : p + 1;
             if (!def.multi) {
-                if (x.stored(p) != null) {
+                if (given[p] == instanceNumber) {
                     throw in.fail("attribute '" + def.qualifiedName() + "' is single-valued but is given more than"
                             + " one value");
                 }
-                Object v = item(x, def, null);
-                if (v instanceof RefKey) {
-                    refs.add(new PendingRef(x, p, new RefKey[] {(RefKey) v}));
-                }
-                // a pending reference holds its key until resolve() puts the target in its place
-                x.put(p, v);
+                given[p] = instanceNumber;
+                item(x, def, p, null);
                 continue;
             }
-            if (multi == null) {
-                multi = new Collect[layout.length];
-            }
-            Collect c = multi[p];
+            Collect c = collects[p];
             if (c == null) {
-                c = multi[p] = new Collect();
-                c.line = in.line();
-                c.column = in.column();
+                c = collects[p] = new Collect();
             }
-            Object v = item(x, def, c);
-            if (v != null) {
-                c.items.add(v);
+            if (c.instance != instanceNumber) {
+                c.start(instanceNumber);
+                multi = true;
             }
-            if (c.nil && !c.items.isEmpty()) {
+            item(x, def, p, c);
+            if (c.nil && c.count > 0) {
                 throw in.fail("attribute '" + def.qualifiedName() + "': an empty value (xsi:nil) cannot stand beside"
                         + " other values");
             }
         }
-        if (multi != null) {
-            for (int p = 0; p < multi.length; p++) {
-                if (multi[p] != null) {
-                    store(x, layout[p], p, multi[p]);
-                }
+        for (int p = 0; multi && p < layout.length; p++) {
+            Collect c = collects[p];
+            if (c != null && c.instance == instanceNumber) {
+                store(x, layout[p], p, c);
             }
         }
     }
 
     /**
-     * Reads one value element (the reader is on its start tag and ends on its end tag). Returns the
-     * stored form of one value, a {@link RefKey} for a relationship, or null for an xsi:nil.
+     * The column that takes the value of {@code x} at layout position {@code p} directly, at row
+     * {@link #row}: its model's (a live instance; not when the column has an index, which a value
+     * passes through {@link Instance#put}) or its shadow's; null when x keeps its own values.
      */
-    private Object item(Instance x, AttributeDef def, Collect c) {
+    private Column direct(Instance x, int p) {
+        if (shadow != null) {
+            return shadow.column(p);
+        }
+        if (x.values != null) {
+            return null;
+        }
+        Column c = x.model.column(p);
+        return c.index == null ? c : null;
+    }
+
+    /** Stores a value (stored form) of the instance being read. */
+    private void put(Instance x, int p, Object stored) {
+        Column c = direct(x, p);
+        if (c != null) {
+            c.set(row, stored);
+        } else {
+            x.put(p, stored);
+        }
+    }
+
+    /**
+     * Reads one value element (the reader is on its start tag and ends on its end tag) and stores
+     * it: a single value in the instance's column, unboxed where its type allows; one of a
+     * multi-valued attribute in {@code c}. An xsi:nil adds nothing to {@code c}. A relationship
+     * value whose target is read already is stored as it; any other waits for {@link #resolve}.
+     */
+    private void item(Instance x, AttributeDef def, int p, Collect c) {
         String esc = null;
         String bits = null;
         String ref = null;
@@ -527,7 +685,7 @@ final class XmlReader {
                 throw in.fail("attribute '" + def.qualifiedName() + "' is single-valued: xsi:nil (an empty array) is"
                         + " only for multi-valued attributes; leave the element out for no value");
             }
-            if (!c.items.isEmpty() || c.nil) {
+            if (c.count > 0 || c.nil) {
                 throw in.fail("attribute '" + def.qualifiedName() + "': an empty value (xsi:nil) cannot stand beside"
                         + " other values");
             }
@@ -536,7 +694,7 @@ final class XmlReader {
             if (!t.isEmpty() || esc != null || ref != null || bits != null) {
                 throw in.fail("attribute '" + def.qualifiedName() + "': an element with xsi:nil has no content");
             }
-            return null;
+            return;
         }
         javax.xml.stream.Location at = in.r.getLocation();
         int line = at.getLineNumber();
@@ -551,26 +709,82 @@ final class XmlReader {
             text = in.valueText(def);
         }
         try {
+            Column to = c == null ? direct(x, p) : null;
             switch (def.type) {
-                case Integer: return ValueTexts.parseInt(in.chars, in.charCount);
-                case Double: return ValueTexts.parseDouble(in.chars, in.charCount, bits);
-                case Boolean: return ValueTexts.parseBoolean(in.chars, in.charCount);
-                case Date: return ValueTexts.parseDate(in.chars, in.charCount);
-                case Binary: return ValueTexts.parseBinary(text);
+                case Integer: {
+                    int v = ValueTexts.parseInt(in.chars, in.charCount);
+                    if (c != null) {
+                        c.add(v);
+                    } else if (to != null) {
+                        ((Column.Ints) to).setInt(row, v);
+                    } else {
+                        x.put(p, v);
+                    }
+                    return;
+                }
+                case Double: {
+                    double v = ValueTexts.parseDouble(in.chars, in.charCount, bits);
+                    if (c != null) {
+                        c.add(v);
+                    } else if (to != null) {
+                        ((Column.Longs) to).setBits(row, Double.doubleToRawLongBits(v));
+                    } else {
+                        x.put(p, v);
+                    }
+                    return;
+                }
+                case Boolean: {
+                    boolean v = ValueTexts.parseBoolean(in.chars, in.charCount);
+                    if (c != null) {
+                        c.add(v);
+                    } else if (to != null) {
+                        ((Column.Booleans) to).setBoolean(row, v);
+                    } else {
+                        x.put(p, v);
+                    }
+                    return;
+                }
+                case Date: {
+                    long v = ValueTexts.parseDate(in.chars, in.charCount);
+                    if (c != null) {
+                        c.add(v);
+                    } else if (to != null) {
+                        ((Column.Longs) to).setBits(row, v);
+                    } else {
+                        x.put(p, v);
+                    }
+                    return;
+                }
+                case Binary:
+                    one(x, p, c, ValueTexts.parseBinary(text));
+                    return;
                 case String:
                     if (esc == null) {
-                        return text;
+                        one(x, p, c, text);
+                        return;
                     }
                     if (!text.isEmpty()) {
                         throw new IllegalArgumentException("a value given in 'esc' has no content");
                     }
-                    return XmlNames.unescape(esc);
+                    one(x, p, c, XmlNames.unescape(esc));
+                    return;
                 default:
                     if (ref == null || !text.isBlank()) {
                         throw new IllegalArgumentException("a relationship value is an empty element with a 'ref'"
                                 + " to the key of an instance of the document");
                     }
-                    return new RefKey(ref, line, column);
+                    RefKey k = new RefKey(ref, line, column);
+                    if (c != null) {
+                        c.add(k);
+                        return;
+                    }
+                    Instance t = target(def, k);
+                    if (t != null) {
+                        put(x, p, t);
+                    } else {
+                        refs.add(new PendingRef(x, p, new RefKey[] {k}));
+                    }
+                    return;
             }
         } catch (IllegalArgumentException ex) {
             if (ex instanceof XmlDocumentException) {
@@ -581,57 +795,58 @@ final class XmlReader {
         }
     }
 
+    /** A value kept as an object: stored, or collected into {@code c}. */
+    private void one(Instance x, int p, Collect c, Object v) {
+        if (c != null) {
+            c.add(v);
+        } else {
+            put(x, p, v);
+        }
+    }
+
+    /**
+     * The instance a reference names when it is read already and of a target class; else null,
+     * and the reference waits for {@link #resolve} (which names what is wrong with it).
+     */
+    private Instance target(AttributeDef def, RefKey k) {
+        Instance t = keys.get(k.key);
+        return t != null && Values.isTarget(def.targetNames, t.model.classDef, target.models) ? t : null;
+    }
+
     private void store(Instance x, AttributeDef def, int p, Collect c) {
-        List<Object> items = c.items;
-        int n = items.size();
+        int n = c.count;
         switch (def.type) {
-            case Integer: {
-                int[] a = new int[n];
-                for (int i = 0; i < n; i++) {
-                    a[i] = (Integer) items.get(i);
-                }
-                x.put(p, a);
-                break;
-            }
-            case Double: {
-                double[] a = new double[n];
-                for (int i = 0; i < n; i++) {
-                    a[i] = (Double) items.get(i);
-                }
-                x.put(p, a);
-                break;
-            }
+            case Integer:
+            case Double:
+            case Date:
             case Boolean: {
-                boolean[] a = new boolean[n];
-                for (int i = 0; i < n; i++) {
-                    a[i] = (Boolean) items.get(i);
+                Column to = direct(x, p);
+                if (to != null) {
+                    ((Column.Pooled) to).setElements(row, c.elements(def.type, false), n);
+                } else {
+                    x.put(p, c.elements(def.type, true));
                 }
-                x.put(p, a);
-                break;
-            }
-            case Date: {
-                long[] a = new long[n];
-                for (int i = 0; i < n; i++) {
-                    a[i] = (Long) items.get(i);
-                }
-                x.put(p, a);
                 break;
             }
             case String:
-                x.put(p, items.toArray(new String[0]));
+                put(x, p, c.items.toArray(new String[0]));
                 break;
             case Binary:
-                x.put(p, items.toArray(new byte[0][]));
+                put(x, p, c.items.toArray(new byte[0][]));
                 break;
-            default:
-                if (n == 0) {
-                    x.put(p, new Instance[0]);
+            default: {
+                RefKey[] k = c.items.toArray(new RefKey[0]);
+                Instance[] targets = new Instance[n];
+                for (int i = 0; i < n && (targets[i] = target(def, k[i])) != null; i++) {
+                    // every target read already: stored as they are
+                }
+                if (n == 0 || targets[n - 1] != null) {
+                    put(x, p, targets);
                 } else {
-                    RefKey[] k = items.toArray(new RefKey[0]);
-                    x.put(p, k);
                     refs.add(new PendingRef(x, p, k));
                 }
                 break;
+            }
         }
     }
 
