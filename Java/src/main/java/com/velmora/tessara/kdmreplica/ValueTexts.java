@@ -266,6 +266,61 @@ final class ValueTexts {
         return Base64.getEncoder().encodeToString(b);
     }
 
+    /** The value of each base64 character (A-Z a-z 0-9 + /), -1 for any other below 128. */
+    private static final byte[] BASE64 = new byte[128];
+
+    static {
+        java.util.Arrays.fill(BASE64, (byte) -1);
+        String alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < alphabet.length(); i++) {
+            BASE64[alphabet.charAt(i)] = (byte) i;
+        }
+    }
+
+    /** The value of a base64 character, or -1. */
+    private static int base64(char c) {
+        return c < 128 ? BASE64[c] : -1;
+    }
+
+    /**
+     * {@link #parseBinary(String)} of the first {@code n} characters of {@code c}: base64 as the
+     * writer writes it (groups of four, padded, no whitespace, no stray bits in the padding) is
+     * decoded here, anything else the general way.
+     */
+    static byte[] parseBinary(char[] c, int n) {
+        int pad = n >= 4 && c[n - 1] == '=' ? c[n - 2] == '=' ? 2 : 1 : 0;
+        if (n % 4 == 0) {
+            byte[] out = new byte[n / 4 * 3 - pad];
+            int o = 0;
+            int bad = 0;
+            for (int i = 0; i < n - 4; i += 4) {
+                int v = base64(c[i]) << 18 | base64(c[i + 1]) << 12 | base64(c[i + 2]) << 6 | base64(c[i + 3]);
+                bad |= v; // negative when any character is not base64
+                out[o++] = (byte) (v >> 16);
+                out[o++] = (byte) (v >> 8);
+                out[o++] = (byte) v;
+            }
+            if (n > 0 && bad >= 0) {
+                int i = n - 4;
+                int v = base64(c[i]) << 18 | base64(c[i + 1]) << 12 | (pad < 2 ? base64(c[i + 2]) : 0) << 6
+                        | (pad < 1 ? base64(c[i + 3]) : 0);
+                if (v >= 0 && (pad == 0 || (v & (pad == 1 ? 0xFF : 0xFFFF)) == 0)) {
+                    out[o++] = (byte) (v >> 16);
+                    if (pad < 2) {
+                        out[o++] = (byte) (v >> 8);
+                    }
+                    if (pad < 1) {
+                        out[o] = (byte) v;
+                    }
+                    return out;
+                }
+            } else if (n == 0) {
+                return out;
+            }
+        }
+        return parseBinary(new String(c, 0, n));
+    }
+
     /** @throws IllegalArgumentException for a text that is not base64 */
     static byte[] parseBinary(String text) {
         String t = text;

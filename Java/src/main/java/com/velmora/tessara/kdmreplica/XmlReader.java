@@ -33,7 +33,7 @@ final class XmlReader {
     private final Replica target;
     private final XmlInput.In in;
     private final Keys keys = new Keys();
-    private final List<PendingRef> refs = new ArrayList<>();
+    private final Pending refs = new Pending();
 
     /**
      * The instances of the document by key. Keys of the form the writer makes ("i" and a number
@@ -93,36 +93,90 @@ final class XmlReader {
             return true;
         }
 
-        Instance get(String key) {
-            int k = index(key);
+        /** The instance of a key given by its {@link #number} (-1: none) or, when that is not in the array, by its text. */
+        Instance get(int n, Object key) {
+            int k = n >= 0 && n >= first && first >= 0 ? n - first : -1;
             Instance x = k >= 0 && k < byNumber.length ? byNumber[k] : null;
-            return x != null ? x : others.get(key);
+            return x != null || others.isEmpty() ? x : others.get(key != null ? key : "i" + n);
+        }
+
+        Instance get(RefKey key) {
+            return get(key.number, key.key);
         }
     }
 
-    /** One reference as read: the key and where it stands. */
+    /** One reference as read: the key (and its number, {@link Keys#number}) and where it stands. */
     private static final class RefKey {
         final String key;
+        final int number;
         final int line;
         final int column;
 
         RefKey(String key, int line, int column) {
+            this(key, Keys.number(key), line, column);
+        }
+
+        private RefKey(String key, int number, int line, int column) {
             this.key = key;
+            this.number = number;
             this.line = line;
             this.column = column;
         }
     }
 
-    /** A relationship value waiting for its targets' keys to be known. */
-    private static final class PendingRef {
-        final Instance from;
-        final int position;
-        final RefKey[] keys;
+    /**
+     * The relationship values waiting for their targets' keys to be known, in document order, in
+     * arrays rather than objects (a large document holds many): one entry per value, a single
+     * one by its key's number, a multi-valued one by its keys.
+     */
+    private static final class Pending {
+        int count;
+        Instance[] from = new Instance[16];
+        int[] position = new int[16];
+        int[] number = new int[16];
+        int[] line = new int[16];
+        int[] column = new int[16];
+        /**
+         * null for a single value whose key is of the writer's form (its number says it all), the
+         * key of any other single value, the {@code RefKey[]} of a multi-valued one.
+         */
+        Object[] keys = new Object[16];
 
-        PendingRef(Instance from, int position, RefKey[] keys) {
-            this.from = from;
-            this.position = position;
-            this.keys = keys;
+        void add(Instance x, int p, RefKey k) {
+            add(x, p, k.number, k.line, k.column, k.number >= 0 ? null : k.key);
+        }
+
+        void add(Instance x, int p, RefKey[] k) {
+            add(x, p, -1, 0, 0, k);
+        }
+
+        private void add(Instance x, int p, int n, int l, int c, Object k) {
+            if (count == from.length) {
+                int size = 2 * count;
+                from = Arrays.copyOf(from, size);
+                position = Arrays.copyOf(position, size);
+                number = Arrays.copyOf(number, size);
+                line = Arrays.copyOf(line, size);
+                column = Arrays.copyOf(column, size);
+                keys = Arrays.copyOf(keys, size);
+            }
+            from[count] = x;
+            position[count] = p;
+            number[count] = n;
+            line[count] = l;
+            column[count] = c;
+            keys[count++] = k;
+        }
+
+        void addAll(Pending o) {
+            for (int i = 0; i < o.count; i++) {
+                add(o.from[i], o.position[i], o.number[i], o.line[i], o.column[i], o.keys[i]);
+            }
+        }
+
+        /** The key of entry i, a single value's. */
+        RefKey keyOf(int i) {
+            return new RefKey(keys[i] == null ? "i" + number[i] : (String) keys[i], number[i], line[i], column[i]);
         }
     }
 
@@ -699,9 +753,10 @@ final class XmlReader {
         javax.xml.stream.Location at = in.r.getLocation();
         int line = at.getLineNumber();
         int column = at.getColumnNumber();
-        // numbers, booleans and dates are read from the characters, without a String
+        // numbers, booleans, dates and binaries are read from the characters, without a String
         boolean chars = def.type == AttributeType.Integer || def.type == AttributeType.Double
-                || def.type == AttributeType.Boolean || def.type == AttributeType.Date;
+                || def.type == AttributeType.Boolean || def.type == AttributeType.Date
+                || def.type == AttributeType.Binary;
         String text = null;
         if (chars) {
             in.valueChars(def);
@@ -756,7 +811,7 @@ final class XmlReader {
                     return;
                 }
                 case Binary:
-                    one(x, p, c, ValueTexts.parseBinary(text));
+                    one(x, p, c, ValueTexts.parseBinary(in.chars, in.charCount));
                     return;
                 case String:
                     if (esc == null) {
@@ -782,7 +837,7 @@ final class XmlReader {
                     if (t != null) {
                         put(x, p, t);
                     } else {
-                        refs.add(new PendingRef(x, p, new RefKey[] {k}));
+                        refs.add(x, p, k);
                     }
                     return;
             }
@@ -809,8 +864,26 @@ final class XmlReader {
      * and the reference waits for {@link #resolve} (which names what is wrong with it).
      */
     private Instance target(AttributeDef def, RefKey k) {
-        Instance t = keys.get(k.key);
-        return t != null && Values.isTarget(def.targetNames, t.model.classDef, target.models) ? t : null;
+        Instance t = keys.get(k);
+        return t != null && isTarget(def, t) ? t : null;
+    }
+
+    /** The attribute and class of the last target found allowed: references to one class come in runs. */
+    private AttributeDef allowedFor;
+    private ClassDef allowed;
+
+    /** Whether {@code t} may be a target of {@code def}. */
+    private boolean isTarget(AttributeDef def, Instance t) {
+        ClassDef c = t.model.classDef;
+        if (def == allowedFor && c == allowed) {
+            return true;
+        }
+        if (!Values.isTarget(def.targetNames, c, target.models)) {
+            return false;
+        }
+        allowedFor = def;
+        allowed = c;
+        return true;
     }
 
     private void store(Instance x, AttributeDef def, int p, Collect c) {
@@ -843,7 +916,7 @@ final class XmlReader {
                 if (n == 0 || targets[n - 1] != null) {
                     put(x, p, targets);
                 } else {
-                    refs.add(new PendingRef(x, p, k));
+                    refs.add(x, p, k);
                 }
                 break;
             }
@@ -854,26 +927,38 @@ final class XmlReader {
 
     /** Resolves the relationship values, checking each target against the attribute's target classes. */
     private void resolve() {
-        for (PendingRef r : refs) {
-            AttributeDef def = r.from.model.alignedTo[r.position];
-            Instance[] targets = new Instance[r.keys.length];
-            for (int i = 0; i < targets.length; i++) {
-                RefKey k = r.keys[i];
-                Instance t = keys.get(k.key);
-                if (t == null) {
-                    throw new XmlDocumentException(in.source, k.line, k.column, "instance "
-                            + r.from.describe() + ": attribute '" + def.qualifiedName() + "' refers to key '"
-                            + XmlNames.clip(k.key) + "', which no instance of the document has", null);
-                }
-                if (!Values.isTarget(def.targetNames, t.model.classDef, target.models)) {
-                    throw new XmlDocumentException(in.source, k.line, k.column, "instance "
-                            + r.from.describe() + ": attribute '" + def.qualifiedName() + "' refers to key '"
-                            + XmlNames.clip(k.key) + "', an instance of class '" + t.model.classDef.name
-                            + "', not of a target class " + Arrays.toString(def.targetNames), null);
-                }
-                targets[i] = t;
+        for (int e = 0; e < refs.count; e++) {
+            Instance from = refs.from[e];
+            int position = refs.position[e];
+            AttributeDef def = from.model.alignedTo[position];
+            Object k = refs.keys[e];
+            if (!(k instanceof RefKey[])) {
+                Instance t = keys.get(refs.number[e], k);
+                from.put(position, t != null && isTarget(def, t) ? t : resolved(from, def, refs.keyOf(e)));
+                continue;
             }
-            r.from.put(r.position, def.multi ? targets : targets[0]);
+            RefKey[] named = (RefKey[]) k;
+            Instance[] targets = new Instance[named.length];
+            for (int i = 0; i < targets.length; i++) {
+                targets[i] = resolved(from, def, named[i]);
+            }
+            from.put(position, targets);
         }
+    }
+
+    /** The target of a reference of {@code from}; a key no instance has, or one of no target class, is refused. */
+    private Instance resolved(Instance from, AttributeDef def, RefKey k) {
+        Instance t = keys.get(k);
+        if (t == null) {
+            throw new XmlDocumentException(in.source, k.line, k.column, "instance " + from.describe() + ": attribute '"
+                    + def.qualifiedName() + "' refers to key '" + XmlNames.clip(k.key) + "', which no instance of the"
+                    + " document has", null);
+        }
+        if (!isTarget(def, t)) {
+            throw new XmlDocumentException(in.source, k.line, k.column, "instance " + from.describe() + ": attribute '"
+                    + def.qualifiedName() + "' refers to key '" + XmlNames.clip(k.key) + "', an instance of class '"
+                    + t.model.classDef.name + "', not of a target class " + Arrays.toString(def.targetNames), null);
+        }
+        return t;
     }
 }
