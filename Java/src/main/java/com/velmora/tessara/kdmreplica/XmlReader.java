@@ -300,6 +300,9 @@ final class XmlReader {
     private int instanceNumber;
     /** Its row in the columns that take its values directly: its model's, or its model's {@link Shadow}. */
     private int row;
+    /** The class name of the last instance read and its model. */
+    private String lastClass;
+    private Model lastModel;
     /** Its model's {@link Shadow}, for an instance of a second part that is not deleted; else null. */
     private Shadow shadow;
     /** By layout position: the number of the last instance given a single value there. */
@@ -546,7 +549,8 @@ final class XmlReader {
             throw in.fail("element " + in.qname() + " (namespace '" + in.nsOf() + "') is not an instance of the"
                     + " replica namespace");
         }
-        Model m = target.models.byName.get(cls);
+        // the parser gives one String per name: instances of one class come in runs
+        Model m = cls == lastClass ? lastModel : target.models.byName.get(cls);
         if (m == null) {
             throw in.fail("unknown class '" + cls + "': replica '" + target.name + "' has no such class");
         }
@@ -593,6 +597,8 @@ final class XmlReader {
                             + " id, idEsc, idBin, state)");
             }
         }
+        lastClass = cls;
+        lastModel = m;
         Instance x;
         shadow = null;
         if (drafts != null) {
@@ -610,7 +616,8 @@ final class XmlReader {
             drafts.keys.add(key);
         } else {
             try {
-                x = st.newInstance(m, id, created, modified, deleted);
+                // a live instance's values go to its model's columns: only a deleted one needs its own
+                x = st.add(new Instance(m, deleted ? m.alignedTo.length : 0), id, created, modified, deleted);
             } catch (IllegalArgumentException ex) {
                 throw new XmlDocumentException(in.source, line, column, ex.getMessage(), ex);
             }

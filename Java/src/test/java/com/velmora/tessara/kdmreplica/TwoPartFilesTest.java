@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.*;
 
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.Arrays;
 import java.util.Date;
 import java.util.function.UnaryOperator;
 import org.junit.jupiter.api.AfterEach;
@@ -115,6 +116,44 @@ class TwoPartFilesTest {
             IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
                     () -> read(p, false, split(0.3)), (String) f[0]);
             assertEquals(expected, e.getMessage(), (String) f[0]);
+        }
+    }
+
+    /**
+     * Every type's edge values (single and multi-valued, no value, empty lists, deleted instances)
+     * read in two parts are the replica read whole. Populated into a replica with an index on every
+     * attribute, the indexes find the rows of both parts; a populate that fails at its last
+     * reference, both parts in the columns already, leaves that replica as it was.
+     */
+    @Test
+    void everyTypeReadInTwoPartsIsReadWholeAndAFailedPopulateChangesNothing() throws Exception {
+        Path f = dir.resolve("sample.xml");
+        Fx.sample(false).writeXmlFile(f.toString(), true, true);
+        String expected = whole(f, false);
+        for (int p = 1; p < 20; p++) {
+            assertEquals(expected, read(f, false, split(p / 20.0)), "split near " + p / 20.0);
+        }
+        Replica into = Fx.replica("into", SCHEMA);
+        Model items = into.getModels().getItem("Item");
+        String[] attributes = {"n", "s", "t", "d", "f", "b", "peer", "peers"};
+        for (String a : attributes) {
+            items.createIndex(a);
+        }
+        Tuning.run(split(0.5), () -> into.populatesFromXmlFile(file.toString()));
+        String before = dump(into);
+        String again = text.replaceAll(" id=\"id\\d+\"", ""); // its instances again, without identifiers
+        int last = again.lastIndexOf("ref=\"");
+        Path broken = Files.writeString(dir.resolve("broken.xml"),
+                again.substring(0, last) + again.substring(last).replaceFirst("ref=\"i\\d+\"", "ref=\"i999\""));
+        throwsWith(XmlDocumentException.class,
+                () -> Tuning.run(split(0.5), () -> into.populatesFromXmlFile(broken.toString())), "'i999'");
+        assertEquals(before, dump(into));
+        for (int i = 0; i < items.getInstances().getCount(); i++) {
+            Instance x = items.getInstances().getItem(i);
+            for (String a : new String[] {"n", "s", "d", "b", "peer"}) {
+                Object v = x.getValue(a);
+                assertTrue(v == null || Arrays.asList(items.selectInstances(a, v, false)).contains(x), a + " of " + i);
+            }
         }
     }
 
