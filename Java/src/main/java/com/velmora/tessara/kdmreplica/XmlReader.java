@@ -65,39 +65,48 @@ final class XmlReader {
             return v;
         }
 
-        /** The index of a key in {@link #byNumber} (when it is that long), or -1. */
-        private int index(String key) {
-            int n = number(key);
+        /** The index of a key's {@link #number} in {@link #byNumber} (when it is that long), or -1. */
+        private int index(int n) {
             return n >= 0 && n >= first && first >= 0 ? n - first : -1;
+        }
+
+        /** A key's text: {@code key}, or when that is null, the one of the writer's form its number {@code n} says. */
+        private static String text(int n, String key) {
+            return key != null ? key : "i" + n;
         }
 
         /** Adds a key; false when it is taken already. */
         boolean add(String key, Instance x) {
+            return add(number(key), key, x);
+        }
+
+        /** {@link #add(String, Instance)} of a key given by its {@link #number} and, unless that says it, its text. */
+        boolean add(int n, String key, Instance x) {
             if (first < 0) {
-                first = number(key);
+                first = n;
             }
-            int k = index(key);
+            int k = index(n);
             if (k >= byNumber.length && k < 2L * count + 1024) {
                 byNumber = Arrays.copyOf(byNumber, Math.max(k + 1, byNumber.length + (byNumber.length >> 1)));
             }
             if (k >= 0 && k < byNumber.length) {
                 // a key may have gone to the map before the array reached its number
-                if (byNumber[k] != null || !others.isEmpty() && others.containsKey(key)) {
+                if (byNumber[k] != null || !others.isEmpty() && others.containsKey(text(n, key))) {
                     return false;
                 }
                 byNumber[k] = x;
-            } else if (others.putIfAbsent(key, x) != null) {
+            } else if (others.putIfAbsent(text(n, key), x) != null) {
                 return false;
             }
             count++;
             return true;
         }
 
-        /** The instance of a key given by its {@link #number} (-1: none) or, when that is not in the array, by its text. */
-        Instance get(int n, Object key) {
-            int k = n >= 0 && n >= first && first >= 0 ? n - first : -1;
+        /** The instance of a key given by its {@link #number} (-1: none) and, unless that says it, its text. */
+        Instance get(int n, String key) {
+            int k = index(n);
             Instance x = k >= 0 && k < byNumber.length ? byNumber[k] : null;
-            return x != null || others.isEmpty() ? x : others.get(key != null ? key : "i" + n);
+            return x != null || others.isEmpty() ? x : others.get(text(n, key));
         }
 
         Instance get(RefKey key) {
@@ -176,7 +185,7 @@ final class XmlReader {
 
         /** The key of entry i, a single value's. */
         RefKey keyOf(int i) {
-            return new RefKey(keys[i] == null ? "i" + number[i] : (String) keys[i], number[i], line[i], column[i]);
+            return new RefKey(Keys.text(number[i], (String) keys[i]), number[i], line[i], column[i]);
         }
     }
 
@@ -281,15 +290,82 @@ final class XmlReader {
     }
 
     /**
+     * Texts one after another in one array, for the many that a large document's second part
+     * keeps until the join: no String each waits in the heap, for the collector to copy.
+     */
+    private static final class Texts {
+        private char[] chars = new char[1 << 12];
+        private int used;
+        private int[] ends = new int[64];
+        private int count;
+
+        /** Adds a text; returns its index. */
+        int add(String t) {
+            int n = t.length();
+            if (n > chars.length - used) {
+                chars = Arrays.copyOf(chars, (int) Math.min(Integer.MAX_VALUE - 16, Math.max((long) used + n,
+                        2L * chars.length)));
+            }
+            t.getChars(0, n, chars, used);
+            used += n;
+            if (count == ends.length) {
+                ends = Arrays.copyOf(ends, 2 * count);
+            }
+            ends[count] = used;
+            return count++;
+        }
+
+        String get(int i) {
+            int from = i == 0 ? 0 : ends[i - 1];
+            return new String(chars, from, ends[i] - from);
+        }
+    }
+
+    /**
      * The instances of a document's second part ({@link SplitRead}), made apart in document
      * order, each with its state read (in its state field) and the identifier and key adding it
      * needs; the values of those not deleted wait in their model's {@link Shadow}.
      */
     private static final class Drafts {
         final ArrayList<Instance> made = new ArrayList<>();
-        final ArrayList<Object> ids = new ArrayList<>();
-        final ArrayList<String> keys = new ArrayList<>();
+        /** By instance, its identifier: -1 none, i >= 0 text i of {@link #idTexts}, -2 - j {@code binaryIds} j. */
+        private int[] id = new int[64];
+        /** By instance, its key: -1 none, n >= 0 the number of a key of the writer's form, -2 - j text j of {@link #keyTexts}. */
+        private int[] key = new int[64];
+        private final Texts idTexts = new Texts();
+        private final Texts keyTexts = new Texts();
+        private final ArrayList<Object> binaryIds = new ArrayList<>();
         final IdentityHashMap<Model, Shadow> shadows = new IdentityHashMap<>();
+
+        void add(Instance x, Object i, String k) {
+            int at = made.size();
+            made.add(x);
+            if (at == id.length) {
+                id = Arrays.copyOf(id, 2 * at);
+                key = Arrays.copyOf(key, 2 * at);
+            }
+            if (i instanceof String) {
+                id[at] = idTexts.add((String) i);
+            } else if (i != null) {
+                binaryIds.add(i);
+                id[at] = -1 - binaryIds.size();
+            } else {
+                id[at] = -1;
+            }
+            int n = k == null ? -1 : Keys.number(k);
+            key[at] = k == null ? -1 : n >= 0 ? n : -2 - keyTexts.add(k);
+        }
+
+        Object id(int at) {
+            int i = id[at];
+            return i >= 0 ? idTexts.get(i) : i == -1 ? null : binaryIds.get(-2 - i);
+        }
+
+        /** Adds instance {@code at}'s key, if it has one, to {@code keys}; false when the key is taken. */
+        boolean addKey(int at, Keys keys) {
+            int k = key[at];
+            return k == -1 || keys.add(Math.max(k, -1), k >= 0 ? null : keyTexts.get(-2 - k), made.get(at));
+        }
     }
 
     /** The second part's instances, when this reader reads one; null when it adds to {@link #st}. */
@@ -504,10 +580,9 @@ final class XmlReader {
         for (int i = 0, n = d.made.size(); i < n; i++) {
             Instance x = d.made.get(i);
             byte state = x.state;
-            st.add(x, d.ids.get(i), (state & Instance.CREATED) != 0,
+            st.add(x, d.id(i), (state & Instance.CREATED) != 0,
                     (state & Instance.MODIFIED) != 0, (state & Instance.DELETED) != 0);
-            String key = d.keys.get(i);
-            if (key != null && !keys.add(key, x)) {
+            if (!d.addKey(i, keys)) {
                 throw new SplitRead.Failed(null); // the one-part read names the key and its place
             }
         }
@@ -611,9 +686,7 @@ final class XmlReader {
                 shadow = drafts.shadows.computeIfAbsent(m, Shadow::new);
                 row = shadow.rows++;
             }
-            drafts.made.add(x);
-            drafts.ids.add(id);
-            drafts.keys.add(key);
+            drafts.add(x, id, key);
         } else {
             try {
                 // a live instance's values go to its model's columns: only a deleted one needs its own
@@ -940,7 +1013,7 @@ final class XmlReader {
             AttributeDef def = from.model.alignedTo[position];
             Object k = refs.keys[e];
             if (!(k instanceof RefKey[])) {
-                Instance t = keys.get(refs.number[e], k);
+                Instance t = keys.get(refs.number[e], (String) k);
                 from.put(position, t != null && isTarget(def, t) ? t : resolved(from, def, refs.keyOf(e)));
                 continue;
             }
