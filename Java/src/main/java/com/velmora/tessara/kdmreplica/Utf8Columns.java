@@ -78,6 +78,30 @@ final class Utf8Columns {
         return d.flush(out).isError() ? in.position() - from : -1;
     }
 
+    /**
+     * Writes the UTF-8 of {@code c[0 .. n)} into {@code out} (room for {@code 3 * n} bytes) and
+     * returns its length; -1, for a text with a surrogate, which the caller encodes from its String.
+     */
+    static int encodeBmp(char[] c, int n, byte[] out) {
+        int o = 0;
+        for (int i = 0; i < n; i++) {
+            char ch = c[i];
+            if (ch < 0x80) {
+                out[o++] = (byte) ch;
+            } else if (ch < 0x800) {
+                out[o++] = (byte) (0xC0 | ch >> 6);
+                out[o++] = (byte) (0x80 | ch & 0x3F);
+            } else if (Character.isSurrogate(ch)) {
+                return -1;
+            } else {
+                out[o++] = (byte) (0xE0 | ch >> 12);
+                out[o++] = (byte) (0x80 | ch >> 6 & 0x3F);
+                out[o++] = (byte) (0x80 | ch & 0x3F);
+            }
+        }
+        return o;
+    }
+
     /** Where the first unpaired surrogate of {@code s} is (a char index), or -1 when UTF-8 carries {@code s} exactly. */
     static int unpairedAt(String s) {
         for (int i = 0, n = s.length(); i < n; i++) {

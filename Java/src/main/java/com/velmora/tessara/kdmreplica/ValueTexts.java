@@ -3,6 +3,7 @@ package com.velmora.tessara.kdmreplica;
 import java.time.DateTimeException;
 import java.time.LocalDateTime;
 import java.time.ZoneOffset;
+import java.util.Arrays;
 import java.util.Base64;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -270,7 +271,7 @@ final class ValueTexts {
     private static final byte[] BASE64 = new byte[128];
 
     static {
-        java.util.Arrays.fill(BASE64, (byte) -1);
+        Arrays.fill(BASE64, (byte) -1);
         String alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         for (int i = 0; i < alphabet.length(); i++) {
             BASE64[alphabet.charAt(i)] = (byte) i;
@@ -284,41 +285,51 @@ final class ValueTexts {
 
     /**
      * {@link #parseBinary(String)} of the first {@code n} characters of {@code c}: base64 as the
-     * writer writes it (groups of four, padded, no whitespace, no stray bits in the padding) is
-     * decoded here, anything else the general way.
+     * writer writes it is decoded here ({@link #decodeBase64}), anything else the general way.
      */
     static byte[] parseBinary(char[] c, int n) {
-        int pad = n >= 4 && c[n - 1] == '=' ? c[n - 2] == '=' ? 2 : 1 : 0;
-        if (n % 4 == 0) {
-            byte[] out = new byte[n / 4 * 3 - pad];
-            int o = 0;
-            int bad = 0;
-            for (int i = 0; i < n - 4; i += 4) {
-                int v = base64(c[i]) << 18 | base64(c[i + 1]) << 12 | base64(c[i + 2]) << 6 | base64(c[i + 3]);
-                bad |= v; // negative when any character is not base64
-                out[o++] = (byte) (v >> 16);
-                out[o++] = (byte) (v >> 8);
-                out[o++] = (byte) v;
-            }
-            if (n > 0 && bad >= 0) {
-                int i = n - 4;
-                int v = base64(c[i]) << 18 | base64(c[i + 1]) << 12 | (pad < 2 ? base64(c[i + 2]) : 0) << 6
-                        | (pad < 1 ? base64(c[i + 3]) : 0);
-                if (v >= 0 && (pad == 0 || (v & (pad == 1 ? 0xFF : 0xFFFF)) == 0)) {
-                    out[o++] = (byte) (v >> 16);
-                    if (pad < 2) {
-                        out[o++] = (byte) (v >> 8);
-                    }
-                    if (pad < 1) {
-                        out[o] = (byte) v;
-                    }
-                    return out;
-                }
-            } else if (n == 0) {
-                return out;
-            }
+        byte[] out = new byte[n / 4 * 3];
+        int length = decodeBase64(c, n, out);
+        return length < 0 ? parseBinary(new String(c, 0, n)) : Arrays.copyOf(out, length);
+    }
+
+    /**
+     * Decodes the first {@code n} characters of {@code c} into {@code out} (room for {@code n / 4 * 3}
+     * bytes) when they are base64 as the writer writes it: groups of four, padded, no whitespace, no
+     * stray bits in the padding. Returns the bytes' count; -1 for any other text, which {@link
+     * #parseBinary(String)} reads or refuses.
+     */
+    static int decodeBase64(char[] c, int n, byte[] out) {
+        if (n % 4 != 0) {
+            return -1;
         }
-        return parseBinary(new String(c, 0, n));
+        if (n == 0) {
+            return 0;
+        }
+        int pad = c[n - 1] == '=' ? c[n - 2] == '=' ? 2 : 1 : 0;
+        int o = 0;
+        int bad = 0;
+        for (int i = 0; i < n - 4; i += 4) {
+            int v = base64(c[i]) << 18 | base64(c[i + 1]) << 12 | base64(c[i + 2]) << 6 | base64(c[i + 3]);
+            bad |= v; // negative when any character is not base64
+            out[o++] = (byte) (v >> 16);
+            out[o++] = (byte) (v >> 8);
+            out[o++] = (byte) v;
+        }
+        int i = n - 4;
+        int v = base64(c[i]) << 18 | base64(c[i + 1]) << 12 | (pad < 2 ? base64(c[i + 2]) : 0) << 6
+                | (pad < 1 ? base64(c[i + 3]) : 0);
+        if ((bad | v) < 0 || pad > 0 && (v & (pad == 1 ? 0xFF : 0xFFFF)) != 0) {
+            return -1;
+        }
+        out[o++] = (byte) (v >> 16);
+        if (pad < 2) {
+            out[o++] = (byte) (v >> 8);
+        }
+        if (pad < 1) {
+            out[o++] = (byte) v;
+        }
+        return o;
     }
 
     /** @throws IllegalArgumentException for a text that is not base64 */

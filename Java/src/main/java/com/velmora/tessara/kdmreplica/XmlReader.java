@@ -833,10 +833,8 @@ final class XmlReader {
         javax.xml.stream.Location at = in.r.getLocation();
         int line = at.getLineNumber();
         int column = at.getColumnNumber();
-        // numbers, booleans, dates and binaries are read from the characters, without a String
-        boolean chars = def.type == AttributeType.Integer || def.type == AttributeType.Double
-                || def.type == AttributeType.Boolean || def.type == AttributeType.Date
-                || def.type == AttributeType.Binary;
+        // values are read from the characters, without a String (but for texts a column cannot take as they are)
+        boolean chars = def.type != AttributeType.Relationship;
         String text = null;
         if (chars) {
             in.valueChars(def);
@@ -890,18 +888,27 @@ final class XmlReader {
                     }
                     return;
                 }
-                case Binary:
-                    one(x, p, c, ValueTexts.parseBinary(in.chars, in.charCount));
+                case Binary: {
+                    int n = in.charCount;
+                    if (c == null && to != null && n <= 1 << 16) { // decoded into the room for texts, then stored
+                        int bytes = ValueTexts.decodeBase64(in.chars, n, room(n));
+                        if (bytes >= 0) {
+                            ((Column.Pooled) to).setElements(row, utf8, bytes);
+                            return;
+                        }
+                    }
+                    one(x, p, c, ValueTexts.parseBinary(in.chars, n));
                     return;
+                }
                 case String:
-                    if (esc == null) {
-                        one(x, p, c, text);
-                        return;
+                    if (esc != null) {
+                        if (in.charCount > 0) {
+                            throw new IllegalArgumentException("a value given in 'esc' has no content");
+                        }
+                        one(x, p, c, XmlNames.unescape(esc));
+                    } else if (to == null || !utf8(in.chars, in.charCount, (Column.Pooled) to)) {
+                        one(x, p, c, new String(in.chars, 0, in.charCount));
                     }
-                    if (!text.isEmpty()) {
-                        throw new IllegalArgumentException("a value given in 'esc' has no content");
-                    }
-                    one(x, p, c, XmlNames.unescape(esc));
                     return;
                 default:
                     if (ref == null || !text.isBlank()) {
@@ -928,6 +935,30 @@ final class XmlReader {
             throw new XmlDocumentException(in.source, line, column, "instance " + x.describe() + ": attribute '"
                     + def.qualifiedName() + "': " + ex.getMessage(), ex);
         }
+    }
+
+    /** Room for the UTF-8 of a text value, or the bytes of a binary one. */
+    private byte[] utf8 = new byte[256];
+
+    /** {@link #utf8}, with room for the UTF-8 of {@code n} characters. */
+    private byte[] room(int n) {
+        if (utf8.length < 3 * n) {
+            utf8 = new byte[3 * n];
+        }
+        return utf8;
+    }
+
+    /**
+     * Stores a text given as characters in a text column as its UTF-8; false for a text with a
+     * surrogate, or a long one (the room stays small).
+     */
+    private boolean utf8(char[] text, int n, Column.Pooled to) {
+        int bytes = n > 1 << 16 ? -1 : Utf8Columns.encodeBmp(text, n, room(n));
+        if (bytes < 0) {
+            return false;
+        }
+        to.setElements(row, utf8, bytes);
+        return true;
     }
 
     /** A value kept as an object: stored, or collected into {@code c}. */

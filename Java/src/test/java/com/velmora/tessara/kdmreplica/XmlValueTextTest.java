@@ -2,10 +2,12 @@ package com.velmora.tessara.kdmreplica;
 
 import static org.junit.jupiter.api.Assertions.*;
 
+import java.nio.charset.StandardCharsets;
 import java.time.Instant;
 import java.time.LocalDate;
 import java.time.ZoneOffset;
 import java.time.format.DateTimeFormatter;
+import java.util.Arrays;
 import java.util.Random;
 import java.util.concurrent.Callable;
 import org.junit.jupiter.api.Test;
@@ -70,6 +72,34 @@ class XmlValueTextTest {
         } else {
             assertEquals(kind.equals("int") ? (Object) Integer.parseInt(value) : kind.equals("double")
                     ? (Object) bits(Double.parseDouble(value)) : (Object) Boolean.parseBoolean(value), got[0]);
+        }
+    }
+
+    /** Base64 as written is decoded on the quick paths (a new array, or into given room); any other text as the general rules read or refuse it. */
+    @ParameterizedTest(name = "\"{0}\"")
+    @ValueSource(strings = {"", "AA==", "AAA=", "AAAA", "/+9z", "QR==", "QUJDRQ=", "QUJD", "QUJDRA", "QUJD\nRA==",
+        " QUJD ", "QU=D", "====", "A===", "QUJ!", "Q\u00e9JD", "QUJDRA==QUJD", "QUJDRA==", "QUJDRUY="})
+    void binariesAreReadOrRefusedAlikeByAllPaths(String text) {
+        Object whole = answer(() -> ValueTexts.parseBinary(text));
+        Object quick = answer(() -> ValueTexts.parseBinary(chars(text), text.length()));
+        assertEquals(whole instanceof byte[] ? Arrays.toString((byte[]) whole) : whole,
+                quick instanceof byte[] ? Arrays.toString((byte[]) quick) : quick);
+        byte[] room = new byte[3 * text.length()];
+        int n = ValueTexts.decodeBase64(chars(text), text.length(), room);
+        if (n >= 0) {
+            assertArrayEquals(ValueTexts.parseBinary(text), Arrays.copyOf(room, n));
+        }
+    }
+
+    /** Texts go to UTF-8 from their characters as the JDK encodes them; a surrogate sends them the String way. */
+    @ParameterizedTest(name = "\"{0}\"")
+    @ValueSource(strings = {"", "plain", "\u0000\u007f", "\u0080\u07ff\u0800", "\ufffd\uffff", "pair \ud83d\ude00", "lone \udc00"})
+    void textsAreEncodedAsTheJdkEncodesThem(String text) {
+        byte[] room = new byte[3 * text.length()];
+        int n = Utf8Columns.encodeBmp(chars(text), text.length(), room);
+        assertEquals(text.chars().anyMatch(c -> Character.isSurrogate((char) c)) ? -1 : text.getBytes(StandardCharsets.UTF_8).length, n);
+        if (n >= 0) {
+            assertArrayEquals(text.getBytes(StandardCharsets.UTF_8), Arrays.copyOf(room, n));
         }
     }
 
