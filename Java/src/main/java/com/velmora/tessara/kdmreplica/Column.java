@@ -389,7 +389,9 @@ abstract class Column {
 
         /** Stores an int at a row, unboxed; no index sees it (the caller writes a column without one). */
         void setInt(int row, int value) {
-            ensure(row + 1);
+            if (row >= v.length) {
+                ensure(row + 1);
+            }
             v[row] = value;
             mark(row, true);
         }
@@ -434,7 +436,9 @@ abstract class Column {
          * unboxed; no index sees it (the caller writes a column without one).
          */
         void setBits(int row, long bits) {
-            ensure(row + 1);
+            if (row >= v.length) {
+                ensure(row + 1);
+            }
             v[row] = bits;
             mark(row, true);
         }

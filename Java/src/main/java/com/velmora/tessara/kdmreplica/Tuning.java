@@ -12,7 +12,7 @@ import java.util.function.Supplier;
  * @param parallel whether file work may use threads of its own (the feature "parallelFiles")
  * @param readAheadMinimum the smallest file, in bytes, read ahead: {@link #READ_AHEAD_MINIMUM}
  * @param splitReadMinimum the smallest file, in bytes, read in two parts: {@link #SPLIT_READ_MINIMUM}
- * @param splitReadMiddle where a file read in two parts is split, as a share of it: 0.5
+ * @param splitReadMiddle where a file read in two parts is split, as a share of it: {@link #SPLIT_READ_MIDDLE}
  * @param splitWriteMinimum the fewest instances written in two parts: {@link #SPLIT_WRITE_MINIMUM}
  * @param progressInterval the least time between two progress reports, in nanoseconds: 100 ms
  * @param joined runs whenever the two parts of a read or a write were joined (nothing by default)
@@ -26,12 +26,18 @@ record Tuning(boolean parallel, long readAheadMinimum, long splitReadMinimum, do
     static final long READ_AHEAD_MINIMUM = 1 << 20;
     /** The smallest file read in two parts. */
     static final long SPLIT_READ_MINIMUM = 1 << 20;
+    /**
+     * Where a file read in two parts is split. A little before the middle: the first part also
+     * files its identifiers, which the second part leaves to the join (a million rows with
+     * identifiers read their two parts in about the same time).
+     */
+    static final double SPLIT_READ_MIDDLE = 0.47;
     /** The fewest instances a file is written with in two parts. */
     static final long SPLIT_WRITE_MINIMUM = 1 << 15;
 
     /** The defaults. */
-    static final Tuning DEFAULT = new Tuning(true, READ_AHEAD_MINIMUM, SPLIT_READ_MINIMUM, 0.5, SPLIT_WRITE_MINIMUM,
-            100_000_000L, () -> { });
+    static final Tuning DEFAULT = new Tuning(true, READ_AHEAD_MINIMUM, SPLIT_READ_MINIMUM, SPLIT_READ_MIDDLE,
+            SPLIT_WRITE_MINIMUM, 100_000_000L, () -> { });
 
     /** The tuning {@link #use} set on a thread for the operations it runs. */
     private static final ThreadLocal<Tuning> USED = new ThreadLocal<>();
