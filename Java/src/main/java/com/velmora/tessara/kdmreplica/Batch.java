@@ -712,8 +712,8 @@ final class Batch {
             return pool ? new Object[] {empty, new int[rows + 1]} : empty;
         }
         Object all = c.fits() ? c.getAll(rows) : null;
-        for (int r = 0; all != null && r < rows; r++) {
-            has[r] = c.has(r);
+        if (all != null) {
+            c.presence(has);
         }
         return all;
     }
@@ -779,7 +779,10 @@ final class Batch {
             kinds[k] = 2 * d.type.ordinal() + (d.multi ? 1 : 0);
         }
         out[2 * n] = kinds;
-        if (ids) {
+        Object[] pooled = ids && model != null ? model.ids.utf8All(rows) : null;
+        if (pooled != null) {
+            out[2 * n + 1] = pooled;
+        } else if (ids) {
             Utf8Columns.Out texts = new Utf8Columns.Out(8 * rows);
             int[] offsets = new int[rows + 1];
             for (int r = 0; r < rows; r++) {

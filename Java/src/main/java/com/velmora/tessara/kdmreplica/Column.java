@@ -230,6 +230,23 @@ abstract class Column {
         present[last] |= tail;
     }
 
+    /** Fills {@code has[r]} with whether row r has a value, for every r of has. */
+    final void presence(boolean[] has) {
+        int rows = has.length;
+        for (int w = 0; w < present.length && w << 6 < rows; w++) {
+            long bits = present[w];
+            int base = w << 6;
+            int end = Math.min(rows, base + 64);
+            if (bits == -1L) {
+                Arrays.fill(has, base, end, true);
+            } else {
+                for (int r = base; bits != 0 && r < end; r++, bits >>>= 1) {
+                    has[r] = (bits & 1) != 0;
+                }
+            }
+        }
+    }
+
     /** Whether any of the rows {@code [from, to)} has a value. */
     final boolean anyIn(int from, int to) {
         for (int w = from >>> 6; w < present.length && w << 6 < to; w++) {

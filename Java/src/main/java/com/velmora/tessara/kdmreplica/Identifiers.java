@@ -30,6 +30,15 @@ final class Identifiers {
         return texts.has(row) ? texts.load(row) : binaries.get(row);
     }
 
+    /**
+     * The identifiers of rows {@code [0, rows)} as {@code {byte[] utf8, int[] offsets}} (empty
+     * where none) straight from the texts' pool; null when one of them is a binary or a text UTF-8
+     * cannot carry.
+     */
+    Object[] utf8All(int rows) {
+        return binaries.anyIn(0, rows) ? null : (Object[]) texts.getAll(rows);
+    }
+
     /** The row whose identifier is {@code id} (a String or a byte[]), or -1. */
     int find(Object id) {
         return held == 0 ? -1 : find(new Probe(id));
