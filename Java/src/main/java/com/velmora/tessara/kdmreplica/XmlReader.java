@@ -4,6 +4,7 @@ import static com.velmora.tessara.kdmreplica.XmlNames.NS;
 import static com.velmora.tessara.kdmreplica.XmlNames.XS;
 import static com.velmora.tessara.kdmreplica.XmlNames.XSI;
 
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -262,16 +263,40 @@ final class XmlReader {
 
     /**
      * The values of one model's instances of a document's second part, in columns of their own
-     * (row r: its r-th instance that is not deleted), added after the model's rows at the join.
+     * (row r: its r-th instance that is not deleted), added after the model's rows at the join;
+     * their text identifiers as UTF-8, row r's {@code ids[idOffsets[r] .. idOffsets[r + 1])}
+     * (empty: none, or one that waits in {@link Drafts}), filed at the join in one pass.
      */
     private static final class Shadow {
         final Model model;
         final Column[] columns;
         int rows;
+        byte[] ids = new byte[1 << 12];
+        int[] idOffsets = new int[64];
 
         Shadow(Model model) {
             this.model = model;
             this.columns = new Column[model.alignedTo.length];
+        }
+
+        /** A new row, with its identifier; false when that is not a text UTF-8 holds (none, a binary, empty, odd). */
+        boolean newRow(Object id) {
+            int r = rows++;
+            if (r + 2 > idOffsets.length) {
+                idOffsets = Arrays.copyOf(idOffsets, 2 * idOffsets.length);
+            }
+            int at = idOffsets[r];
+            byte[] b = id instanceof String && !((String) id).isEmpty() && Utf8Columns.unpairedAt((String) id) < 0
+                    ? ((String) id).getBytes(StandardCharsets.UTF_8) : null;
+            if (b != null && b.length > ids.length - at) {
+                ids = Arrays.copyOf(ids, (int) Math.min(Integer.MAX_VALUE - 16, Math.max((long) at + b.length,
+                        2L * ids.length)));
+            }
+            if (b != null) {
+                System.arraycopy(b, 0, ids, at, b.length);
+            }
+            idOffsets[r + 1] = b == null ? at : at + b.length;
+            return b != null;
         }
 
         Column column(int p) {
@@ -328,15 +353,15 @@ final class XmlReader {
      */
     private static final class Drafts {
         final ArrayList<Instance> made = new ArrayList<>();
-        /** By instance, its identifier: -1 none, i >= 0 text i of {@link #idTexts}, -2 - j {@code binaryIds} j. */
+        /** By instance, its identifier when its {@link Shadow} does not hold it: j for {@code ids} j; else -1. */
         private int[] id = new int[64];
         /** By instance, its key: -1 none, n >= 0 the number of a key of the writer's form, -2 - j text j of {@link #keyTexts}. */
         private int[] key = new int[64];
-        private final Texts idTexts = new Texts();
+        private final ArrayList<Object> ids = new ArrayList<>();
         private final Texts keyTexts = new Texts();
-        private final ArrayList<Object> binaryIds = new ArrayList<>();
         final IdentityHashMap<Model, Shadow> shadows = new IdentityHashMap<>();
 
+        /** Adds an instance, with its identifier unless its shadow holds it ({@code i} null), and its key. */
         void add(Instance x, Object i, String k) {
             int at = made.size();
             made.add(x);
@@ -344,21 +369,17 @@ final class XmlReader {
                 id = Arrays.copyOf(id, 2 * at);
                 key = Arrays.copyOf(key, 2 * at);
             }
-            if (i instanceof String) {
-                id[at] = idTexts.add((String) i);
-            } else if (i != null) {
-                binaryIds.add(i);
-                id[at] = -1 - binaryIds.size();
-            } else {
-                id[at] = -1;
+            id[at] = i == null ? -1 : ids.size();
+            if (i != null) {
+                ids.add(i);
             }
             int n = k == null ? -1 : Keys.number(k);
             key[at] = k == null ? -1 : n >= 0 ? n : -2 - keyTexts.add(k);
         }
 
+        /** Instance {@code at}'s identifier when its shadow does not hold it; else null. */
         Object id(int at) {
-            int i = id[at];
-            return i >= 0 ? idTexts.get(i) : i == -1 ? null : binaryIds.get(-2 - i);
+            return id[at] < 0 ? null : ids.get(id[at]);
         }
 
         /** Adds instance {@code at}'s key, if it has one, to {@code keys}; false when the key is taken. */
@@ -577,18 +598,30 @@ final class XmlReader {
         for (Shadow h : d.shadows.values()) { // the rows before this part's: its own follow them
             base[s++] = h.model.instances.count;
         }
+        // a key or identifier used twice fails the join: the one-part read names it and its place
         for (int i = 0, n = d.made.size(); i < n; i++) {
             Instance x = d.made.get(i);
             byte state = x.state;
-            st.add(x, d.id(i), (state & Instance.CREATED) != 0,
-                    (state & Instance.MODIFIED) != 0, (state & Instance.DELETED) != 0);
+            boolean deleted = (state & Instance.DELETED) != 0;
+            st.add(x, deleted ? d.id(i) : null, (state & Instance.CREATED) != 0, (state & Instance.MODIFIED) != 0,
+                    deleted);
             if (!d.addKey(i, keys)) {
-                throw new SplitRead.Failed(null); // the one-part read names the key and its place
+                throw new SplitRead.Failed(null);
             }
         }
         s = 0;
         for (Shadow h : d.shadows.values()) {
             h.appendTo(base[s++]);
+            if (h.model.ids.putAllUtf8(base[s - 1], h.ids, h.idOffsets, h.rows) != null) {
+                throw new SplitRead.Failed(null);
+            }
+        }
+        for (int i = 0, n = d.made.size(); i < n; i++) { // the identifiers no shadow holds, of live instances
+            Instance x = d.made.get(i);
+            Object id = d.id(i);
+            if (id != null && (x.state & Instance.DELETED) == 0) {
+                x.model.changeId(x, id);
+            }
         }
         refs.addAll(second.refs);
     }
@@ -684,7 +717,10 @@ final class XmlReader {
             if (!deleted) {
                 x.values = null;
                 shadow = drafts.shadows.computeIfAbsent(m, Shadow::new);
-                row = shadow.rows++;
+                row = shadow.rows;
+                if (shadow.newRow(id)) {
+                    id = null; // filed from the shadow
+                }
             }
             drafts.add(x, id, key);
         } else {
