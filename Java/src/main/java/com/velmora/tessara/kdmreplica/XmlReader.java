@@ -271,6 +271,8 @@ final class XmlReader {
         final Model model;
         final Column[] columns;
         int rows;
+        /** The model's row of row 0. */
+        int base;
         byte[] ids = new byte[1 << 12];
         int[] idOffsets = new int[64];
 
@@ -304,8 +306,8 @@ final class XmlReader {
             return c != null ? c : (columns[p] = Column.of(model.alignedTo[p]));
         }
 
-        /** Puts the rows after the model's first {@code base} rows. */
-        void appendTo(int base) {
+        /** Puts the rows in the model's columns from row {@link #base}. */
+        void appendTo() {
             for (int p = 0; p < columns.length; p++) {
                 if (columns[p] != null) {
                     model.column(p).appendRows(base, columns[p], rows);
@@ -397,6 +399,13 @@ final class XmlReader {
     private int instanceNumber;
     /** Its row in the columns that take its values directly: its model's, or its model's {@link Shadow}. */
     private int row;
+    /**
+     * Of the first part of a read in two parts: the text identifiers of its live instances by
+     * model, as UTF-8, and (instance, identifier) pairs of the others, filed when the part is read
+     * ({@link #fileIds}); null in a read in one part, which files each identifier as it is read.
+     */
+    private final IdentityHashMap<Model, Shadow> firstIds;
+    private final ArrayList<Object> laterIds = new ArrayList<>();
     /** The class name of the last instance read and its model. */
     private String lastClass;
     private Model lastModel;
@@ -412,6 +421,7 @@ final class XmlReader {
         this.target = st.replica();
         this.in = in;
         this.drafts = null;
+        this.firstIds = in.split != null ? new IdentityHashMap<>() : null;
     }
 
     private XmlReader(Replica target, XmlInput.In in) {
@@ -419,6 +429,7 @@ final class XmlReader {
         this.target = target;
         this.in = in;
         this.drafts = new Drafts();
+        this.firstIds = null;
     }
 
     /** A reader of the second part of a document, read into instances of {@code target}'s models. */
@@ -563,6 +574,7 @@ final class XmlReader {
         } else {
             split.start(target);
             instances(e, () -> progress.at(in.seen() + split.done()));
+            fileIds(firstIds, laterIds);
             XmlReader second = split.second(progress);
             if (second != null) {
                 add(second);
@@ -570,6 +582,23 @@ final class XmlReader {
         }
         resolve();
         progress.end();
+    }
+
+    /**
+     * Files the identifiers of new rows: each shadow's texts in one pass, then each (instance,
+     * identifier) pair of {@code others}. An identifier held twice fails the read in two parts (the
+     * read in one part names it and its place).
+     */
+    private static void fileIds(IdentityHashMap<Model, Shadow> shadows, ArrayList<Object> others) {
+        for (Shadow h : shadows.values()) {
+            if (h.model.ids.putAllUtf8(h.base, h.ids, h.idOffsets, h.rows) != null) {
+                throw new SplitRead.Failed(null);
+            }
+        }
+        for (int i = 0; i < others.size(); i += 2) {
+            Instance x = (Instance) others.get(i);
+            x.model.changeId(x, others.get(i + 1));
+        }
     }
 
     /** Reads the second part of a document: the instances after its document element's start tag, to the end. */
@@ -609,20 +638,21 @@ final class XmlReader {
                 throw new SplitRead.Failed(null);
             }
         }
-        s = 0;
-        for (Shadow h : d.shadows.values()) {
-            h.appendTo(base[s++]);
-            if (h.model.ids.putAllUtf8(base[s - 1], h.ids, h.idOffsets, h.rows) != null) {
-                throw new SplitRead.Failed(null);
-            }
-        }
-        for (int i = 0, n = d.made.size(); i < n; i++) { // the identifiers no shadow holds, of live instances
+        ArrayList<Object> others = new ArrayList<>(); // the identifiers no shadow holds, of live instances
+        for (int i = 0, n = d.made.size(); i < n; i++) {
             Instance x = d.made.get(i);
             Object id = d.id(i);
             if (id != null && (x.state & Instance.DELETED) == 0) {
-                x.model.changeId(x, id);
+                others.add(x);
+                others.add(id);
             }
         }
+        s = 0;
+        for (Shadow h : d.shadows.values()) {
+            h.base = base[s++];
+            h.appendTo();
+        }
+        fileIds(d.shadows, others);
         refs.addAll(second.refs);
     }
 
@@ -724,6 +754,18 @@ final class XmlReader {
             }
             drafts.add(x, id, key);
         } else {
+            Object later = null; // an identifier filed once the part is read
+            if (firstIds != null && !deleted) {
+                Shadow h = firstIds.computeIfAbsent(m, Shadow::new);
+                if (h.rows == 0) {
+                    h.base = m.instances.count;
+                }
+                later = id;
+                id = null;
+                if (h.newRow(later)) {
+                    later = null; // filed from h
+                }
+            }
             try {
                 // a live instance's values go to its model's columns: only a deleted one needs its own
                 x = st.add(new Instance(m, deleted ? m.alignedTo.length : 0), id, created, modified, deleted);
@@ -731,6 +773,10 @@ final class XmlReader {
                 throw new XmlDocumentException(in.source, line, column, ex.getMessage(), ex);
             }
             row = x.pos;
+            if (later != null) {
+                laterIds.add(x);
+                laterIds.add(later);
+            }
         }
         if (key != null && !keys.add(key, x)) {
             throw new XmlDocumentException(in.source, line, column, "instance of '" + cls + "': key '"

@@ -103,6 +103,7 @@ class TwoPartFilesTest {
             {"a bad value late", (UnaryOperator<String>) t -> t.replace("<n>110</n>", "<n>1x0</n>")},
             {"a key used in both parts", (UnaryOperator<String>) t -> t.replace("key=\"i110\"", "key=\"i2\"")},
             {"an identifier used in both parts", (UnaryOperator<String>) t -> t.replace("id=\"id110\"", "id=\"id2\"")},
+            {"an identifier used twice in the first part", (UnaryOperator<String>) t -> t.replace("id=\"id9\"", "id=\"id2\"")},
             {"a reference to no key", (UnaryOperator<String>) t -> t.replace("ref=\"i2\"", "ref=\"i999\"")},
             {"a document cut off", last},
             {"markup after the document element", (UnaryOperator<String>) t -> t + "<Item/>"},
