@@ -28,10 +28,10 @@ record Tuning(boolean parallel, long readAheadMinimum, long splitReadMinimum, do
     static final long SPLIT_READ_MINIMUM = 1 << 20;
     /**
      * Where a file read in two parts is split. A little before the middle: the first part also
-     * files its identifiers, which the second part leaves to the join (a million rows with
-     * identifiers read their two parts in about the same time).
+     * files its identifiers before the parts join (a million rows with identifiers read their two
+     * parts in about the same time).
      */
-    static final double SPLIT_READ_MIDDLE = 0.47;
+    static final double SPLIT_READ_MIDDLE = 0.48;
     /** The fewest instances a file is written with in two parts. */
     static final long SPLIT_WRITE_MINIMUM = 1 << 15;
 
