@@ -262,10 +262,11 @@ final class XmlReader {
     }
 
     /**
-     * The values of one model's instances of a document's second part, in columns of their own
-     * (row r: its r-th instance that is not deleted), added after the model's rows at the join;
-     * their text identifiers as UTF-8, row r's {@code ids[idOffsets[r] .. idOffsets[r + 1])}
-     * (empty: none, or one that waits in {@link Drafts}), filed at the join in one pass.
+     * One model's instances of one part of a document read in two parts (row r: the part's r-th
+     * instance of the model that is not deleted, the model's row {@link #base} + r): their text
+     * identifiers as UTF-8, row r's {@code ids[idOffsets[r] .. idOffsets[r + 1])} (empty: none, or
+     * one filed on its own), filed in one pass ({@link #fileIds}); of the second part, also their
+     * values, in columns of their own, added to the model's at the join.
      */
     private static final class Shadow {
         final Model model;
@@ -317,7 +318,7 @@ final class XmlReader {
     }
 
     /**
-     * Texts one after another in one array, for the many that a large document's second part
+     * Texts one after another in one array, for the many keys that a large document's second part
      * keeps until the join: no String each waits in the heap, for the collector to copy.
      */
     private static final class Texts {
