@@ -192,16 +192,17 @@ final class XmlReader {
 
     /**
      * Values of a multi-valued attribute being collected for one instance, reused from instance
-     * to instance: numbers, dates and booleans in an array of their primitive type (the form of
-     * the column's pool), the others as objects.
+     * to instance: numbers, dates and booleans in 64 bits each ({@link #scalar}), the others as
+     * objects.
      */
     private static final class Collect {
         /** The number of the instance whose values these are ({@link #instanceNumber}). */
         int instance = -1;
         int count;
+        long[] longs = new long[8];
+        /** Room for the scalars in their list's form. */
         int[] ints = new int[8];
         double[] doubles = new double[8];
-        long[] longs = new long[8];
         boolean[] booleans = new boolean[8];
         final ArrayList<Object> items = new ArrayList<>();
         boolean nil;
@@ -213,36 +214,11 @@ final class XmlReader {
             nil = false;
         }
 
-        private int room() {
-            return count < ints.length ? count : Math.max(16, 2 * count);
-        }
-
-        void add(int v) {
-            if (count == ints.length) {
-                ints = Arrays.copyOf(ints, room());
-            }
-            ints[count++] = v;
-        }
-
-        void add(double v) {
-            if (count == doubles.length) {
-                doubles = Arrays.copyOf(doubles, room());
-            }
-            doubles[count++] = v;
-        }
-
         void add(long v) {
             if (count == longs.length) {
-                longs = Arrays.copyOf(longs, room());
+                longs = Arrays.copyOf(longs, 2 * count);
             }
             longs[count++] = v;
-        }
-
-        void add(boolean v) {
-            if (count == booleans.length) {
-                booleans = Arrays.copyOf(booleans, room());
-            }
-            booleans[count++] = v;
         }
 
         void add(Object v) {
@@ -250,13 +226,46 @@ final class XmlReader {
             count++;
         }
 
-        /** The collected numbers, dates or booleans: the array they are in (its first {@link #count}), or a copy of just them. */
-        Object elements(AttributeType t, boolean copy) {
+        /** The stored form of a scalar of type t. */
+        static Object stored(AttributeType t, long v) {
             switch (t) {
-                case Integer: return copy ? Arrays.copyOf(ints, count) : ints;
-                case Double: return copy ? Arrays.copyOf(doubles, count) : doubles;
-                case Date: return copy ? Arrays.copyOf(longs, count) : longs;
-                default: return copy ? Arrays.copyOf(booleans, count) : booleans;
+                case Integer: return (int) v;
+                case Double: return Double.longBitsToDouble(v);
+                case Boolean: return v != 0;
+                default: return v;
+            }
+        }
+
+        /**
+         * The collected scalars of type t as the list's pool holds them: in room reused (its first
+         * {@link #count}), or with {@code copy} in an array of just them.
+         */
+        Object elements(AttributeType t, boolean copy) {
+            int n = count;
+            switch (t) {
+                case Integer: {
+                    int[] a = copy || ints.length < n ? new int[n] : ints;
+                    for (int i = 0; i < n; i++) {
+                        a[i] = (int) longs[i];
+                    }
+                    return copy ? a : (ints = a);
+                }
+                case Double: {
+                    double[] a = copy || doubles.length < n ? new double[n] : doubles;
+                    for (int i = 0; i < n; i++) {
+                        a[i] = Double.longBitsToDouble(longs[i]);
+                    }
+                    return copy ? a : (doubles = a);
+                }
+                case Boolean: {
+                    boolean[] a = copy || booleans.length < n ? new boolean[n] : booleans;
+                    for (int i = 0; i < n; i++) {
+                        a[i] = longs[i] != 0;
+                    }
+                    return copy ? a : (booleans = a);
+                }
+                default:
+                    return copy ? Arrays.copyOf(longs, n) : longs;
             }
         }
     }
@@ -927,47 +936,17 @@ final class XmlReader {
         try {
             Column to = c == null ? direct(x, p) : null;
             switch (def.type) {
-                case Integer: {
-                    int v = ValueTexts.parseInt(in.chars, in.charCount);
-                    if (c != null) {
-                        c.add(v);
-                    } else if (to != null) {
-                        ((Column.Ints) to).setInt(row, v);
-                    } else {
-                        x.put(p, v);
-                    }
-                    return;
-                }
-                case Double: {
-                    double v = ValueTexts.parseDouble(in.chars, in.charCount, bits);
-                    if (c != null) {
-                        c.add(v);
-                    } else if (to != null) {
-                        ((Column.Longs) to).setBits(row, Double.doubleToRawLongBits(v));
-                    } else {
-                        x.put(p, v);
-                    }
-                    return;
-                }
-                case Boolean: {
-                    boolean v = ValueTexts.parseBoolean(in.chars, in.charCount);
-                    if (c != null) {
-                        c.add(v);
-                    } else if (to != null) {
-                        ((Column.Booleans) to).setBoolean(row, v);
-                    } else {
-                        x.put(p, v);
-                    }
-                    return;
-                }
+                case Integer:
+                case Double:
+                case Boolean:
                 case Date: {
-                    long v = ValueTexts.parseDate(in.chars, in.charCount);
+                    long v = scalar(def.type, bits);
                     if (c != null) {
                         c.add(v);
                     } else if (to != null) {
-                        ((Column.Longs) to).setBits(row, v);
+                        putScalar(to, v);
                     } else {
-                        x.put(p, v);
+                        x.put(p, Collect.stored(def.type, v));
                     }
                     return;
                 }
@@ -1017,6 +996,30 @@ final class XmlReader {
             }
             throw new XmlDocumentException(in.source, line, column, "instance " + x.describe() + ": attribute '"
                     + def.qualifiedName() + "': " + ex.getMessage(), ex);
+        }
+    }
+
+    /**
+     * A number, date or boolean read from the characters, in 64 bits: an int, a double's raw bits,
+     * milliseconds, 1 or 0.
+     */
+    private long scalar(AttributeType t, String bits) {
+        switch (t) {
+            case Integer: return ValueTexts.parseInt(in.chars, in.charCount);
+            case Double: return Double.doubleToRawLongBits(ValueTexts.parseDouble(in.chars, in.charCount, bits));
+            case Boolean: return ValueTexts.parseBoolean(in.chars, in.charCount) ? 1 : 0;
+            default: return ValueTexts.parseDate(in.chars, in.charCount);
+        }
+    }
+
+    /** Stores a {@link #scalar} in its column (one without an index) at {@link #row}, unboxed. */
+    private void putScalar(Column to, long v) {
+        if (to instanceof Column.Ints) {
+            ((Column.Ints) to).setInt(row, (int) v);
+        } else if (to instanceof Column.Booleans) {
+            ((Column.Booleans) to).setBoolean(row, v != 0);
+        } else {
+            ((Column.Longs) to).setBits(row, v);
         }
     }
 

@@ -49,6 +49,17 @@ class XmlDocumentsTest {
         }
     }
 
+    /** A deleted instance's list is its own: the lists read after it take other room. */
+    @Test
+    void aDeletedInstanceKeepsItsOwnList() {
+        populate("<Piece state='deleted'><nums>1</nums><nums>2</nums><nums>3</nums></Piece>\n"
+                + "<Piece><nums>4</nums><nums>5</nums></Piece>\n<Piece state='deleted'><nums>6</nums></Piece>\n");
+        Model m = target.getModels().getItem("Piece");
+        assertArrayEquals(new int[] {1, 2, 3}, (int[]) m.deleted.get(0).getValue("nums"));
+        assertArrayEquals(new int[] {6}, (int[]) m.deleted.get(1).getValue("nums"));
+        assertArrayEquals(new int[] {4, 5}, (int[]) piece(0).getValue("nums"));
+    }
+
     /** An instance element with a key, an identifier and references. */
     private static String piece(String key, String id, String peer, String... peers) {
         StringBuilder b = new StringBuilder("<Piece key=\"" + key + "\" id=\"" + id + "\">");
