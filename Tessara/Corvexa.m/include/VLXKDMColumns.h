@@ -17,6 +17,9 @@
 
 class VLXKDMInstance;
 class VLXKDMModel;
+namespace corvexa {
+class Columns;
+}
 class VLXListValVLXKDMInstance;
 
 /// VLXKDMColumns: the values of many instances at once, one column per attribute, held in native
@@ -200,5 +203,6 @@ class CORVEXA_API VLXKDMColumns {
   class Store;
 
  private:
+  friend class corvexa::Columns;  // reads whole columns straight from the store
   Store* _store;
 };
