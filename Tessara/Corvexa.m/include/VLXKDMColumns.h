@@ -126,6 +126,9 @@ class CORVEXA_API VLXKDMColumns {
   ///@{
   long SetIntegers(long column, long row, const VLXRawCollint& values);
   long SetDoubles(long column, long row, const VLXRawColldouble& values);
+  /// The list as count elements at values (null only when count is 0).
+  long SetIntegers(long column, long row, const int* values, int count);
+  long SetDoubles(long column, long row, const double* values, int count);
   long SetBooleans(long column, long row, const VLXListValVLXBoolean& values);
   long SetTimes(long column, long row, const VLXListValVLXTime& values);
   long SetTexts(long column, long row, const VLXListValVLXUnicodeString& values);

@@ -130,9 +130,9 @@ CORVEXA_SET(bool, SetBoolean(c, r, value ? 1 : 0))
 CORVEXA_SET(std::string_view, SetText(c, r, value.data(), Length(value.size())))
 CORVEXA_SET(time_point,
             SetMilliseconds(c, r, std::chrono::floor<std::chrono::milliseconds>(value.time_since_epoch()).count()))
-CORVEXA_SET(const bytes&, SetBinary(c, r, Binary(value)))
-CORVEXA_SET(const std::vector<int>&, SetIntegers(c, r, ListOf<VLXRawCollint>(value, [](int v) { return v; })))
-CORVEXA_SET(const std::vector<double>&, SetDoubles(c, r, ListOf<VLXRawColldouble>(value, [](double v) { return v; })))
+CORVEXA_SET(const bytes&, SetBinary(c, r, reinterpret_cast<const unsigned char*>(value.data()), Length(value.size())))
+CORVEXA_SET(const std::vector<int>&, SetIntegers(c, r, value.data(), Length(value.size())))
+CORVEXA_SET(const std::vector<double>&, SetDoubles(c, r, value.data(), Length(value.size())))
 CORVEXA_SET(const std::vector<bool>&,
             SetBooleans(c, r, ListOf<VLXListValVLXBoolean>(value, [](bool v) { return VLXBoolean(v ? 1 : 0); })))
 CORVEXA_SET(const std::vector<std::string>&,
