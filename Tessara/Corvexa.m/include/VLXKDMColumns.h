@@ -2,6 +2,8 @@
 /// Batches of columns: many instances' values in one call.
 #pragma once
 
+#include <vector>
+
 #include "CorvexaExport.h"
 #include "VLXBinary.h"
 #include "VLXKDMSchemaTypes.h"
@@ -157,6 +159,8 @@ class CORVEXA_API VLXKDMColumns {
   /// Creates one instance of model per row, in row order (marked created), with the batch's values
   /// and identifiers, and gives them in instances (the list is replaced).
   long CreateInstances(VLXKDMModel& model, VLXListValVLXKDMInstance& instances);
+  /// As above, the new instances into a vector (no heap copy of a proxy per instance).
+  long CreateInstances(VLXKDMModel& model, std::vector<VLXKDMInstance>& instances);
   /// As above without handing out the new instances (for large batches: no proxy per instance).
   long CreateInstances(VLXKDMModel& model);
   /// Writes the batch's values to the instances, row r to the r-th; there must be one per row.

@@ -189,10 +189,10 @@ std::vector<std::string> Columns::ids() const
 
 std::vector<Instance> Columns::create_in(Model& model)
 {
-  VLXListValVLXKDMInstance made;
+  std::vector<VLXKDMInstance> made;
   Check(_batch->CreateInstances(model._proxy, made), "corvexa::Columns::create_in");
   std::vector<Instance> out;
-  out.reserve(static_cast<std::size_t>(made.Size()));
+  out.reserve(made.size());
   for (VLXKDMInstance& proxy : made) out.emplace_back(std::move(proxy));  // no second global reference
   return out;
 }
