@@ -525,6 +525,11 @@ abstract class Column {
             return out;
         }
 
+        /** A present row's value. */
+        boolean bit(int row) {
+            return (bits[row >>> 6] & (1L << row)) != 0;
+        }
+
         private void put(int row, boolean on) {
             if (on) {
                 bits[row >>> 6] |= 1L << row;
