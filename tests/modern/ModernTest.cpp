@@ -394,6 +394,16 @@ TEST(ModernColumns, BatchesWriteAndReadByType)
   EXPECT_EQ(Ms(-1), read.get<time_point>(t, 3));
   EXPECT_EQ(s.a, *read.try_get<Instance>(r, 3));
   EXPECT_FALSE(read.try_get<int>(i, 3).has_value());
+  // Whole columns read as row by row do, T{} where a row has none; another type is refused.
+  const auto byRow = [&](auto none, std::size_t c) {
+    std::vector<decltype(none)> out;
+    for (std::size_t row = 0; row < read.rows(); ++row) out.push_back(read.try_get<decltype(none)>(c, row).value_or(none));
+    return out;
+  };
+  EXPECT_EQ(byRow(0, i), read.column<int>(i));
+  EXPECT_EQ(byRow(time_point{}, t), read.column<time_point>(t));
+  EXPECT_EQ(byRow(Instance{}, r), read.column<Instance>(r));
+  EXPECT_THROW((void)read.column<double>(i), Error);
   for (const auto& misuse :
        std::vector<std::function<void()>>{[&] { (void)read.get<int>(i, 3); }, [&] { (void)read.get<double>(i, 2); },
                                           [&] { batch.set(i, 9, 1); }, [&] { batch.set(i, 0, 1.5); }})
@@ -417,6 +427,10 @@ TEST(ModernColumns, BatchesWriteAndReadByType)
   EXPECT_EQ(B({0, 255}), back.get<bytes>(y, 0));
   EXPECT_EQ((std::vector<int>{1, 2}), back.get<std::vector<int>>(is, 0));
   EXPECT_EQ((std::vector<double>{0.5}), back.get<std::vector<double>>(ds, 0));
+  EXPECT_EQ((std::vector<bytes>{B({0, 255})}), back.column<bytes>(y));
+  EXPECT_EQ((std::vector<bool>{true}), back.column<bool>(b));
+  EXPECT_EQ((std::vector<std::vector<int>>{{1, 2}}), back.column<std::vector<int>>(is));
+  EXPECT_EQ((std::vector<std::vector<double>>{{0.5}}), back.column<std::vector<double>>(ds));
   EXPECT_EQ((std::vector<bool>{true, false}), back.get<std::vector<bool>>(bs, 0));
   EXPECT_EQ((std::vector<bytes>{B({7}), {}}), back.get<std::vector<bytes>>(ys, 0));
   EXPECT_EQ((std::vector<Instance>{s.b, s.a}), back.get<std::vector<Instance>>(rs, 0));

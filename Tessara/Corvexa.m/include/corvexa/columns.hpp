@@ -143,7 +143,9 @@ class CORVEXA_API Columns {
   template <class T>
   [[nodiscard]] std::vector<T> column(std::size_t column) const
   {
-    std::vector<T> out(rows());
+    std::vector<T> out;
+    if (whole(column, out)) return out;  // the types read straight from the batch's buffers
+    out.resize(rows());
     for (std::size_t r = 0; r < out.size(); ++r) {
       if (!has_value(column, r)) continue;
       if constexpr (std::is_same_v<T, bool>) {  // std::vector<bool> has no references to its elements
@@ -168,6 +170,24 @@ class CORVEXA_API Columns {
   [[nodiscard]] const VLXKDMColumns& proxy() const { return *_batch; }
 
  private:
+  /// Every row's value of column at once, for the types whose buffers a whole read copies; false
+  /// for the others (read row by row).
+  ///@{
+  bool whole(std::size_t column, std::vector<int>& out) const;
+  bool whole(std::size_t column, std::vector<double>& out) const;
+  bool whole(std::size_t column, std::vector<bool>& out) const;
+  bool whole(std::size_t column, std::vector<std::string>& out) const;
+  bool whole(std::size_t column, std::vector<bytes>& out) const;
+  bool whole(std::size_t column, std::vector<time_point>& out) const;
+  bool whole(std::size_t column, std::vector<Instance>& out) const;
+  bool whole(std::size_t column, std::vector<std::vector<int>>& out) const;
+  bool whole(std::size_t column, std::vector<std::vector<double>>& out) const;
+  template <class T>
+  bool whole(std::size_t, std::vector<T>&) const
+  {
+    return false;
+  }
+  ///@}
   void fetch(std::size_t column, std::size_t row, int& value) const;
   void fetch(std::size_t column, std::size_t row, double& value) const;
   void fetch(std::size_t column, std::size_t row, bool& value) const;

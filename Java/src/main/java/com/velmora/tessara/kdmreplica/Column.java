@@ -592,13 +592,18 @@ abstract class Column {
                 return;
             }
             ensure(first + n);
-            long[] b = ((Booleans) from).bits;
+            Booleans b = (Booleans) from;
             for (int r = 0; r < n; r++) {
-                if (from.has(r)) {
-                    put(first + r, (b[r >>> 6] & (1L << r)) != 0);
+                if (b.has(r)) {
+                    put(first + r, b.bit(r));
                 }
             }
             markFrom(first, from, n);
+        }
+
+        /** A present row's value. */
+        boolean bit(int row) {
+            return (bits[row >>> 6] & (1L << row)) != 0;
         }
 
         private void put(int row, boolean on) {

@@ -95,6 +95,16 @@ public class Instance {
         return v != null ? v[p] : model.valueAt(p, pos);
     }
 
+    /** Whether the attribute at a layout position has a value (nothing loaded). */
+    boolean has(int p) {
+        Object[] v = values;
+        if (v != null) {
+            return v[p] != null;
+        }
+        Column c = model.columns[p];
+        return c != null && c.has(pos);
+    }
+
     /** Stores a checked value (stored form; null clears) at a layout position (caller holds the write lock). */
     void put(int p, Object stored) {
         Object[] v = values;
