@@ -499,6 +499,32 @@ TEST(ModernReplica, SummaryCompositionDateListsFeaturesAndProgress)
   }
 }
 
+// A date a time_point cannot hold (year 9999) is refused on every way out, never wrapped into another.
+TEST(ModernColumns, DatesBeyondATimePointAreRefusedNotWrapped)
+{
+  Sample s;
+  VLXKDMInstance proxy(s.b.proxy());
+  VLXTime far;
+  far.Settime_t(253402300799);  // 9999-12-31 23:59:59
+  VLXListValVLXTime fars;
+  fars.Append(far);
+  ASSERT_EQ(VLX_S_OK, proxy.SetValue(VLXUnicodeString("t"), far));
+  ASSERT_EQ(VLX_S_OK, proxy.SetValue(VLXUnicodeString("ts"), fars));
+  Columns read;
+  const std::size_t t = read.add_column("t"), ts = read.add_column("ts");
+  read.read(s.model);
+  for (const auto& way : std::vector<std::function<void()>>{
+           [&] { (void)read.column<time_point>(t); }, [&] { (void)read.get<time_point>(t, 1); },
+           [&] { (void)read.get<std::vector<time_point>>(ts, 1); }, [&] { (void)s.b.get<time_point>("t"); }}) {
+    try {
+      way();
+      ADD_FAILURE() << "a date of year 9999 was read as a time_point";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+    }
+  }
+}
+
 TEST(ProxyAdditions, BoolSettersAndListIteration)
 {
   Sample s;
