@@ -123,6 +123,25 @@ TEST(ModernValues, EveryTypeRoundTrips)
   EXPECT_EQ("lit", s.a.get<std::string>("s"));
   s.a.set("t", Ms(-5) + std::chrono::microseconds(300));
   EXPECT_EQ(Ms(-5), s.a.get<time_point>("t"));
+  // Other integer types: set when the value fits an int, refused (not truncated) when not.
+  s.a.set("i", 3L), s.a.set("i", std::size_t{7}), s.a.set("i", static_cast<short>(-2));
+  EXPECT_EQ(-2, s.a.get<int>("i"));
+  Columns batch(1);
+  batch.add_column("i", Type::integer);
+  batch.set(0, 0, 5u);
+  EXPECT_EQ(5, batch.get<int>(0, 0));
+  for (const auto& wide : std::vector<std::function<void()>>{[&] { s.a.set("i", 5'000'000'000LL); },
+                                                             [&] { s.a.set("i", std::size_t{1} << 31); },
+                                                             [&] { batch.set(0, 0, -5'000'000'000LL); }}) {
+    try {
+      wide();
+      ADD_FAILURE() << "a value wider than an int was taken";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+    }
+  }
+  EXPECT_EQ(-2, s.a.get<int>("i"));
+  EXPECT_EQ(5, batch.get<int>(0, 0));
 }
 
 // Stops every document operation of the thread while it is set.
