@@ -123,6 +123,25 @@ TEST(ModernValues, EveryTypeRoundTrips)
   EXPECT_EQ("lit", s.a.get<std::string>("s"));
   s.a.set("t", Ms(-5) + std::chrono::microseconds(300));
   EXPECT_EQ(Ms(-5), s.a.get<time_point>("t"));
+  // Other integer types: set when the value fits an int, refused (not truncated) when not.
+  s.a.set("i", 3L), s.a.set("i", std::size_t{7}), s.a.set("i", static_cast<short>(-2));
+  EXPECT_EQ(-2, s.a.get<int>("i"));
+  Columns batch(1);
+  batch.add_column("i", Type::integer);
+  batch.set(0, 0, 5u);
+  EXPECT_EQ(5, batch.get<int>(0, 0));
+  for (const auto& wide : std::vector<std::function<void()>>{[&] { s.a.set("i", 5'000'000'000LL); },
+                                                             [&] { s.a.set("i", std::size_t{1} << 31); },
+                                                             [&] { batch.set(0, 0, -5'000'000'000LL); }}) {
+    try {
+      wide();
+      ADD_FAILURE() << "a value wider than an int was taken";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+    }
+  }
+  EXPECT_EQ(-2, s.a.get<int>("i"));
+  EXPECT_EQ(5, batch.get<int>(0, 0));
 }
 
 // Stops every document operation of the thread while it is set.
@@ -496,6 +515,32 @@ TEST(ModernReplica, SummaryCompositionDateListsFeaturesAndProgress)
     ADD_FAILURE() << "an unknown feature was taken";
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+  }
+}
+
+// A date a time_point cannot hold (year 9999) is refused on every way out, never wrapped into another.
+TEST(ModernColumns, DatesBeyondATimePointAreRefusedNotWrapped)
+{
+  Sample s;
+  VLXKDMInstance proxy(s.b.proxy());
+  VLXTime far;
+  far.Settime_t(253402300799);  // 9999-12-31 23:59:59
+  VLXListValVLXTime fars;
+  fars.Append(far);
+  ASSERT_EQ(VLX_S_OK, proxy.SetValue(VLXUnicodeString("t"), far));
+  ASSERT_EQ(VLX_S_OK, proxy.SetValue(VLXUnicodeString("ts"), fars));
+  Columns read;
+  const std::size_t t = read.add_column("t"), ts = read.add_column("ts");
+  read.read(s.model);
+  for (const auto& way : std::vector<std::function<void()>>{
+           [&] { (void)read.column<time_point>(t); }, [&] { (void)read.get<time_point>(t, 1); },
+           [&] { (void)read.get<std::vector<time_point>>(ts, 1); }, [&] { (void)s.b.get<time_point>("t"); }}) {
+    try {
+      way();
+      ADD_FAILURE() << "a date of year 9999 was read as a time_point";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+    }
   }
 }
 

@@ -341,7 +341,7 @@ bool Columns::whole(std::size_t column, std::vector<time_point>& out) const
 {
   return ReadWhole(*_batch, _batch->_store, column, Type::date, false, out,
                    [](const Column& c, jint r, std::vector<time_point>& o) {
-                     o[r] = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(c.millis[r])));
+                     o[r] = TimeOf(c.millis[r], "corvexa::Columns::column<time_point>");
                    });
 }
 
@@ -387,7 +387,7 @@ void Columns::fetch(std::size_t column, std::size_t row, time_point& value) cons
 {
   long long ms = 0;
   CheckRead(_batch->GetMilliseconds(At(column), At(row), ms), *_batch, column, row, Type::date, false);
-  value = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));
+  value = TimeOf(ms, "corvexa::Columns::get<time_point>");
 }
 #undef CORVEXA_FETCH
 

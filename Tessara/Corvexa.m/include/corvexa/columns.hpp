@@ -79,6 +79,12 @@ class CORVEXA_API Columns {
   /// changing nothing). The value is copied into the batch; a row left unset is not written.
   ///@{
   void set(std::size_t column, std::size_t row, int value);
+  /// Any other C++ integer type as an int when its value fits one, else refused (invalid_argument).
+  template <class N, std::enable_if_t<detail::kOtherInteger<N>, int> = 0>
+  void set(std::size_t column, std::size_t row, N value)
+  {
+    set(column, row, detail::to_int(value, "corvexa::Columns::set"));
+  }
   void set(std::size_t column, std::size_t row, double value);
   void set(std::size_t column, std::size_t row, bool value);
   void set(std::size_t column, std::size_t row, std::string_view value);

@@ -297,9 +297,14 @@ abstract class Column {
         if (present.length > words + (words >> 3) + 1) {
             present = Arrays.copyOf(present, words);
         }
-        if (roomy(capacity(), rows)) {
+        if (roomy(capacity(), rows) || spare()) {
             resize(rows);
         }
+    }
+
+    /** Whether storage beside the per-row arrays has room or garbage to give back (a pool's). */
+    boolean spare() {
+        return false;
     }
 
     static boolean roomy(int have, int need) {
@@ -934,6 +939,11 @@ abstract class Column {
 
         @Override int capacity() {
             return at.length;
+        }
+
+        /** More than an eighth of the pool garbage or unused room. */
+        @Override boolean spare() {
+            return roomy(room(), used - garbage);
         }
 
         @Override void resize(int rows) {
