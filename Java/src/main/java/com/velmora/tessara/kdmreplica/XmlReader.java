@@ -991,8 +991,8 @@ final class XmlReader {
                     return;
             }
         } catch (IllegalArgumentException ex) {
-            if (ex instanceof XmlDocumentException) {
-                throw ex;
+            if (ex instanceof XmlDocumentException || ex instanceof LimitExceededException) {
+                throw ex; // a column past its limit names the attribute itself, as a value stored apart does
             }
             throw new XmlDocumentException(in.source, line, column, "instance " + x.describe() + ": attribute '"
                     + def.qualifiedName() + "': " + ex.getMessage(), ex);
