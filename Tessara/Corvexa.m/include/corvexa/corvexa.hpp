@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "VLXKDMAttributeDef.h"
@@ -57,6 +58,7 @@ enum class Compression {
 class Instance;
 class Model;
 class Replica;
+struct InstanceHandles;
 
 /// An attribute definition of a class.
 class CORVEXA_API AttributeDef {
@@ -243,6 +245,7 @@ class CORVEXA_API Instance {
   friend class Model;
   friend class Instances;
   friend class Columns;
+  friend struct InstanceHandles;
   VLXKDMInstance _proxy;
 };
 
@@ -369,7 +372,10 @@ class CORVEXA_API Model {
   [[nodiscard]] std::vector<Instance> select(std::string_view attribute, const T& value,
                                              bool with_subclasses = false) const
   {
-    return select_value(attribute, Value::of(value), with_subclasses);
+    if constexpr (std::is_same_v<T, int>)
+      return select_int(attribute, value, with_subclasses);
+    else
+      return select_value(attribute, Value::of(value), with_subclasses);
   }
   /// The live instances whose attribute has no value.
   [[nodiscard]] std::vector<Instance> select_without_value(std::string_view attribute,
@@ -412,6 +418,8 @@ class CORVEXA_API Model {
     static Value of(const std::vector<Instance>& v);
   };
   std::vector<Instance> select_value(std::string_view attribute, const Value& value, bool with_subclasses) const;
+  /// select for an int, which crosses without a value holder.
+  std::vector<Instance> select_int(std::string_view attribute, int value, bool with_subclasses) const;
 
   friend class Replica;
   friend class Columns;
