@@ -133,6 +133,31 @@ class IndexTest {
     }
 
     @Test
+    void integerKeysAgreeWithTheScanAsTheirTableGrowsAndShrinks() {
+        Replica r = Fx.replica("ix", "Part: v Integer");
+        Model part = r.getModels().getItem("Part");
+        part.createIndex("v");
+        List<Instance> xs = new ArrayList<>();
+        Object[] probes = new Object[700];
+        for (int i = 0; i < 600; i++) { // keys 0..599 once, then 0..59 again: single rows and lists
+            xs.add(inst(part, "v", i < 540 ? i * -7919 : i % 60 * -7919));
+        }
+        for (int i = 0; i < probes.length; i++) {
+            probes[i] = (i - 50) * -7919;
+        }
+        agree(part, probes, "grown");
+        for (int i = 0; i < 600; i += 2) { // frees slots among probed runs, and turns lists back to rows
+            xs.get(i).clearValue("v");
+        }
+        agree(part, probes, "cleared");
+        for (int i = 1; i < 600; i += 4) {
+            xs.get(i).setValue("v", (i + 100) * -7919);
+        }
+        agree(part, probes, "moved");
+        assertEquals(1, part.selectInstancesInt("v", 641 * -7919, false).length);
+    }
+
+    @Test
     void readersSelectThroughAnIndexWhileAWriterWrites() throws Exception {
         Replica r = Fx.replica("ix", "Part: v Integer");
         Model part = r.getModels().getItem("Part");
