@@ -230,9 +230,7 @@ public class Model {
      */
     public Instance findInstanceUtf8(byte[] utf8) {
         if (utf8 == null || Utf8Columns.codePoints(utf8, 0, utf8.length) < 0) {
-            throw new IllegalArgumentException("model of class '" + classDef.name + "': an identifier to find is "
-                    + (utf8 == null ? "null" : "not well-formed UTF-8 (byte " + Utf8Columns.malformedAt(utf8, 0,
-                            utf8.length) + ")"));
+            throw notUtf8(utf8);
         }
         Lock l = Locks.read(this);
         try {
@@ -241,6 +239,13 @@ public class Model {
         } finally {
             l.unlock();
         }
+    }
+
+    /** The refusal of an identifier to find given as bytes (kept apart: the lookup stays small to compile). */
+    private IllegalArgumentException notUtf8(byte[] utf8) {
+        return new IllegalArgumentException("model of class '" + classDef.name + "': an identifier to find is "
+                + (utf8 == null ? "null" : "not well-formed UTF-8 (byte " + Utf8Columns.malformedAt(utf8, 0, utf8.length)
+                        + ")"));
     }
 
     /**
