@@ -1,6 +1,6 @@
 // VLXJBXJavaObject as it is (the proxies derive from it): one global reference per object,
-// re-attached through its own handle, given the thread's own environment when given none, and
-// released when the object goes.
+// re-attached through its own handle, given the thread's own environment when given none, taken
+// over by a move, and released when the object goes.
 #include "BridgeSupport.h"
 #include "VLXJBXJavaObject.h"
 
@@ -25,6 +25,14 @@ TEST_F(JavaObjectTest, EachObjectHoldsOneReferenceOfItsOwnUntilItGoes)
     ASSERT_EQ(b.SetGlobalRef(env, second), VLX_S_OK);
     EXPECT_TRUE(b != a);
     EXPECT_EQ(VLXJBXJNIUtilities::GetGlobalRefCount(), base + 3);
+    // a move takes the reference over (none made); a move onto a holder releases the one it held
+    VLXJBXJavaObject d(std::move(c));
+    EXPECT_TRUE(c.GetGlobalRef() == nullptr && d == a);
+    d = std::move(b);
+    EXPECT_TRUE(b.GetGlobalRef() == nullptr && env->IsSameObject(d.GetGlobalRef(), second));
+    d = std::move(d);
+    EXPECT_TRUE(env->IsSameObject(d.GetGlobalRef(), second)) << "a move onto itself keeps the reference";
+    EXPECT_EQ(VLXJBXJNIUtilities::GetGlobalRefCount(), base + 2);
   }
   EXPECT_EQ(VLXJBXJNIUtilities::GetGlobalRefCount(), base);
 }

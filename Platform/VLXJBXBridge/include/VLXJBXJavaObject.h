@@ -21,6 +21,11 @@ class VLXJBXJavaObject : public VLXBaseUnknown {
   /// From an object of another dynamic type, `other`'s Java object must pass AcceptObject; if it
   /// does not, this object keeps its handle (the thread's last error says why).
   VLXJBXJavaObject& operator=(const VLXJBXJavaObject& other);
+  /// Takes over `other`'s handle (no new global reference); `other` is left without one.
+  VLXJBXJavaObject(VLXJBXJavaObject&& other) noexcept;
+  /// Releases the handle held before and takes over `other`'s, which is left without one. From an
+  /// object of another dynamic type it is the copy assignment (`other` keeps its handle).
+  VLXJBXJavaObject& operator=(VLXJBXJavaObject&& other) noexcept;
   /// Releases the handle.
   ~VLXJBXJavaObject() override;
 

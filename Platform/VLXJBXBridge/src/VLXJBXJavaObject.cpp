@@ -33,6 +33,25 @@ VLXJBXJavaObject& VLXJBXJavaObject::operator=(const VLXJBXJavaObject& other)
   return *this;
 }
 
+VLXJBXJavaObject::VLXJBXJavaObject(VLXJBXJavaObject&& other) noexcept
+    : VLXBaseUnknown(other), exchangedWithJava(other.exchangedWithJava), _handle(other._handle)
+{
+  other._handle = nullptr;
+}
+
+VLXJBXJavaObject& VLXJBXJavaObject::operator=(VLXJBXJavaObject&& other) noexcept
+{
+  if (this == &other) return *this;
+  if (typeid(*this) != typeid(other)) return *this = static_cast<const VLXJBXJavaObject&>(other);
+  VLXBaseUnknown::operator=(other);
+  exchangedWithJava = other.exchangedWithJava;
+  if (_handle != nullptr)
+    if (JNIEnv* env = VLXJBXDetail::CurrentEnv()) VLXJBXJNIHelper::DeleteGlobalRef(env, _handle);
+  _handle = other._handle;
+  other._handle = nullptr;
+  return *this;
+}
+
 long VLXJBXJavaObject::AcceptObject(JNIEnv*, jobject) { return VLX_S_OK; }
 
 VLXJBXJavaObject::~VLXJBXJavaObject()

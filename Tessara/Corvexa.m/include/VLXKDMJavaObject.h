@@ -36,6 +36,11 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   VLXKDMJavaObject(const VLXKDMJavaObject& other);
   VLXKDMJavaObject& operator=(const VLXKDMJavaObject& other);
   ///@}
+  /// A move takes over the other proxy's global reference, which is left unattached.
+  ///@{
+  VLXKDMJavaObject(VLXKDMJavaObject&& other) noexcept;
+  VLXKDMJavaObject& operator=(VLXKDMJavaObject&& other) noexcept;
+  ///@}
   /// Releases the proxy's global reference.
   virtual ~VLXKDMJavaObject();
 
@@ -123,7 +128,8 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
 /// Returns 1. Marks the library; does nothing else.
 extern "C" CORVEXA_API int VELMORA_QKA2_INTERNAL_Corvexa();
 
-/// The special members every proxy class has: those of the base, and the check that the proxy is
+/// The special members every proxy class has: those of the base (a move takes the global reference
+/// over), and the check that the proxy is
 /// attached only to a Java object of its own class (SetHandle, assignment through the base, or an
 /// exchange with Java fail with VLX_E_INVALIDARG for any other, naming both classes). A proxy class
 /// adds no data.
@@ -132,6 +138,8 @@ extern "C" CORVEXA_API int VELMORA_QKA2_INTERNAL_Corvexa();
   Class();                                                 \
   Class(const Class& other);                               \
   Class& operator=(const Class& other);                    \
+  Class(Class&& other) noexcept;                           \
+  Class& operator=(Class&& other) noexcept;                \
   virtual ~Class();                                        \
                                                            \
  protected:                                                \

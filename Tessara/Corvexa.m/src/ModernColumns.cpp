@@ -190,7 +190,10 @@ std::vector<Instance> Columns::create_in(Model& model)
 {
   VLXListValVLXKDMInstance made;
   Check(_batch->CreateInstances(model._proxy, made), "corvexa::Columns::create_in");
-  return std::vector<Instance>(made.begin(), made.end());
+  std::vector<Instance> out;
+  out.reserve(static_cast<std::size_t>(made.Size()));
+  for (VLXKDMInstance& proxy : made) out.emplace_back(std::move(proxy));  // no second global reference
+  return out;
 }
 
 void Columns::write_to(const std::vector<Instance>& instances)

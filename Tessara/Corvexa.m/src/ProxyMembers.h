@@ -5,6 +5,8 @@
   Class::Class() = default;                                                                 \
   Class::Class(const Class& other) = default;                                               \
   Class& Class::operator=(const Class& other) = default;                                    \
+  Class::Class(Class&& other) noexcept = default;                                           \
+  Class& Class::operator=(Class&& other) noexcept = default;                                \
   Class::~Class() = default;                                                                \
   long Class::AcceptObject(JNIEnv* env, jobject object)                                     \
   {                                                                                         \

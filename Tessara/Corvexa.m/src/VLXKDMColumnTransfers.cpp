@@ -296,6 +296,10 @@ struct ArgOf<MasksOf> : BatchArg<MasksOf> {
     const jint rows = arg.store.rows;
     return NewColumnArray(env, arg.store, Slot::BooleanArray, out,
                           [env, rows](jobjectArray array, jsize k, const Column& c) {
+                            // a column with a value in every row crosses no mask (null: all rows)
+                            if (c.has.size() >= static_cast<std::size_t>(rows) &&
+                                std::all_of(c.has.begin(), c.has.begin() + rows, [](jboolean h) { return h; }))
+                              return VLX_S_OK;
                             LocalRef mask = NewJava(env, c.has, rows);
                             if (!mask.get()) return VLX_E_OUTOFMEMORY;
                             H::SetObjectArrayElement(env, array, k, mask.get());

@@ -604,7 +604,7 @@ long InstanceAt(const char* op, const Column& c, jint index, VLXKDMInstance& val
   JNIEnv* env = Env(op, status);
   if (!env) return status;
   LocalRef item(env, H::GetObjectArrayElement(env, static_cast<jobjectArray>(c.instances.GetGlobalRef()), index));
-  return value.SetHandle(env, item.get());
+  return FrameAccess::Attach(value, env, item.get());  // an element of an Instance[]: no class check
 }
 }  // namespace
 

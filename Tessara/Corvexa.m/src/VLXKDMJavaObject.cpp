@@ -90,6 +90,8 @@ std::atomic<int> VLXKDMJavaObject::_javaInitDone{0};
 VLXKDMJavaObject::VLXKDMJavaObject() = default;
 VLXKDMJavaObject::VLXKDMJavaObject(const VLXKDMJavaObject& other) = default;
 VLXKDMJavaObject& VLXKDMJavaObject::operator=(const VLXKDMJavaObject& other) = default;
+VLXKDMJavaObject::VLXKDMJavaObject(VLXKDMJavaObject&& other) noexcept = default;
+VLXKDMJavaObject& VLXKDMJavaObject::operator=(VLXKDMJavaObject&& other) noexcept = default;
 VLXKDMJavaObject::~VLXKDMJavaObject() = default;
 
 jobject VLXKDMJavaObject::GetHandle() const { return GetGlobalRef(); }

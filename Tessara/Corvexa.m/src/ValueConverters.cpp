@@ -206,8 +206,9 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
     output.Append(blank);
     LocalRef element(env, H::GetObjectArrayElement(env, array, i));
     if (H::ExceptionCheck(env)) break;
-    // A null element leaves the new proxy unattached.
-    status = output[output.Size()].SetGlobalRef(env, element.get());
+    // A null element leaves the new proxy unattached; the array is an Instance[] (checked above),
+    // so each element is an instance without a check of its own.
+    status = output[output.Size()].ReplaceGlobalRef(env, element.get());
     if (status < 0) break;
   }
   return Translate(env, status, kBuildInstances);

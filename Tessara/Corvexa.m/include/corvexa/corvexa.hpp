@@ -140,6 +140,8 @@ class CORVEXA_API Instance {
   Instance() = default;
   /// Refers to the proxy's instance.
   explicit Instance(const VLXKDMInstance& proxy) : _proxy(proxy) {}
+  /// Takes the proxy's global reference over (the proxy is left unattached).
+  explicit Instance(VLXKDMInstance&& proxy) noexcept : _proxy(std::move(proxy)) {}
 
   /// The attribute's value as T; throws when it has none.
   template <class T>

@@ -11,14 +11,8 @@ final class Batch {
     /** A written row whose relationship value is null: the value is cleared. */
     private static final Object CLEAR = new Object();
 
-    /** A written relationship value that is the instance of another row of the same call. */
-    private static final class RowRef {
-        final int row;
-
-        RowRef(int row) {
-            this.row = row;
-        }
-    }
+    /** A relationship value that is a row of the same creation (its batch row says which). */
+    private static final Object ROW = new Object();
 
     private final String op;
     private final Replica replica;
@@ -31,8 +25,13 @@ final class Batch {
     private final boolean[][] masks;
     /** Per column: the attribute position of each row. */
     private final int[][] positions;
-    /** Per column of a creation: its primitive array when it goes into the model's column whole, else null. */
+    /**
+     * Per column of a creation: its values when they go into the model's column whole (a primitive
+     * array, {@code {flat, rowOffsets}}, or the targets as an {@code Instance[]}), else null.
+     */
     private final Object[] whole;
+    /** Per relationship column of a creation: the rows of the call that are targets (-1: none), or null. */
+    private final int[][] links;
     /** Per column: row 0's definition, once resolved. */
     private final AttributeDef[] firstDefs;
     /** Target check cache: the last definition and class accepted. */
@@ -57,6 +56,7 @@ final class Batch {
         this.positions = new int[names.length][];
         this.firstDefs = new AttributeDef[names.length];
         this.whole = new Object[names.length];
+        this.links = new int[names.length][];
     }
 
     static void shape(String op, String[] names, Object[] columns, boolean[][] masks) {
@@ -81,42 +81,57 @@ final class Batch {
         return fail(op, row, def == null ? String.valueOf(names[k]) : def.qualifiedName(), cause);
     }
 
-    /** The definitions of column k by row (positions filled in); checks every row has it, of one type. */
+    /**
+     * The definitions of column k by row (positions filled in); checks every row has it, of one
+     * type. With a model, every row is its own: one definition and one position stand for all.
+     */
     private AttributeDef[] resolve(int k) {
         String name = names[k];
-        AttributeDef[] defs = new AttributeDef[Math.max(rows, model != null ? 1 : 0)];
+        if (model != null) {
+            int p = name == null ? -1 : model.classDef.positionOf(name);
+            AttributeDef def = p < 0 || p >= model.alignedTo.length ? null : model.alignedTo[p];
+            if (def == null) {
+                throw fail(0, k, null, "class '" + model.classDef.name + "' has no such attribute");
+            }
+            positions[k] = new int[] {p};
+            firstDefs[k] = def;
+            return new AttributeDef[] {def};
+        }
+        AttributeDef[] defs = new AttributeDef[rows];
         int[] pos = positions[k] = new int[rows];
         Model last = null;
         AttributeDef def = null;
         int p = -1;
-        for (int r = 0; r < defs.length; r++) {
-            Instance x = model != null ? null : xs[r];
-            if (x != null && x.frozen != null) { // deleted and no longer tracked: its own layout
+        for (int r = 0; r < rows; r++) {
+            Instance x = xs[r];
+            if (x.frozen != null) { // deleted and no longer tracked: its own layout
                 p = -1;
                 for (int i = 0; i < x.frozen.length && p < 0; i++) {
                     p = x.frozen[i].name.equals(name) ? i : -1;
                 }
                 def = p < 0 ? null : x.frozen[p];
                 last = null;
-            } else if (x == null ? last != model : x.model != last) {
-                last = x == null ? model : x.model;
+            } else if (x.model != last) {
+                last = x.model;
                 p = name == null ? -1 : last.classDef.positionOf(name);
                 def = p < 0 || p >= last.alignedTo.length ? null : last.alignedTo[p];
             }
             if (def == null) {
-                throw fail(r, k, null, "class '" + (x == null ? model : x.model).classDef.name
-                        + "' has no such attribute");
+                throw fail(r, k, null, "class '" + x.model.classDef.name + "' has no such attribute");
             }
             firstDefs[k] = r == 0 ? def : firstDefs[k];
             if (r > 0 && (def.type != defs[0].type || def.multi != defs[0].multi)) {
                 throw fail(r, k, def, "it is " + kind(def) + ", row 0's is " + kind(defs[0]));
             }
             defs[r] = def;
-            if (r < rows) {
-                pos[r] = p;
-            }
+            pos[r] = p;
         }
         return defs;
+    }
+
+    /** Row r's attribute position in column k (see {@link #resolve}). */
+    private int position(int k, int r) {
+        return positions[k][model != null ? 0 : r];
     }
 
     private static String kind(AttributeDef d) {
@@ -225,7 +240,7 @@ final class Batch {
             return true;
         }
 
-        /** Row r's value of a linked relationship column: an Instance, a RowRef, or CLEAR. */
+        /** Row r's value of a linked relationship column: an Instance, ROW (a creation's own row), or CLEAR. */
         private Object link(int r, AttributeDef d) {
             Object o = values == null ? null : ((Object[]) values)[r];
             if (o != null) {
@@ -243,7 +258,7 @@ final class Batch {
                     throw fail(r, k, d, "the batch row " + to + " is of class '" + model.classDef.name
                             + "', not of a target class " + Arrays.toString(d.targetNames));
                 }
-                return new RowRef(to);
+                return ROW;
             }
             String id = idOffsets == null ? null : Batch.this.text(r, k, d, idUtf8, idOffsets, "the identifier");
             return id == null || id.isEmpty() ? CLEAR : byId(r, k, d, id);
@@ -409,9 +424,10 @@ final class Batch {
     }
 
     /**
-     * Checks the identifiers of the rows to create ({@code {byte[] utf8, int[] offsets}}; an
-     * empty row has none) as {@code setID} checks them, and answers them as that pair; null
-     * for none. {@link #giveIds} then gives them to the new rows, with no String on the way.
+     * Checks the form and the UTF-8 of the identifiers of the rows to create ({@code {byte[] utf8,
+     * int[] offsets}}; an empty row has none) and answers them as that pair; null for none.
+     * {@link #giveIds} then gives them to the new rows, with no String on the way, refusing one
+     * that another row holds.
      */
     Object[] identifiers(Object ids) {
         if (ids == null) {
@@ -432,35 +448,32 @@ final class Batch {
                 throw failId(r, null, "offsets " + from + ".." + to + " are out of range 0.." + utf8.length
                         + " or decreasing");
             }
-            if (from == to) {
-                continue;
-            }
-            if (Utf8Columns.codePoints(utf8, from, to) < 0 && Utf8Columns.decode(utf8, from, to) == null) {
-                throw failId(r, null, "byte " + Utf8Columns.malformedAt(utf8, from, to) + " is not valid UTF-8");
-            }
-            int row = model.ids.findUtf8(utf8, from, to);
-            if (row >= 0) {
-                throw failId(r, Utf8Columns.decode(utf8, from, to), "model of class '" + model.classDef.name
-                        + "' already has a live instance with it, " + model.instances.items[row].describe());
-            }
         }
-        int[] twice = Identifiers.repeated(utf8, offsets, rows);
-        if (twice != null) {
-            throw failId(twice[1], Utf8Columns.decode(utf8, offsets[twice[1]], offsets[twice[1] + 1]),
-                    "row " + twice[0] + " has it too");
+        for (int r = 0; r < rows && !Utf8Columns.allWellFormed(utf8, offsets, rows); r++) {
+            if (Utf8Columns.codePoints(utf8, offsets[r], offsets[r + 1]) < 0) {
+                throw failId(r, null, "byte " + Utf8Columns.malformedAt(utf8, offsets[r], offsets[r + 1])
+                        + " is not valid UTF-8");
+            }
         }
         return new Object[] {utf8, offsets};
     }
 
-    /** Gives rows {@code first ..} of the model the identifiers {@link #identifiers} checked. */
+    /**
+     * Gives rows {@code first ..} of the model the identifiers {@link #identifiers} checked; one
+     * that another row holds is refused (the caller then takes the new rows out again).
+     */
     void giveIds(int first, Object[] ids) {
         byte[] utf8 = (byte[]) ids[0];
         int[] offsets = (int[]) ids[1];
-        for (int r = 0; r < rows; r++) {
-            if (offsets[r + 1] > offsets[r]) {
-                model.ids.putUtf8(first + r, utf8, offsets[r], offsets[r + 1]);
-            }
+        int[] twice = model.ids.putAllUtf8(first, utf8, offsets, rows);
+        if (twice == null) {
+            return;
         }
+        int r = twice[1];
+        String id = Utf8Columns.decode(utf8, offsets[r], offsets[r + 1]);
+        throw failId(r, id, twice[0] >= first ? "row " + (twice[0] - first) + " has it too"
+                : "model of class '" + model.classDef.name + "' already has a live instance with it, "
+                + model.instances.items[twice[0]].describe());
     }
 
     private static Class<?> valuesClass(AttributeType t) {
@@ -515,20 +528,7 @@ final class Batch {
                 throw fail(Math.min(mask.length, rows), k, defs[0], "the presence mask has " + mask.length
                         + " rows, expected " + rows);
             }
-            if (model != null && xs == null && (scalar(defs[0]) || pooled(defs[0], in))) {
-                // a creation's column of a primitive or pooled form goes whole, checked here row by row
-                AttributeDef d = defs[0];
-                for (int r = 0; r < rows; r++) {
-                    if (mask == null || mask[r]) {
-                        if (d.accessMode == AccessMode.Read) {
-                            throw fail(r, k, d, "it is read-only (access mode Read)");
-                        }
-                        if (in.rowOffsets != null) {
-                            checkPooled(r, k, d, (byte[]) (d.multi ? null : in.values), in.rowOffsets);
-                        }
-                    }
-                }
-                whole[k] = in.rowOffsets == null ? in.values : new Object[] {in.values, in.rowOffsets};
+            if (model != null && xs == null && whole(k, defs[0], in, mask)) {
                 continue;
             }
             Object[] out = stored[k] = new Object[rows];
@@ -546,6 +546,39 @@ final class Batch {
     }
 
     /**
+     * A creation's column that goes into the model's column whole, checked here (whole[k] set):
+     * a primitive one, a pooled one, a single relationship; false for any other.
+     */
+    private boolean whole(int k, AttributeDef d, In in, boolean[] mask) {
+        boolean primitive = scalar(d) || pooled(d, in);
+        if (!primitive && (d.type != AttributeType.Relationship || d.multi)) {
+            return false;
+        }
+        int first = 0;
+        while (mask != null && first < rows && !mask[first]) {
+            first++;
+        }
+        if (first < rows && d.accessMode == AccessMode.Read) {
+            throw fail(first, k, d, "it is read-only (access mode Read)");
+        }
+        if (!primitive) {
+            Instance[] targets = new Instance[rows];
+            for (int r = 0; r < rows; r++) {
+                Object v = mask == null || mask[r] ? in.value(r, d) : null;
+                targets[r] = v instanceof Instance ? (Instance) v : null;
+            }
+            whole[k] = targets;
+            links[k] = in.batchRows;
+            return true;
+        }
+        if (in.rowOffsets != null && !d.multi) {
+            checkPooled(k, d, (byte[]) in.values, in.rowOffsets, mask);
+        }
+        whole[k] = in.rowOffsets == null ? in.values : new Object[] {in.values, in.rowOffsets};
+        return true;
+    }
+
+    /**
      * A single-valued String (given as UTF-8) or Binary, or a list of ints, doubles, dates or
      * booleans: its column is a pool that takes {@code {flat, rowOffsets}} whole.
      */
@@ -556,6 +589,18 @@ final class Batch {
         return d.multi ? d.type != AttributeType.String && d.type != AttributeType.Binary
                 && d.type != AttributeType.Relationship
                 : d.type == AttributeType.Binary || d.type == AttributeType.String && in.values instanceof byte[];
+    }
+
+    /** A pooled column's rows: the texts well-formed UTF-8, texts and binaries within the attribute's length. */
+    private void checkPooled(int k, AttributeDef d, byte[] bytes, int[] rowOffsets, boolean[] mask) {
+        if (d.length <= 0 && (d.type != AttributeType.String || Utf8Columns.allWellFormed(bytes, rowOffsets, rows))) {
+            return;
+        }
+        for (int r = 0; r < rows; r++) {
+            if (mask == null || mask[r]) {
+                checkPooled(r, k, d, bytes, rowOffsets);
+            }
+        }
     }
 
     /** Row r of a pooled column: a text is well-formed UTF-8, a text or binary within the attribute's length. */
@@ -581,7 +626,7 @@ final class Batch {
 
     /** Row r of a whole column in its stored form, for a column that takes no whole write. */
     private static Object storedAt(AttributeDef d, Object whole, int r) {
-        if (!(whole instanceof Object[])) {
+        if (!(whole instanceof Object[]) || whole instanceof Instance[]) {
             return java.lang.reflect.Array.get(whole, r);
         }
         Object flat = ((Object[]) whole)[0];
@@ -601,7 +646,7 @@ final class Batch {
     }
 
     /**
-     * Writes a creation's primitive columns (checked) into rows {@code first ..} of the model's
+     * Writes a creation's whole columns (checked) into rows {@code first ..} of the model's
      * columns in one pass each, or value by value where a column takes no whole write.
      */
     void putWhole(int first, Instance[] created) {
@@ -611,6 +656,9 @@ final class Batch {
             }
             int p = positions[k][0];
             boolean[] mask = masks == null ? null : masks[k];
+            if (whole[k] instanceof Instance[]) {
+                mask = link((Instance[]) whole[k], links[k], mask, created);
+            }
             if (!model.column(p).putAll(first, whole[k], mask, rows)) {
                 for (int r = 0; r < rows; r++) {
                     if (mask == null || mask[r]) {
@@ -622,6 +670,28 @@ final class Batch {
     }
 
     /**
+     * Fills in the targets that are rows of the creation (batchRows, when given); answers the rows
+     * that have a target as a mask, null when all have one.
+     */
+    private static boolean[] link(Instance[] targets, int[] batchRows, boolean[] mask, Instance[] created) {
+        boolean[] has = null;
+        for (int r = 0; r < targets.length; r++) {
+            if (targets[r] == null && batchRows != null && batchRows[r] >= 0 && (mask == null || mask[r])) {
+                targets[r] = created[batchRows[r]];
+            }
+            if (targets[r] != null) {
+                if (has != null) {
+                    has[r] = true;
+                }
+            } else if (has == null) {
+                has = new boolean[targets.length];
+                Arrays.fill(has, 0, r, true);
+            }
+        }
+        return has;
+    }
+
+    /**
      * A model's primitive column read whole into its form (has filled), or null when it is not
      * one (the caller then reads value by value). No column yet: every row without a value.
      */
@@ -629,17 +699,21 @@ final class Batch {
         boolean pool = d.multi ? d.type != AttributeType.String && d.type != AttributeType.Binary
                 && d.type != AttributeType.Relationship
                 : d.type == AttributeType.String || d.type == AttributeType.Binary;
-        if (model == null || rows == 0 || !scalar(d) && !pool) {
+        boolean target = !d.multi && d.type == AttributeType.Relationship;
+        if (model == null || rows == 0 || !scalar(d) && !pool && !target) {
             return null;
         }
         Column c = p < model.columns.length ? model.columns[p] : null;
+        if (c == null && target) {
+            return new Instance[rows];
+        }
         if (c == null) {
             Object empty = java.lang.reflect.Array.newInstance(valuesClass(d.type).getComponentType(), pool ? 0 : rows);
             return pool ? new Object[] {empty, new int[rows + 1]} : empty;
         }
         Object all = c.fits() ? c.getAll(rows) : null;
-        for (int r = 0; all != null && r < rows; r++) {
-            has[r] = c.has(r);
+        if (all != null) {
+            c.presence(has);
         }
         return all;
     }
@@ -648,18 +722,18 @@ final class Batch {
     void apply(Instance[] targets, Object[][] stored) {
         roomFor(targets, stored);
         boolean[] touched = new boolean[rows];
+        boolean any = false;
         for (int k = 0; k < stored.length; k++) {
             Object[] col = stored[k];
-            int[] pos = positions[k];
             for (int r = 0; col != null && r < rows; r++) {
                 Object v = col[r];
                 if (v != null) {
-                    targets[r].put(pos[r], v == CLEAR ? null : v instanceof RowRef ? targets[((RowRef) v).row] : v);
-                    touched[r] = true;
+                    targets[r].put(position(k, r), v == CLEAR ? null : v);
+                    touched[r] = any = true;
                 }
             }
         }
-        for (int r = 0; r < rows; r++) {
+        for (int r = 0; any && r < rows; r++) {
             Instance x = targets[r];
             if (touched[r] && (x.state & Instance.CREATED) == 0) {
                 x.state |= Instance.MODIFIED;
@@ -680,10 +754,10 @@ final class Batch {
             for (int r = 0; col != null && r < rows; r++) {
                 Object v = col[r];
                 Instance x = targets[r];
-                if (v == null || v == CLEAR || v instanceof RowRef || v instanceof Instance || x.values != null) {
+                if (v == null || v == CLEAR || v instanceof Instance || x.values != null) {
                     continue;
                 }
-                Column c = x.model.column(positions[k][r]);
+                Column c = x.model.column(position(k, r));
                 if (c instanceof Column.Pooled) {
                     long n = v instanceof String ? 3L * ((String) v).length() : java.lang.reflect.Array.getLength(v);
                     need.computeIfAbsent((Column.Pooled) c, p -> new long[1])[0] += n;
@@ -705,7 +779,10 @@ final class Batch {
             kinds[k] = 2 * d.type.ordinal() + (d.multi ? 1 : 0);
         }
         out[2 * n] = kinds;
-        if (ids) {
+        Object[] pooled = ids && model != null ? model.ids.utf8All(rows) : null;
+        if (pooled != null) {
+            out[2 * n + 1] = pooled;
+        } else if (ids) {
             Utf8Columns.Out texts = new Utf8Columns.Out(8 * rows);
             int[] offsets = new int[rows + 1];
             for (int r = 0; r < rows; r++) {
@@ -731,9 +808,8 @@ final class Batch {
         Object[] out = new Object[names.length];
         for (int k = 0; k < names.length; k++) {
             AttributeDef[] defs = resolve(k);
-            int[] pos = positions[k];
             boolean[] has = new boolean[rows];
-            Object all = wholeColumn(defs[0], rows == 0 ? -1 : pos[0], has);
+            Object all = wholeColumn(defs[0], rows == 0 ? -1 : position(k, 0), has);
             if (all != null) {
                 out[k] = all;
                 if (present != null) {
@@ -743,7 +819,7 @@ final class Batch {
             }
             Object[] vs = new Object[rows];
             for (int r = 0; r < rows; r++) {
-                vs[r] = xs[r].stored(pos[r]);
+                vs[r] = xs[r].stored(position(k, r));
                 has[r] = vs[r] != null;
             }
             out[k] = export(defs[0], vs, k);

@@ -202,13 +202,66 @@ abstract class Column {
         return null;
     }
 
-    /** Marks the rows written by {@link #putAll}. */
+    /** Marks the rows written by {@link #putAll}: all {@code n} from {@code first} when mask is null. */
     final void markAll(int first, boolean[] mask, int n) {
-        for (int r = 0; r < n; r++) {
-            if (mask == null || mask[r]) {
-                mark(first + r, true);
+        if (mask != null) {
+            for (int r = 0; r < n; r++) {
+                if (mask[r]) {
+                    mark(first + r, true);
+                }
+            }
+            return;
+        }
+        if (n == 0) {
+            return;
+        }
+        int end = first + n;
+        mark(end - 1, true); // room for the last word
+        int w = first >>> 6;
+        int last = (end - 1) >>> 6;
+        long head = -1L << first; // the shifts take the bit position within the word
+        long tail = -1L >>> (63 - ((end - 1) & 63));
+        if (w == last) {
+            present[w] |= head & tail;
+            return;
+        }
+        present[w] |= head;
+        Arrays.fill(present, w + 1, last, -1L);
+        present[last] |= tail;
+    }
+
+    /** Fills {@code has[r]} with whether row r has a value, for every r of has. */
+    final void presence(boolean[] has) {
+        int rows = has.length;
+        for (int w = 0; w < present.length && w << 6 < rows; w++) {
+            long bits = present[w];
+            int base = w << 6;
+            int end = Math.min(rows, base + 64);
+            if (bits == -1L) {
+                Arrays.fill(has, base, end, true);
+            } else {
+                for (int r = base; bits != 0 && r < end; r++, bits >>>= 1) {
+                    has[r] = (bits & 1) != 0;
+                }
             }
         }
+    }
+
+    /** Whether any of the rows {@code [from, to)} has a value. */
+    final boolean anyIn(int from, int to) {
+        for (int w = from >>> 6; w < present.length && w << 6 < to; w++) {
+            long bits = present[w];
+            if (w == from >>> 6) {
+                bits &= -1L << from;
+            }
+            if ((w + 1) << 6 > to) {
+                bits &= -1L >>> (64 - (to & 63));
+            }
+            if (bits != 0) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /** Whether a present row holds the value looked for. */
@@ -309,7 +362,7 @@ abstract class Column {
 
         /** {@link #putAll} of a batch column of this column's own array type. */
         final boolean copyIn(int first, Object values, boolean[] mask, int n) {
-            if (values.getClass() != array().getClass() || index != null) {
+            if (!array().getClass().isInstance(values) || index != null) {
                 return false;
             }
             ensure(first + n);
@@ -517,6 +570,21 @@ abstract class Column {
             v[row] = stored;
         }
 
+        /** Targets (checked Instances; null where none) into rows {@code first ..}. */
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+            return !def.multi && values instanceof Instance[] && copyIn(first, values, mask, n);
+        }
+
+        /** The targets of the first rows as an {@code Instance[]} (null where none). */
+        @Override Object getAll(int count) {
+            if (def.multi) {
+                return null;
+            }
+            Instance[] out = new Instance[count];
+            System.arraycopy(v, 0, out, 0, Math.min(count, v.length));
+            return out;
+        }
+
         @Override Object array() {
             return v;
         }
@@ -638,6 +706,26 @@ abstract class Column {
                 return false;
             }
             int[] off = (int[]) a[1];
+            if (mask == null && !anyIn(first, first + n)) { // new rows: their values follow each other
+                int from = off[0];
+                int total = off[n] - from;
+                fits(total);
+                ensure(first + n);
+                if ((long) used + total > room()) {
+                    Object p = newPool(grown(room(), used + total));
+                    System.arraycopy(pool, 0, p, 0, used);
+                    pool = p;
+                }
+                System.arraycopy(a[0], from, pool, used, total);
+                int shift = used - from;
+                for (int r = 0; r < n; r++) {
+                    at[first + r] = off[r] + shift;
+                    size[first + r] = off[r + 1] - off[r];
+                }
+                used += total;
+                markAll(first, null, n);
+                return true;
+            }
             long total = 0;
             for (int r = 0; r < n; r++) {
                 total += mask == null || mask[r] ? off[r + 1] - off[r] : 0;
@@ -666,10 +754,18 @@ abstract class Column {
                 }
             }
             int[] off = new int[count + 1];
+            int start = count == 0 || at.length == 0 ? 0 : at[0];
+            boolean inOrder = true; // the rows' values follow each other in the pool: one copy
             for (int r = 0; r < count; r++) {
-                off[r + 1] = off[r] + (has(r) ? size[r] : 0);
+                int n = has(r) ? size[r] : 0;
+                off[r + 1] = off[r] + n;
+                inOrder &= n == 0 || at[r] == start + off[r];
             }
             Object flat = newPool(off[count]);
+            if (inOrder) {
+                System.arraycopy(pool, start, flat, 0, off[count]);
+                return new Object[] {flat, off};
+            }
             for (int r = 0; r < count; r++) {
                 if (off[r + 1] > off[r]) {
                     System.arraycopy(pool, at[r], flat, off[r], off[r + 1] - off[r]);

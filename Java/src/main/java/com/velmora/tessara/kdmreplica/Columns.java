@@ -78,23 +78,15 @@ public final class Columns {
             Batch b = new Batch("Columns.create", r, model, null, rows, attributes, columns, present);
             Object[] newIds = b.identifiers(ids);
             Object[][] stored = b.importAll();
-            Instance[] xs = new Instance[rows];
-            int n = model.alignedTo.length;
             int first = model.instances.count;
-            model.instances.reserve(rows);
-            for (int i = 0; i < rows; i++) {
-                Instance x = new Instance(model, n);
-                x.state = Instance.CREATED;
-                model.instances.append(x);
-                xs[i] = x;
-            }
+            Instance[] xs = model.instances.appendCreated(rows);
             try {
                 if (newIds != null) {
                     b.giveIds(first, newIds);
                 }
                 b.putWhole(first, xs);
                 b.apply(xs, stored);
-            } catch (RuntimeException e) { // a column past its limit: the new instances go again
+            } catch (RuntimeException e) { // an identifier held, a column past its limit: the new instances go again
                 model.instances.truncate(first);
                 throw e;
             }

@@ -37,6 +37,15 @@ final class Identifiers {
         return texts.has(row) ? texts.load(row) : binaries.get(row);
     }
 
+    /**
+     * The identifiers of rows {@code [0, rows)} as {@code {byte[] utf8, int[] offsets}} (empty
+     * where none) straight from the texts' pool; null when one of them is a binary or a text UTF-8
+     * cannot carry.
+     */
+    Object[] utf8All(int rows) {
+        return binaries.anyIn(0, rows) ? null : (Object[]) texts.getAll(rows);
+    }
+
     /** The row whose identifier is {@code id} (a String or a byte[]), or -1. */
     int find(Object id) {
         return held == 0 ? -1 : find(new Probe(id));
@@ -97,32 +106,40 @@ final class Identifiers {
     }
 
     /**
-     * The first two rows among {@code rows} whose texts {@code utf8[offsets[r] .. offsets[r + 1])}
-     * (well-formed, none empty) are equal, as {earlier, later}; null when all differ.
+     * Gives the new rows {@code first .. first + rows - 1} (none has an identifier) the texts of
+     * the well-formed UTF-8 pieces {@code utf8[offsets[r] .. offsets[r + 1])}, an empty piece none,
+     * in one pass. Stops at the first piece that another row holds and answers {that row, r} (the
+     * caller then cuts the new rows); null when all went in.
      */
-    static int[] repeated(byte[] utf8, int[] offsets, int rows) {
-        int size = 16;
-        while (size * 3L < rows * 4L + 4) {
-            size <<= 1;
+    int[] putAllUtf8(int first, byte[] utf8, int[] offsets, int rows) {
+        if ((held + (long) rows) * 4L > slots.length * 3L) {
+            rehash(held + rows, Integer.MAX_VALUE);
         }
-        int[] table = new int[size];
-        int mask = size - 1;
+        texts.putAll(first, new Object[] {utf8, offsets}, null, rows);
+        int mask = slots.length - 1;
         for (int r = 0; r < rows; r++) {
             int from = offsets[r];
             int n = offsets[r + 1] - from;
             if (n == 0) {
+                texts.mark(first + r, false);
                 continue;
             }
             int s = hash(utf8, from, n, 0) & mask;
-            for (; table[s] != 0; s = (s + 1) & mask) {
-                int o = table[s] - 1;
-                if (offsets[o + 1] - offsets[o] == n && Arrays.equals(utf8, offsets[o], offsets[o] + n, utf8, from, from + n)) {
-                    return new int[] {o, r};
+            for (int row; (row = slots[s] - 1) >= 0; s = (s + 1) & mask) {
+                if (textIs(row, utf8, from, n)) {
+                    return new int[] {row, r};
                 }
             }
-            table[s] = r + 1;
+            slots[s] = first + r + 1;
+            held++;
         }
         return null;
+    }
+
+    /** Whether row's identifier is the text of the UTF-8 {@code b[from .. from + n)}, n &gt; 0. */
+    private boolean textIs(int row, byte[] b, int from, int n) {
+        return row < texts.size.length && texts.size[row] == n
+                && Arrays.equals((byte[]) texts.pool, texts.at[row], texts.at[row] + n, b, from, from + n);
     }
 
     /** Takes a row's identifier away, if it has one. */

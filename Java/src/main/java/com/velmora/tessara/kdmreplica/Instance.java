@@ -57,6 +57,13 @@ public class Instance {
         this.values = attributeCount == 0 ? NO_VALUES : new Object[attributeCount];
     }
 
+    /** An instance in row {@code pos} of its model, whose columns hold its values, in the given state. */
+    Instance(Model model, int pos, byte state) {
+        this.model = model;
+        this.pos = pos;
+        this.state = state;
+    }
+
     /** Short form used in messages: {@code Part[id="a7"]}, {@code Part[#3]}, {@code Part[deleted]}. */
     String describe() {
         StringBuilder b = new StringBuilder(model == null ? "detached instance" : model.classDef.name).append('[');

@@ -45,6 +45,17 @@ public class InstanceSet {
         }
     }
 
+    /** Appends {@code n} new instances (state created, no values yet, a row each) and answers them. */
+    Instance[] appendCreated(int n) {
+        reserve(n);
+        Instance[] xs = new Instance[n];
+        for (int i = 0; i < n; i++) {
+            Instance x = xs[i] = new Instance(model, count, Instance.CREATED);
+            items[count++] = x;
+        }
+        return xs;
+    }
+
     void append(Instance x) {
         if (count == items.length) {
             items = Arrays.copyOf(items, Math.max(8, count + (count >> 1)));

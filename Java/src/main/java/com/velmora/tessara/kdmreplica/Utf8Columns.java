@@ -65,6 +65,26 @@ final class Utf8Columns {
         return n;
     }
 
+    /**
+     * Whether every piece {@code utf8[offsets[r] .. offsets[r + 1])}, r &lt; rows, is well-formed
+     * UTF-8 (the offsets checked, never decreasing): all at once when their bytes together are and
+     * each piece starts on a character. When false, the caller checks piece by piece (which also
+     * tells whether the bad piece is one it writes at all).
+     */
+    static boolean allWellFormed(byte[] utf8, int[] offsets, int rows) {
+        int end = offsets[rows];
+        if (codePoints(utf8, offsets[0], end) < 0) {
+            return false;
+        }
+        for (int r = 1; r < rows; r++) {
+            int at = offsets[r];
+            if (at < end && (utf8[at] & 0xC0) == 0x80) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     /** The offset (from {@code from}) of the first byte of {@code utf8[from .. to)} that is not valid UTF-8, or -1. */
     static int malformedAt(byte[] utf8, int from, int to) {
         CharsetDecoder d = StandardCharsets.UTF_8.newDecoder().onMalformedInput(CodingErrorAction.REPORT)

@@ -137,6 +137,8 @@ class ColumnsTest {
                 "row 2", "'All.sString'", "at most 3 characters; the value has 6"},
             {"sString", new Object[] {new Object[] {new byte[] {'a', (byte) 0xC3, 'b'}, new int[] {0, 1, 1, 3}}},
                 "row 2", "'All.sString'", "the value: byte 0 is not valid UTF-8"},
+            {"sString", new Object[] {new Object[] {new byte[] {'a', (byte) 0xC3, (byte) 0xA9}, new int[] {0, 2, 3, 3}}},
+                "row 0", "'All.sString'", "the value: byte 1 is not valid UTF-8"}, // valid bytes, split in a character
             {"sRelationship", new Object[] {new Object[] {null, new int[] {-1, 3, -1}, null, null}}, "row 1",
                 "the batch row 3 is out of range 0..2"},
             {"sRelationship", new Object[] {new Object[] {null, null, "t\u00ff".getBytes(UTF_8), new int[] {0, 0, 0, 3}}},
