@@ -89,13 +89,7 @@ final class Identifiers {
 
     private void put(int row, Probe k) {
         clear(row);
-        boolean wider = rowBits < 31 && row + 1 >= 1 << rowBits;
-        if (wider) {
-            rowBits = Math.min(31, 33 - Integer.numberOfLeadingZeros(row + 1));
-        }
-        if (wider || (held + 1) * 4L > slots.length * 3L) {
-            rehash(held + 1, Integer.MAX_VALUE);
-        }
+        makeRoom(row, 1);
         if (k.kind == 2) {
             texts.set(row, k.odd);
         } else {
@@ -105,6 +99,17 @@ final class Identifiers {
         held++;
     }
 
+    /** Room for {@code more} identifiers more, on rows up to {@code lastRow}: more row bits, a larger table. */
+    private void makeRoom(int lastRow, int more) {
+        boolean wider = rowBits < 31 && lastRow + 1 >= 1 << rowBits;
+        if (wider) {
+            rowBits = Math.min(31, 33 - Integer.numberOfLeadingZeros(lastRow + 1));
+        }
+        if (wider || (held + (long) more) * 4L > slots.length * 3L) {
+            rehash(held + more, Integer.MAX_VALUE);
+        }
+    }
+
     /**
      * Gives the new rows {@code first .. first + rows - 1} (none has an identifier) the texts of
      * the well-formed UTF-8 pieces {@code utf8[offsets[r] .. offsets[r + 1])}, an empty piece none,
@@ -112,11 +117,10 @@ final class Identifiers {
      * caller then cuts the new rows); null when all went in.
      */
     int[] putAllUtf8(int first, byte[] utf8, int[] offsets, int rows) {
-        if ((held + (long) rows) * 4L > slots.length * 3L) {
-            rehash(held + rows, Integer.MAX_VALUE);
-        }
+        makeRoom(first + rows - 1, rows);
         texts.putAll(first, new Object[] {utf8, offsets}, null, rows);
         int mask = slots.length - 1;
+        int rowMask = (1 << rowBits) - 1;
         for (int r = 0; r < rows; r++) {
             int from = offsets[r];
             int n = offsets[r + 1] - from;
@@ -124,13 +128,16 @@ final class Identifiers {
                 texts.mark(first + r, false);
                 continue;
             }
-            int s = hash(utf8, from, n, 0) & mask;
-            for (int row; (row = slots[s] - 1) >= 0; s = (s + 1) & mask) {
-                if (textIs(row, utf8, from, n)) {
+            int h = hash(utf8, from, n, 0);
+            int tag = tag(h);
+            int s = h & mask;
+            for (int slot; (slot = slots[s]) != 0; s = (s + 1) & mask) {
+                int row = (slot & rowMask) - 1;
+                if (slot >>> rowBits == tag && textIs(row, utf8, from, n)) {
                     return new int[] {row, r};
                 }
             }
-            slots[s] = first + r + 1;
+            slots[s] = tag << rowBits | first + r + 1;
             held++;
         }
         return null;
