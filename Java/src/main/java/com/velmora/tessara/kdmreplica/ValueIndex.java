@@ -96,9 +96,6 @@ final class ValueIndex {
         ints = new int[0];
         intKeys = 0;
         int[] direct = c instanceof Column.Ints ? ((Column.Ints) c).v : null;
-        if (direct != null) {
-            resize(count); // at most one key per row: the table is made once
-        }
         for (int r = 0; r < count; r++) {
             if (c.has(r)) {
                 if (direct != null) {
@@ -172,7 +169,7 @@ final class ValueIndex {
         int s = slotOf(key);
         if (s < 0) {
             if ((intKeys + 1) * 4L > (ints.length >> 1) * 3L) {
-                resize(intKeys + 1);
+                grow();
             }
             int mask = ints.length - 1;
             s = (hash(key) << 1) & mask;
@@ -226,13 +223,10 @@ final class ValueIndex {
         intKeys--;
     }
 
-    /** A table with room for {@code keys} keys (at least twice the old one's), the pairs moved in. */
-    private void resize(int keys) {
+    /** A table of twice the slots, the pairs moved in. */
+    private void grow() {
         int[] old = ints;
         int slots = Math.max(16, old.length); // twice the slots: old.length is two ints per slot
-        while (slots * 3L < keys * 4L) {
-            slots <<= 1;
-        }
         ints = new int[slots * 2];
         int mask = ints.length - 1;
         for (int s = 0; s < old.length; s += 2) {

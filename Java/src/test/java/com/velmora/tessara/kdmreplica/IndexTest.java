@@ -137,7 +137,7 @@ class IndexTest {
         Replica r = Fx.replica("ix", "Part: v Integer");
         Model part = r.getModels().getItem("Part");
         part.createIndex("v");
-        int n = 40000; // long probe runs, and a rebuild that sizes the table once
+        int n = 40000; // long probe runs, and a rebuild
         List<Instance> xs = new ArrayList<>();
         for (int i = 0; i < n; i++) { // keys once, then the first 60 again: single rows and lists
             xs.add(inst(part, "v", (i < n - 60 ? i : i % 60) * -7919));
