@@ -123,6 +123,25 @@ TEST(ModernValues, EveryTypeRoundTrips)
   EXPECT_EQ("lit", s.a.get<std::string>("s"));
   s.a.set("t", Ms(-5) + std::chrono::microseconds(300));
   EXPECT_EQ(Ms(-5), s.a.get<time_point>("t"));
+  // Other integer types: set when the value fits an int, refused (not truncated) when not.
+  s.a.set("i", 3L), s.a.set("i", std::size_t{7}), s.a.set("i", static_cast<short>(-2));
+  EXPECT_EQ(-2, s.a.get<int>("i"));
+  Columns batch(1);
+  batch.add_column("i", Type::integer);
+  batch.set(0, 0, 5u);
+  EXPECT_EQ(5, batch.get<int>(0, 0));
+  for (const auto& wide : std::vector<std::function<void()>>{[&] { s.a.set("i", 5'000'000'000LL); },
+                                                             [&] { s.a.set("i", std::size_t{1} << 31); },
+                                                             [&] { batch.set(0, 0, -5'000'000'000LL); }}) {
+    try {
+      wide();
+      ADD_FAILURE() << "a value wider than an int was taken";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+    }
+  }
+  EXPECT_EQ(-2, s.a.get<int>("i"));
+  EXPECT_EQ(5, batch.get<int>(0, 0));
 }
 
 // Stops every document operation of the thread while it is set.
@@ -418,6 +437,16 @@ TEST(ModernColumns, BatchesWriteAndReadByType)
   EXPECT_EQ(Ms(-1), read.get<time_point>(t, 3));
   EXPECT_EQ(s.a, *read.try_get<Instance>(r, 3));
   EXPECT_FALSE(read.try_get<int>(i, 3).has_value());
+  // Whole columns read as row by row do, T{} where a row has none; another type is refused.
+  const auto byRow = [&](auto none, std::size_t c) {
+    std::vector<decltype(none)> out;
+    for (std::size_t row = 0; row < read.rows(); ++row) out.push_back(read.try_get<decltype(none)>(c, row).value_or(none));
+    return out;
+  };
+  EXPECT_EQ(byRow(0, i), read.column<int>(i));
+  EXPECT_EQ(byRow(time_point{}, t), read.column<time_point>(t));
+  EXPECT_EQ(byRow(Instance{}, r), read.column<Instance>(r));
+  EXPECT_THROW((void)read.column<double>(i), Error);
   for (const auto& misuse :
        std::vector<std::function<void()>>{[&] { (void)read.get<int>(i, 3); }, [&] { (void)read.get<double>(i, 2); },
                                           [&] { batch.set(i, 9, 1); }, [&] { batch.set(i, 0, 1.5); }})
@@ -441,6 +470,10 @@ TEST(ModernColumns, BatchesWriteAndReadByType)
   EXPECT_EQ(B({0, 255}), back.get<bytes>(y, 0));
   EXPECT_EQ((std::vector<int>{1, 2}), back.get<std::vector<int>>(is, 0));
   EXPECT_EQ((std::vector<double>{0.5}), back.get<std::vector<double>>(ds, 0));
+  EXPECT_EQ((std::vector<bytes>{B({0, 255})}), back.column<bytes>(y));
+  EXPECT_EQ((std::vector<bool>{true}), back.column<bool>(b));
+  EXPECT_EQ((std::vector<std::vector<int>>{{1, 2}}), back.column<std::vector<int>>(is));
+  EXPECT_EQ((std::vector<std::vector<double>>{{0.5}}), back.column<std::vector<double>>(ds));
   EXPECT_EQ((std::vector<bool>{true, false}), back.get<std::vector<bool>>(bs, 0));
   EXPECT_EQ((std::vector<bytes>{B({7}), {}}), back.get<std::vector<bytes>>(ys, 0));
   EXPECT_EQ((std::vector<Instance>{s.b, s.a}), back.get<std::vector<Instance>>(rs, 0));
@@ -506,6 +539,32 @@ TEST(ModernReplica, SummaryCompositionDateListsFeaturesAndProgress)
     ADD_FAILURE() << "an unknown feature was taken";
   } catch (const Error& e) {
     EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+  }
+}
+
+// A date a time_point cannot hold (year 9999) is refused on every way out, never wrapped into another.
+TEST(ModernColumns, DatesBeyondATimePointAreRefusedNotWrapped)
+{
+  Sample s;
+  VLXKDMInstance proxy(s.b.proxy());
+  VLXTime far;
+  far.Settime_t(253402300799);  // 9999-12-31 23:59:59
+  VLXListValVLXTime fars;
+  fars.Append(far);
+  ASSERT_EQ(VLX_S_OK, proxy.SetValue(VLXUnicodeString("t"), far));
+  ASSERT_EQ(VLX_S_OK, proxy.SetValue(VLXUnicodeString("ts"), fars));
+  Columns read;
+  const std::size_t t = read.add_column("t"), ts = read.add_column("ts");
+  read.read(s.model);
+  for (const auto& way : std::vector<std::function<void()>>{
+           [&] { (void)read.column<time_point>(t); }, [&] { (void)read.get<time_point>(t, 1); },
+           [&] { (void)read.get<std::vector<time_point>>(ts, 1); }, [&] { (void)s.b.get<time_point>("t"); }}) {
+    try {
+      way();
+      ADD_FAILURE() << "a date of year 9999 was read as a time_point";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+    }
   }
 }
 

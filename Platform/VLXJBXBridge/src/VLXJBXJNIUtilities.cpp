@@ -209,8 +209,8 @@ std::vector<std::string> LibraryOptions(const std::string& classPath, const std:
   if (!classPath.empty()) options.push_back("-Djava.class.path=" + classPath);
   if (!VLXJBXDetail::KeepsJvmSignals(applicationOptions)) options.push_back("-Xrs");
   if (!VLXJBXDetail::NamesHeapFreeRatio(applicationOptions)) {
-    options.push_back("-XX:MinHeapFreeRatio=30");
-    options.push_back("-XX:MaxHeapFreeRatio=30");
+    options.push_back("-XX:MinHeapFreeRatio=20");
+    options.push_back("-XX:MaxHeapFreeRatio=20");
   }
   const std::string archive = jar.empty() || VLXJBXDetail::NamesSharing(applicationOptions)
                                   ? std::string()

@@ -2,6 +2,8 @@
 /// Batches of columns: many instances' values in one call.
 #pragma once
 
+#include <vector>
+
 #include "CorvexaExport.h"
 #include "VLXBinary.h"
 #include "VLXKDMSchemaTypes.h"
@@ -17,6 +19,9 @@
 
 class VLXKDMInstance;
 class VLXKDMModel;
+namespace corvexa {
+class Columns;
+}
 class VLXListValVLXKDMInstance;
 
 /// VLXKDMColumns: the values of many instances at once, one column per attribute, held in native
@@ -123,6 +128,9 @@ class CORVEXA_API VLXKDMColumns {
   ///@{
   long SetIntegers(long column, long row, const VLXRawCollint& values);
   long SetDoubles(long column, long row, const VLXRawColldouble& values);
+  /// The list as count elements at values (null only when count is 0).
+  long SetIntegers(long column, long row, const int* values, int count);
+  long SetDoubles(long column, long row, const double* values, int count);
   long SetBooleans(long column, long row, const VLXListValVLXBoolean& values);
   long SetTimes(long column, long row, const VLXListValVLXTime& values);
   long SetTexts(long column, long row, const VLXListValVLXUnicodeString& values);
@@ -151,6 +159,8 @@ class CORVEXA_API VLXKDMColumns {
   /// Creates one instance of model per row, in row order (marked created), with the batch's values
   /// and identifiers, and gives them in instances (the list is replaced).
   long CreateInstances(VLXKDMModel& model, VLXListValVLXKDMInstance& instances);
+  /// As above, the new instances into a vector (no heap copy of a proxy per instance).
+  long CreateInstances(VLXKDMModel& model, std::vector<VLXKDMInstance>& instances);
   /// As above without handing out the new instances (for large batches: no proxy per instance).
   long CreateInstances(VLXKDMModel& model);
   /// Writes the batch's values to the instances, row r to the r-th; there must be one per row.
@@ -200,5 +210,6 @@ class CORVEXA_API VLXKDMColumns {
   class Store;
 
  private:
+  friend class corvexa::Columns;  // reads whole columns straight from the store
   Store* _store;
 };

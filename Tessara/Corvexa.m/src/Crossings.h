@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <jni.h>
 
@@ -252,6 +253,26 @@ struct ResultOf<VLXListValVLXKDMInstance> {
   {
     LocalRef owned(env, result);
     return FrameAccess::Build(out, env, result);
+  }
+};
+// An Instance[] into a vector of proxies: one global reference each, no heap copy of a proxy, no
+// class check of its own (the method's Instance[] type is checked when it is bound).
+template <>
+struct ResultOf<std::vector<VLXKDMInstance>> {
+  using Raw = jobject;
+  static constexpr Slot kJavaClass = Slot::InstanceArray;
+  static long Land(JNIEnv* env, jobject result, std::vector<VLXKDMInstance>& out, long status)
+  {
+    LocalRef owned(env, result);
+    std::vector<VLXKDMInstance> landed(result ? VLXJBXJNIHelper::GetArrayLength(env, static_cast<jarray>(result)) : 0);
+    for (std::size_t i = 0; i < landed.size(); ++i) {
+      LocalRef element(env, VLXJBXJNIHelper::GetObjectArrayElement(env, static_cast<jobjectArray>(result),
+                                                                   static_cast<jsize>(i)));
+      const long attached = FrameAccess::Attach(landed[i], env, element.get());
+      if (attached < 0) return attached;
+    }
+    out = std::move(landed);
+    return status;
   }
 };
 template <>

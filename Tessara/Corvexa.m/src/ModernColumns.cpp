@@ -2,6 +2,7 @@
 // thrown.
 #include <climits>
 
+#include "ColumnStore.h"
 #include "ModernSupport.h"
 #include "VLXKDMColumns.h"
 
@@ -129,9 +130,9 @@ CORVEXA_SET(bool, SetBoolean(c, r, value ? 1 : 0))
 CORVEXA_SET(std::string_view, SetText(c, r, value.data(), Length(value.size())))
 CORVEXA_SET(time_point,
             SetMilliseconds(c, r, std::chrono::floor<std::chrono::milliseconds>(value.time_since_epoch()).count()))
-CORVEXA_SET(const bytes&, SetBinary(c, r, Binary(value)))
-CORVEXA_SET(const std::vector<int>&, SetIntegers(c, r, ListOf<VLXRawCollint>(value, [](int v) { return v; })))
-CORVEXA_SET(const std::vector<double>&, SetDoubles(c, r, ListOf<VLXRawColldouble>(value, [](double v) { return v; })))
+CORVEXA_SET(const bytes&, SetBinary(c, r, reinterpret_cast<const unsigned char*>(value.data()), Length(value.size())))
+CORVEXA_SET(const std::vector<int>&, SetIntegers(c, r, value.data(), Length(value.size())))
+CORVEXA_SET(const std::vector<double>&, SetDoubles(c, r, value.data(), Length(value.size())))
 CORVEXA_SET(const std::vector<bool>&,
             SetBooleans(c, r, ListOf<VLXListValVLXBoolean>(value, [](bool v) { return VLXBoolean(v ? 1 : 0); })))
 CORVEXA_SET(const std::vector<std::string>&,
@@ -179,19 +180,19 @@ std::vector<std::string> Columns::ids() const
 {
   std::vector<std::string> out(rows());
   VLXUnicodeString text;
-  for (std::size_t r = 0; r < out.size(); ++r) {
-    Check(_batch->GetID(At(r), text), "corvexa::Columns::ids");
-    out[r].assign(text.view());
-  }
+  if (!out.empty()) Check(_batch->GetID(0, text), "corvexa::Columns::ids");  // the batch carries identifiers
+  const VLXKDMColumns::Store& s = *_batch->_store;
+  for (std::size_t r = 0; r < out.size() && r < s.idSpans.size(); ++r)
+    out[r].assign(reinterpret_cast<const char*>(s.idBytes.data()) + s.idSpans[r].start, s.idSpans[r].count);
   return out;
 }
 
 std::vector<Instance> Columns::create_in(Model& model)
 {
-  VLXListValVLXKDMInstance made;
+  std::vector<VLXKDMInstance> made;
   Check(_batch->CreateInstances(model._proxy, made), "corvexa::Columns::create_in");
   std::vector<Instance> out;
-  out.reserve(static_cast<std::size_t>(made.Size()));
+  out.reserve(made.size());
   for (VLXKDMInstance& proxy : made) out.emplace_back(std::move(proxy));  // no second global reference
   return out;
 }
@@ -269,6 +270,112 @@ CORVEXA_FETCH(std::vector<bytes>, GetBinaries, Type::bytes)
 CORVEXA_FETCH(std::vector<Instance>, GetInstances, Type::reference)
 CORVEXA_FETCH(std::vector<time_point>, GetTimes, Type::date)
 
+// ---- Whole columns ---------------------------------------------------------------------------
+
+namespace {
+
+// A whole read: every row's value of a column straight from the batch's buffers (T{} where a row
+// has none), the checks a row's read makes (the column, its type and form) made once. each(c, r,
+// out) writes row r's value, which the row has.
+template <class T, class Each>
+bool ReadWhole(const VLXKDMColumns& batch, const VLXKDMColumns::Store* store, std::size_t column, Type wanted,
+               bool list, std::vector<T>& out, Each each)
+{
+  long rows = 0;
+  Check(batch.GetRowCount(rows), "corvexa::Columns::column");  // a batch made without memory fails here
+  out.assign(static_cast<std::size_t>(rows), T{});
+  if (rows == 0) return true;
+  long status = VLX_S_OK;
+  const Column* c = store->At("corvexa::Columns::column", At(column), 0, static_cast<int>(wanted), list, status);
+  if (!c) CheckRead(status, batch, column, 0, wanted, list);
+  const jint reached = static_cast<jint>(std::min<std::size_t>(c->has.size(), static_cast<std::size_t>(rows)));
+  for (jint r = 0; r < reached; ++r)
+    if (c->has[r]) each(*c, r, out);
+  return true;
+}
+
+template <class T>
+const T* Items(const std::vector<T>& pool, const Span& span)
+{
+  return pool.data() + span.start;
+}
+
+}  // namespace
+
+bool Columns::whole(std::size_t column, std::vector<int>& out) const
+{
+  return ReadWhole(*_batch, _batch->_store, column, Type::integer, false, out,
+                   [](const Column& c, jint r, std::vector<int>& o) { o[r] = c.ints[r]; });
+}
+
+bool Columns::whole(std::size_t column, std::vector<double>& out) const
+{
+  return ReadWhole(*_batch, _batch->_store, column, Type::floating, false, out,
+                   [](const Column& c, jint r, std::vector<double>& o) { o[r] = c.doubles[r]; });
+}
+
+bool Columns::whole(std::size_t column, std::vector<bool>& out) const
+{
+  return ReadWhole(*_batch, _batch->_store, column, Type::boolean, false, out,
+                   [](const Column& c, jint r, std::vector<bool>& o) { o[r] = c.booleans[r] != 0; });
+}
+
+bool Columns::whole(std::size_t column, std::vector<std::string>& out) const
+{
+  return ReadWhole(*_batch, _batch->_store, column, Type::text, false, out,
+                   [](const Column& c, jint r, std::vector<std::string>& o) {
+                     o[r].assign(reinterpret_cast<const char*>(Items(c.bytes, c.spans[r])), c.spans[r].count);
+                   });
+}
+
+bool Columns::whole(std::size_t column, std::vector<bytes>& out) const
+{
+  return ReadWhole(*_batch, _batch->_store, column, Type::bytes, false, out,
+                   [](const Column& c, jint r, std::vector<bytes>& o) {
+                     const auto* from = reinterpret_cast<const std::byte*>(Items(c.bytes, c.spans[r]));
+                     o[r].assign(from, from + c.spans[r].count);
+                   });
+}
+
+bool Columns::whole(std::size_t column, std::vector<time_point>& out) const
+{
+  return ReadWhole(*_batch, _batch->_store, column, Type::date, false, out,
+                   [](const Column& c, jint r, std::vector<time_point>& o) {
+                     o[r] = TimeOf(c.millis[r], "corvexa::Columns::column<time_point>");
+                   });
+}
+
+bool Columns::whole(std::size_t column, std::vector<std::vector<int>>& out) const
+{
+  return ReadWhole(*_batch, _batch->_store, column, Type::integer, true, out,
+                   [](const Column& c, jint r, std::vector<std::vector<int>>& o) {
+                     o[r].assign(Items(c.ints, c.spans[r]), Items(c.ints, c.spans[r]) + c.spans[r].count);
+                   });
+}
+
+bool Columns::whole(std::size_t column, std::vector<std::vector<double>>& out) const
+{
+  return ReadWhole(*_batch, _batch->_store, column, Type::floating, true, out,
+                   [](const Column& c, jint r, std::vector<std::vector<double>>& o) {
+                     o[r].assign(Items(c.doubles, c.spans[r]), Items(c.doubles, c.spans[r]) + c.spans[r].count);
+                   });
+}
+
+// Each instance is attached straight to its handle's proxy: one Java reference per row, no copies;
+// the elements of the column's Instance[] need no class check of their own.
+bool Columns::whole(std::size_t column, std::vector<Instance>& out) const
+{
+  static const char kOp[] = "corvexa::Columns::column";
+  JNIEnv* env = nullptr;
+  Check(FrameAccess::Start(nullptr, env, kOp), kOp);
+  return ReadWhole(*_batch, _batch->_store, column, Type::reference, false, out,
+                   [env](const Column& c, jint r, std::vector<Instance>& o) {
+                     const jobjectArray all = static_cast<jobjectArray>(c.instances.GetGlobalRef());
+                     LocalRef item(env, VLXJBXJNIHelper::GetObjectArrayElement(env, all, r));
+                     Check(FrameAccess::Attach(o[r]._proxy, env, item.get()), kOp);
+                   });
+}
+
 // An instance is attached straight to the handle's proxy (one Java reference, no copies).
 void Columns::fetch(std::size_t column, std::size_t row, Instance& value) const
 {
@@ -280,7 +387,7 @@ void Columns::fetch(std::size_t column, std::size_t row, time_point& value) cons
 {
   long long ms = 0;
   CheckRead(_batch->GetMilliseconds(At(column), At(row), ms), *_batch, column, row, Type::date, false);
-  value = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));
+  value = TimeOf(ms, "corvexa::Columns::get<time_point>");
 }
 #undef CORVEXA_FETCH
 

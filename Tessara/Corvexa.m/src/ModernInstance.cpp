@@ -257,6 +257,20 @@ void Instance::set(std::string_view attribute, std::string_view value)
 {
   Write(_proxy, attribute, AsJava(Text(value)), "corvexa::Instance::set(std::string)");
 }
+int detail::to_int(long long value, const char* operation)
+{
+  if (value < INT_MIN || value > INT_MAX)
+    Refuse(operation, {}, "the integer " + std::to_string(value) + " does not fit an Integer (32 bits)");
+  return static_cast<int>(value);
+}
+
+int detail::to_int(unsigned long long value, const char* operation)
+{
+  if (value > static_cast<unsigned long long>(INT_MAX))
+    Refuse(operation, {}, "the integer " + std::to_string(value) + " does not fit an Integer (32 bits)");
+  return static_cast<int>(value);
+}
+
 void Instance::set(std::string_view attribute, time_point value)
 {
   Write(_proxy, attribute, Millis{MillisecondsOf(value)}, "corvexa::Instance::set(time_point)");

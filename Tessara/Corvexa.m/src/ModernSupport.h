@@ -95,7 +95,22 @@ inline void Assign(VLXBoolean value, bool& out) { out = value != 0; }
 inline void Assign(const VLXUnicodeString& value, std::string& out) { out.assign(value.view()); }
 inline void Assign(const VLXBinary& value, bytes& out) { out = Bytes(value); }
 inline void Assign(const VLXKDMInstance& value, Instance& out) { out = Instance(value); }
-inline void Assign(const VLXTime& value, time_point& out) { out = std::chrono::system_clock::from_time_t(value.Gettime_t()); }
+// A date's milliseconds as a time_point; a date that a time_point cannot hold (about 1678 to 2262)
+// is refused with invalid_argument, never wrapped into another date.
+inline time_point TimeOf(long long ms, const char* operation)
+{
+  constexpr long long kMin = std::chrono::duration_cast<std::chrono::milliseconds>(time_point::duration::min()).count();
+  constexpr long long kMax = std::chrono::duration_cast<std::chrono::milliseconds>(time_point::duration::max()).count();
+  if (ms < kMin || ms > kMax)
+    Refuse(operation, {}, "the date of " + std::to_string(ms) + " ms lies beyond what a time_point holds (about 1678 to 2262)");
+  return time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));
+}
+inline void Assign(const VLXTime& value, time_point& out)
+{
+  const long long seconds = static_cast<long long>(value.Gettime_t());
+  constexpr long long kLimit = LLONG_MAX / 1000;
+  out = TimeOf(seconds < -kLimit ? LLONG_MIN : seconds > kLimit ? LLONG_MAX : seconds * 1000, "corvexa (a date)");
+}
 template <class List, class T>
 inline void Assign(const List& list, std::vector<T>& out)
 {

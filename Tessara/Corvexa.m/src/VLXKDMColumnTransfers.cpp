@@ -518,27 +518,35 @@ struct ResultOf<ColumnsRead> {
 
 // ---- Transfers ----
 
+namespace {
+
+// A creation from the batch; the new instances land in out (a list, a vector, or dropped).
+template <class Out>
+long Create(VLXKDMColumns::Store* store, VLXKDMModel& model, const char* op, Out&& out)
+{
+  return RunOnBatch(store, op, [&]() -> long {
+    return CallStatic(op, slot<Slot::Columns_create>)
+        .with(model, static_cast<int>(store->rows), IdsOf{*store}, NamesOf{*store}, ColumnsOf{*store}, MasksOf{*store})
+        .returning(out);
+  });
+}
+
+}  // namespace
+
 long VLXKDMColumns::CreateInstances(VLXKDMModel& model, VLXListValVLXKDMInstance& instances)
 {
-  static const char kOp[] = "VLXKDMColumns::CreateInstances(VLXKDMModel&, VLXListValVLXKDMInstance&)";
-  return RunOnBatch(_store, kOp, [&]() -> long {
-    return CallStatic(kOp, slot<Slot::Columns_create>)
-        .with(model, static_cast<int>(_store->rows), IdsOf{*_store}, NamesOf{*_store}, ColumnsOf{*_store},
-              MasksOf{*_store})
-        .returning(instances);
-  });
+  return Create(_store, model, "VLXKDMColumns::CreateInstances(VLXKDMModel&, VLXListValVLXKDMInstance&)", instances);
+}
+
+long VLXKDMColumns::CreateInstances(VLXKDMModel& model, std::vector<VLXKDMInstance>& instances)
+{
+  return Create(_store, model, "VLXKDMColumns::CreateInstances(VLXKDMModel&, std::vector<VLXKDMInstance>&)",
+                instances);
 }
 
 long VLXKDMColumns::CreateInstances(VLXKDMModel& model)
 {
-  static const char kOp[] = "VLXKDMColumns::CreateInstances(VLXKDMModel&)";
-  return RunOnBatch(_store, kOp, [&]() -> long {
-    Dropped none;
-    return CallStatic(kOp, slot<Slot::Columns_create>)
-        .with(model, static_cast<int>(_store->rows), IdsOf{*_store}, NamesOf{*_store}, ColumnsOf{*_store},
-              MasksOf{*_store})
-        .returning(none);
-  });
+  return Create(_store, model, "VLXKDMColumns::CreateInstances(VLXKDMModel&)", Dropped{});
 }
 
 long VLXKDMColumns::SetValues(const VLXListValVLXKDMInstance& instances)

@@ -70,13 +70,18 @@ bool AppendText(const char* op, const char* utf8, int length, std::vector<jbyte>
   return true;
 }
 
-bool AppendBytes(const char* op, const unsigned char* data, int length, std::vector<jbyte>& bytes, long& status)
+// Appends count items (a binary's bytes, a list's elements) to the pool; a null pointer with items,
+// or a negative count, is refused.
+template <class T, class From>
+bool AppendItems(const char* op, const From* data, int count, std::vector<T>& pool, long& status)
 {
-  if (length < 0 || (!data && length > 0)) {
-    status = RejectValue(op, "the binary has no bytes or a negative length");
+  if (count < 0 || (!data && count > 0)) {
+    status = RejectValue(op, std::is_same_v<From, unsigned char> ? "the binary has no bytes or a negative length"
+                                                                 : "the list has no elements or a negative length");
     return false;
   }
-  bytes.insert(bytes.end(), reinterpret_cast<const jbyte*>(data), reinterpret_cast<const jbyte*>(data) + length);
+  static_assert(sizeof(T) == sizeof(From), "the items cross as they are");
+  pool.insert(pool.end(), reinterpret_cast<const T*>(data), reinterpret_cast<const T*>(data) + count);
   return true;
 }
 
@@ -283,7 +288,7 @@ long VLXKDMColumns::SetBinary(long column, long row, const unsigned char* bytes,
   return RunOnBatch(_store, kOp, [&]() -> long {
     return PutItems(
         *_store, kOp, column, row, AT::Binary, false, &Column::bytes,
-        [&](std::vector<jbyte>& pool, long& status) { return AppendBytes(kOp, bytes, length, pool, status); });
+        [&](std::vector<jbyte>& pool, long& status) { return AppendItems(kOp, bytes, length, pool, status); });
   });
 }
 
@@ -307,24 +312,29 @@ long VLXKDMColumns::SetInstance(long column, long row, const VLXKDMInstance& val
 
 long VLXKDMColumns::SetIntegers(long column, long row, const VLXRawCollint& values)
 {
-  static const char kOp[] = "VLXKDMColumns::SetIntegers(long, long, const VLXRawCollint&)";
+  return SetIntegers(column, row, values.Data(), values.Size());
+}
+
+long VLXKDMColumns::SetIntegers(long column, long row, const int* values, int count)
+{
+  static const char kOp[] = "VLXKDMColumns::SetIntegers(long, long, const int*, int)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    return PutItems(*_store, kOp, column, row, AT::Integer, true, &Column::ints, [&](std::vector<jint>& pool, long&) {
-      pool.insert(pool.end(), values.Data(), values.Data() + values.Size());
-      return true;
-    });
+    return PutItems(*_store, kOp, column, row, AT::Integer, true, &Column::ints,
+                    [&](std::vector<jint>& pool, long& status) { return AppendItems(kOp, values, count, pool, status); });
   });
 }
 
 long VLXKDMColumns::SetDoubles(long column, long row, const VLXRawColldouble& values)
 {
-  static const char kOp[] = "VLXKDMColumns::SetDoubles(long, long, const VLXRawColldouble&)";
+  return SetDoubles(column, row, values.Data(), values.Size());
+}
+
+long VLXKDMColumns::SetDoubles(long column, long row, const double* values, int count)
+{
+  static const char kOp[] = "VLXKDMColumns::SetDoubles(long, long, const double*, int)";
   return RunOnBatch(_store, kOp, [&]() -> long {
     return PutItems(*_store, kOp, column, row, AT::Double, true, &Column::doubles,
-                    [&](std::vector<jdouble>& pool, long&) {
-                      pool.insert(pool.end(), values.Data(), values.Data() + values.Size());
-                      return true;
-                    });
+                    [&](std::vector<jdouble>& pool, long& status) { return AppendItems(kOp, values, count, pool, status); });
   });
 }
 
@@ -400,7 +410,7 @@ long VLXKDMColumns::SetBinaries(long column, long row, const VLXListValVLXBinary
   return RunOnBatch(_store, kOp, [&]() -> long {
     return PutPieceList(*_store, kOp, column, row, AT::Binary, values.Size(), ByteCount,
                         [&](Column& c, int i, long& status) {
-                          return AppendBytes(kOp, values[i].getData(), values[i].getLength(), c.bytes, status);
+                          return AppendItems(kOp, values[i].getData(), values[i].getLength(), c.bytes, status);
                         });
   });
 }

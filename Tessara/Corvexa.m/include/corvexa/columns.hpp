@@ -79,6 +79,12 @@ class CORVEXA_API Columns {
   /// changing nothing). The value is copied into the batch; a row left unset is not written.
   ///@{
   void set(std::size_t column, std::size_t row, int value);
+  /// Any other C++ integer type as an int when its value fits one, else refused (invalid_argument).
+  template <class N, std::enable_if_t<detail::kOtherInteger<N>, int> = 0>
+  void set(std::size_t column, std::size_t row, N value)
+  {
+    set(column, row, detail::to_int(value, "corvexa::Columns::set"));
+  }
   void set(std::size_t column, std::size_t row, double value);
   void set(std::size_t column, std::size_t row, bool value);
   void set(std::size_t column, std::size_t row, std::string_view value);
@@ -143,7 +149,9 @@ class CORVEXA_API Columns {
   template <class T>
   [[nodiscard]] std::vector<T> column(std::size_t column) const
   {
-    std::vector<T> out(rows());
+    std::vector<T> out;
+    if (whole(column, out)) return out;  // the types read straight from the batch's buffers
+    out.resize(rows());
     for (std::size_t r = 0; r < out.size(); ++r) {
       if (!has_value(column, r)) continue;
       if constexpr (std::is_same_v<T, bool>) {  // std::vector<bool> has no references to its elements
@@ -168,6 +176,24 @@ class CORVEXA_API Columns {
   [[nodiscard]] const VLXKDMColumns& proxy() const { return *_batch; }
 
  private:
+  /// Every row's value of column at once, for the types whose buffers a whole read copies; false
+  /// for the others (read row by row).
+  ///@{
+  bool whole(std::size_t column, std::vector<int>& out) const;
+  bool whole(std::size_t column, std::vector<double>& out) const;
+  bool whole(std::size_t column, std::vector<bool>& out) const;
+  bool whole(std::size_t column, std::vector<std::string>& out) const;
+  bool whole(std::size_t column, std::vector<bytes>& out) const;
+  bool whole(std::size_t column, std::vector<time_point>& out) const;
+  bool whole(std::size_t column, std::vector<Instance>& out) const;
+  bool whole(std::size_t column, std::vector<std::vector<int>>& out) const;
+  bool whole(std::size_t column, std::vector<std::vector<double>>& out) const;
+  template <class T>
+  bool whole(std::size_t, std::vector<T>&) const
+  {
+    return false;
+  }
+  ///@}
   void fetch(std::size_t column, std::size_t row, int& value) const;
   void fetch(std::size_t column, std::size_t row, double& value) const;
   void fetch(std::size_t column, std::size_t row, bool& value) const;

@@ -49,6 +49,26 @@ using time_point = std::chrono::system_clock::time_point;
 /// A binary value.
 using bytes = std::vector<std::byte>;
 
+namespace detail {
+/// An integer of any other C++ type than int (and bool), for an Integer attribute.
+template <class N>
+constexpr bool kOtherInteger = std::is_integral_v<N> && !std::is_same_v<N, int> && !std::is_same_v<N, bool>;
+/// value as an int; one that an int cannot hold throws ErrorKind::invalid_argument naming the
+/// operation (never truncated).
+///@{
+CORVEXA_API int to_int(long long value, const char* operation);
+CORVEXA_API int to_int(unsigned long long value, const char* operation);
+template <class N>
+int to_int(N value, const char* operation)
+{
+  if constexpr (std::is_signed_v<N>)
+    return to_int(static_cast<long long>(value), operation);
+  else
+    return to_int(static_cast<unsigned long long>(value), operation);
+}
+///@}
+}  // namespace detail
+
 /// Whether a binary replica is deflated.
 enum class Compression {
   off,  ///< plain bytes
@@ -170,6 +190,13 @@ class CORVEXA_API Instance {
   /// value).
   ///@{
   void set(std::string_view attribute, int value);
+  /// Any other C++ integer type sets an Integer when its value fits an int; one that does not is
+  /// refused (invalid_argument), never truncated.
+  template <class N, std::enable_if_t<detail::kOtherInteger<N>, int> = 0>
+  void set(std::string_view attribute, N value)
+  {
+    set(attribute, detail::to_int(value, "corvexa::Instance::set"));
+  }
   void set(std::string_view attribute, double value);
   void set(std::string_view attribute, bool value);
   void set(std::string_view attribute, std::string_view value);

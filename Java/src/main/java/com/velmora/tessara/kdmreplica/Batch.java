@@ -104,12 +104,13 @@ final class Batch {
         int p = -1;
         for (int r = 0; r < rows; r++) {
             Instance x = xs[r];
-            if (x.frozen != null) { // deleted and no longer tracked: its own layout
+            AttributeDef[] frozen = x.frozen();
+            if (frozen != null) { // deleted and no longer tracked: its own layout
                 p = -1;
-                for (int i = 0; i < x.frozen.length && p < 0; i++) {
-                    p = x.frozen[i].name.equals(name) ? i : -1;
+                for (int i = 0; i < frozen.length && p < 0; i++) {
+                    p = frozen[i].name.equals(name) ? i : -1;
                 }
-                def = p < 0 ? null : x.frozen[p];
+                def = p < 0 ? null : frozen[p];
                 last = null;
             } else if (x.model != last) {
                 last = x.model;

@@ -27,6 +27,9 @@ final class BinaryFormat {
     private static final AccessMode[] ACCESS_MODES = {AccessMode.ReadWrite, AccessMode.Read, AccessMode.Write};
     /** The value kind of a single-valued String: its UTF-8 goes between a document and a column's pool untouched. */
     private static final int TEXT = 2 * Arrays.asList(TYPES).indexOf(AttributeType.String);
+    /** The value kinds of a single Double and a single Relationship. */
+    private static final int DOUBLE = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Double);
+    private static final int REFERENCE = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Relationship);
     private static final ClassType[] CLASS_TYPES = {ClassType.Class, ClassType.Extension};
     private static final AggregationType[] AGGREGATIONS = {AggregationType.Shared, AggregationType.Composition};
 
@@ -510,32 +513,54 @@ final class BinaryFormat {
             throw new IllegalStateException("instance " + x.describe() + " holds " + x.width()
                     + " values for a layout of " + len + " attributes");
         }
-        Object[] v = new Object[len];
-        for (int p = 0; p < len; p++) {
-            Column c = kinds[p] == TEXT && x.values == null ? x.model.columns[p] : null;
-            boolean raw = c instanceof Column.Pooled && c.has(x.pos) && ((Column.Pooled) c).size[x.pos] >= 0;
-            v[p] = raw ? c : x.stored(p); // a text that UTF-8 holds is written from the pool as it is
-        }
         int bitmap = (len + 7) >>> 3;
         out.ensure(bitmap);
         int at = out.n;
         Arrays.fill(out.b, at, at + bitmap, (byte) 0);
         for (int p = 0; p < len; p++) {
-            if (v[p] != null) {
+            if (x.has(p)) {
                 out.b[at + (p >>> 3)] |= (byte) (1 << (p & 7));
             }
         }
         out.n += bitmap; // complete before the values: writing them may hand the buffer to a sink
         for (int p = 0; p < len; p++) {
-            if (v[p] instanceof Column.Pooled) { // as ByteOut.str writes a text that UTF-8 holds
-                Column.Pooled c = (Column.Pooled) v[p];
-                int n = c.size[x.pos];
-                out.uvar((long) n << 1);
-                out.raw((byte[]) c.pool, c.at[x.pos], n);
-            } else if (v[p] != null) {
-                VALUES[kinds[p]].put.put(out, v[p], index);
+            if (x.has(p) && !fromColumn(out, x, kinds[p], p, index)) { // (out.b may have gone to the sink)
+                VALUES[kinds[p]].put.put(out, x.stored(p), index);
             }
         }
+    }
+
+    /**
+     * Writes a live instance's single int, double, date, boolean, text (that UTF-8 holds) or
+     * relationship value straight from its column, as the value forms write it; false for any other.
+     */
+    private static boolean fromColumn(ByteOut out, Instance x, int kind, int p, ToIntFunction<Instance> index) {
+        Column c = x.values == null ? x.model.columns[p] : null;
+        if (c == null || c.def.type != TYPES[kind >> 1] || c.def.multi != ((kind & 1) != 0)) {
+            return false;
+        }
+        int r = x.pos;
+        if (c instanceof Column.Ints) {
+            out.zint(((Column.Ints) c).v[r]);
+        } else if (c instanceof Column.Longs) {
+            long v = ((Column.Longs) c).v[r];
+            if (kind == DOUBLE) {
+                out.i64(v); // the double's raw bits
+            } else {
+                out.zlong(v);
+            }
+        } else if (c instanceof Column.Booleans) {
+            out.u8(((Column.Booleans) c).bit(r) ? 1 : 0);
+        } else if (kind == TEXT && c instanceof Column.Pooled && ((Column.Pooled) c).size[r] >= 0) {
+            Column.Pooled t = (Column.Pooled) c; // as ByteOut.str writes a text that UTF-8 holds
+            out.uvar((long) t.size[r] << 1);
+            out.raw((byte[]) t.pool, t.at[r], t.size[r]);
+        } else if (kind == REFERENCE && c instanceof Column.Refs) {
+            out.uvar(index.applyAsInt((Instance) ((Column.Refs) c).v[r]));
+        } else {
+            return false;
+        }
+        return true;
     }
 
     /** The values {@link #writeValues} wrote, into {@code x}; relationship targets from {@code table}. */

@@ -98,7 +98,7 @@ final class BinaryReader {
                             + Integer.toHexString(head & 15), at, null);
                 }
                 Instance x = new Instance(m, m.alignedTo.length);
-                x.id = BinaryFormat.readId(in, head);
+                x.ownId(BinaryFormat.readId(in, head));
                 x.state = Instance.DELETED;
                 outside.add(x);
                 all.add(x);

@@ -275,9 +275,14 @@ abstract class Column {
         if (present.length > words + (words >> 3) + 1) {
             present = Arrays.copyOf(present, words);
         }
-        if (roomy(capacity(), rows)) {
+        if (roomy(capacity(), rows) || spare()) {
             resize(rows);
         }
+    }
+
+    /** Whether storage beside the per-row arrays has room or garbage to give back (a pool's). */
+    boolean spare() {
+        return false;
     }
 
     static boolean roomy(int have, int need) {
@@ -523,6 +528,11 @@ abstract class Column {
                 out[r] = has(r) && (bits[r >>> 6] & (1L << r)) != 0;
             }
             return out;
+        }
+
+        /** A present row's value. */
+        boolean bit(int row) {
+            return (bits[row >>> 6] & (1L << row)) != 0;
         }
 
         private void put(int row, boolean on) {
@@ -823,6 +833,11 @@ abstract class Column {
 
         @Override int capacity() {
             return at.length;
+        }
+
+        /** More than an eighth of the pool garbage or unused room. */
+        @Override boolean spare() {
+            return roomy(room(), used - garbage);
         }
 
         @Override void resize(int rows) {

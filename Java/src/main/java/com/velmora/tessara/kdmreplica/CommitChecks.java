@@ -21,6 +21,9 @@ final class CommitChecks {
     private int total;
     /** For each unique attribute, the instance that holds each value first. */
     private final IdentityHashMap<AttributeDef, HashMap<Object, Instance>> uniques = new IdentityHashMap<>();
+    /** The last attribute and target model accepted together (a live target of that model passes). */
+    private AttributeDef okDef;
+    private Model okModel;
 
     private CommitChecks(Replica replica) {
         this.replica = replica;
@@ -94,8 +97,12 @@ final class CommitChecks {
             return;
         }
         if (def.type == AttributeType.Relationship) {
-            for (Instance t : Values.targets(v)) {
-                target(x, def, t);
+            if (v instanceof Instance) {
+                target(x, def, (Instance) v);
+            } else {
+                for (Instance t : Values.targets(v)) {
+                    target(x, def, t);
+                }
             }
         } else if (def.length > 0) {
             int longest = Values.longest(v);
@@ -118,6 +125,9 @@ final class CommitChecks {
     }
 
     private void target(Instance x, AttributeDef def, Instance t) {
+        if (t.model == okModel && def == okDef && (t.state & Instance.DELETED) == 0) {
+            return; // a live instance of the model the last target of this attribute was accepted in
+        }
         String why = (t.state & Instance.DELETED) != 0 ? "is deleted"
                 : t.model == null || t.model.replica != replica ? "is not in the replica"
                 : !Values.isTarget(def.targetNames, t.model.classDef, replica.models)
@@ -125,6 +135,9 @@ final class CommitChecks {
         if (why != null) {
             violation(x.describe() + ": attribute '" + def.qualifiedName() + "' refers to " + t.describe() + ", which "
                     + why);
+        } else {
+            okModel = t.model;
+            okDef = def;
         }
     }
 }

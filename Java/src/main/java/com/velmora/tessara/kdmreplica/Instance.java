@@ -32,19 +32,49 @@ public class Instance {
      */
     Object[] values;
     /**
-     * null, a String, or a byte[] owned by this instance, while it is not live; a live
-     * instance's identifier is kept by its model ({@link #currentId}).
+     * What an instance that is not live keeps aside: its identifier (null, a String, or a byte[]
+     * it owns) or, once its model no longer tracks it, a {@link Frozen} holding that identifier and
+     * its layout. A live instance's identifier is kept by its model ({@link #currentId}). One field
+     * for both keeps every instance 8 bytes smaller.
      */
-    Object id;
+    private Object aside;
     byte state;
     /** Position in the model's instance set, or -1 when not in it. */
     int pos = -1;
+
     /**
-     * The layout of a deleted instance that its model no longer tracks (never committed, or
-     * forgotten by a commit): such an instance is not realigned any more and keeps the attributes
-     * it had when it left. null while the model tracks the instance.
+     * A deleted instance that its model no longer tracks (never committed, or forgotten by a
+     * commit): it is not realigned any more and keeps the attributes it had when it left.
      */
-    AttributeDef[] frozen;
+    private static final class Frozen {
+        final AttributeDef[] layout;
+        Object id;
+
+        Frozen(AttributeDef[] layout, Object id) {
+            this.layout = layout;
+            this.id = id;
+        }
+    }
+
+    /** The identifier an instance that is not live owns (null, a String or a byte[]). */
+    Object ownId() {
+        Object a = aside;
+        return a instanceof Frozen ? ((Frozen) a).id : a;
+    }
+
+    void ownId(Object id) {
+        if (aside instanceof Frozen) {
+            ((Frozen) aside).id = id;
+        } else {
+            aside = id;
+        }
+    }
+
+    /** The layout of an instance its model no longer tracks, or null while the model tracks it. */
+    AttributeDef[] frozen() {
+        Object a = aside;
+        return a instanceof Frozen ? ((Frozen) a).layout : null;
+    }
 
     /** A detached instance of no class (see the class comment). */
     public Instance() {
@@ -86,13 +116,23 @@ public class Instance {
 
     /** The identifier (not a copy), or null (caller holds a lock). */
     Object currentId() {
-        return pos >= 0 && values == null ? model.ids.get(pos) : id;
+        return pos >= 0 && values == null ? model.ids.get(pos) : ownId();
     }
 
     /** The stored value at a layout position, or null (caller holds a lock). */
     Object stored(int p) {
         Object[] v = values;
         return v != null ? v[p] : model.valueAt(p, pos);
+    }
+
+    /** Whether the attribute at a layout position has a value (nothing loaded). */
+    boolean has(int p) {
+        Object[] v = values;
+        if (v != null) {
+            return v[p] != null;
+        }
+        Column c = model.columns[p];
+        return c != null && c.has(pos);
     }
 
     /** Stores a checked value (stored form; null clears) at a layout position (caller holds the write lock). */
@@ -118,12 +158,12 @@ public class Instance {
     /** Leaves the model's tracking: keeps the current layout (caller holds the write lock). */
     void forget() {
         if (model != null) {
-            frozen = model.alignedTo;
+            aside = new Frozen(model.alignedTo, ownId());
         }
     }
 
     private AttributeDef[] layout() {
-        AttributeDef[] f = frozen;
+        AttributeDef[] f = frozen();
         return f != null ? f : model == null ? new AttributeDef[0] : model.alignedTo;
     }
 
@@ -132,6 +172,7 @@ public class Instance {
             throw new IllegalArgumentException(who() + ": attribute name is null");
         }
         int p = -1;
+        AttributeDef[] frozen = frozen();
         if (frozen != null) {
             for (int i = 0; i < frozen.length && p < 0; i++) {
                 p = frozen[i].name.equals(name) ? i : -1;
@@ -218,7 +259,7 @@ public class Instance {
             if (model != null && pos >= 0) {
                 model.changeId(this, stored);
             } else {
-                id = stored;
+                ownId(stored);
             }
             touch();
         } finally {
@@ -233,7 +274,7 @@ public class Instance {
             if (pos >= 0 && values == null) {
                 return model.ids.get(pos); // made for the caller
             }
-            Object i = id;
+            Object i = ownId();
             return i instanceof byte[] ? ((byte[]) i).clone() : i;
         } finally {
             l.unlock();

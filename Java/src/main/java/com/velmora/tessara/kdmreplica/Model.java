@@ -93,9 +93,10 @@ public class Model {
 
     /** Takes a new live row's identifier and values (from its instance's own fields) into the columns. */
     void enter(Instance x) {
-        if (x.id != null) {
-            ids.put(x.pos, x.id);
-            x.id = null;
+        Object id = x.ownId();
+        if (id != null) {
+            ids.put(x.pos, id);
+            x.ownId(null);
         }
         Object[] v = x.values;
         x.values = null;
@@ -108,7 +109,7 @@ public class Model {
 
     /** A row's identifier and values go to its instance, which leaves the columns. */
     void leave(Instance x) {
-        x.id = ids.get(x.pos);
+        x.ownId(ids.get(x.pos));
         x.values = rowValues(x.pos);
     }
 
@@ -412,7 +413,7 @@ public class Model {
             }
         }
         if (x.pos < 0) {
-            x.id = newId;
+            x.ownId(newId);
         } else if (newId == null) {
             ids.clear(x.pos);
         } else {

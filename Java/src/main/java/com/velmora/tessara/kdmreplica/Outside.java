@@ -101,7 +101,7 @@ final class Outside {
             why = "whose class '" + (m == null ? "(none)" : m.classDef.name) + "' is not in the replica";
         } else if ((t.state & Instance.DELETED) == 0) {
             why = "which is not in its class's instance set";
-        } else if (t.frozen != null && !Arrays.equals(t.frozen, m.alignedTo)
+        } else if (t.frozen() != null && !Arrays.equals(t.frozen(), m.alignedTo)
                 || t.width() != m.alignedTo.length) {
             why = "whose class's attributes have changed since it left the replica";
         }

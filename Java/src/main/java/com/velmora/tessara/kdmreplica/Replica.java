@@ -355,11 +355,11 @@ public class Replica {
             for (int p = 0; p < layout.length; p++) {
                 if (layout[p] == a) {
                     for (int k = 0; k < m.instances.count; k++) {
-                        n += m.instances.items[k].stored(p) != null ? 1 : 0;
+                        n += m.instances.items[k].has(p) ? 1 : 0;
                     }
                     if (m.deleted != null) {
                         for (Instance x : m.deleted) {
-                            n += x.stored(p) != null ? 1 : 0;
+                            n += x.has(p) ? 1 : 0;
                         }
                     }
                 }

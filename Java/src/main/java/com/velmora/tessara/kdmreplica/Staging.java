@@ -129,7 +129,7 @@ final class Staging implements AutoCloseable {
             lastMarked = m;
         }
         if (deleted) {
-            x.id = stored;
+            x.ownId(stored);
             x.state = Instance.DELETED;
             if (m.deleted == null) {
                 m.deleted = new ArrayList<>();
@@ -137,7 +137,7 @@ final class Staging implements AutoCloseable {
             m.deleted.add(x);
         } else {
             m.changeId(x, stored);
-            x.id = stored;
+            x.ownId(stored);
             x.state = (byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0));
             m.instances.append(x);
         }

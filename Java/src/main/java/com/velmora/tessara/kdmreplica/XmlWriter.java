@@ -285,7 +285,7 @@ final class XmlWriter {
         String cls = x.model.classDef.name;
         boolean hasValues = false;
         for (int p = 0, n = x.width(); p < n; p++) {
-            if (x.stored(p) != null) {
+            if (x.has(p)) {
                 hasValues = true;
                 break;
             }
