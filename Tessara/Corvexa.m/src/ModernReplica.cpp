@@ -401,6 +401,44 @@ void Model::remove(const Instance& instance)
   Check(set.Remove(instance._proxy), "corvexa::Model::remove");
 }
 
+long ArgOf<Utf8Bytes>::To(JNIEnv* env, const Utf8Bytes& arg, jbyteArray& out)
+{
+  const std::string_view text = arg.text;
+  if (text.size() > static_cast<std::size_t>(INT_MAX))
+    return RejectValue("corvexa", std::to_string(text.size()) + " bytes are more than one text may hold");
+  const jsize n = static_cast<jsize>(text.size());
+  const char* reason = nullptr;
+  const int bad = VLXUnicodeString::FirstMalformedOffset(text.data(), n, &reason);
+  if (bad >= 0)
+    return VLXJBXException::Raise(VLX_E_INVALIDARG, VLXJBXMessages::ConversionFailed,
+                                  {Running::Name("corvexa"), "the byte at offset " + std::to_string(bad) +
+                                                                 " of the text is not valid UTF-8 (" + reason + ")"},
+                                  __FILE__, __LINE__);
+  LocalRef bytes(env, env->NewByteArray(n));
+  if (bytes.get() && n > 0)
+    env->SetByteArrayRegion(static_cast<jbyteArray>(bytes.get()), 0, n, reinterpret_cast<const jbyte*>(text.data()));
+  // Only an OutOfMemoryError can be pending: the frame's translation reports it.
+  if (!bytes.get() || env->ExceptionCheck()) return VLX_E_FAIL;
+  out = static_cast<jbyteArray>(bytes.release());
+  return VLX_S_OK;
+}
+
+long ResultOf<InstanceHandles>::Land(JNIEnv* env, jobject result, InstanceHandles& to, long status)
+{
+  LocalRef owned(env, result);
+  to.out.clear();
+  if (!result) return status;
+  const auto array = static_cast<jobjectArray>(result);
+  const jsize n = env->GetArrayLength(array);
+  to.out.reserve(static_cast<std::size_t>(n));
+  for (jsize i = 0; i < n; ++i) {
+    LocalRef element(env, env->GetObjectArrayElement(array, i));
+    const long attached = FrameAccess::Attach(InstanceHandles::ProxyOf(to.out.emplace_back()), env, element.get());
+    if (attached < 0) return attached;
+  }
+  return status;
+}
+
 namespace {
 
 template <class Owner, class Id>
@@ -433,7 +471,14 @@ List ListOf(const std::vector<T>& values)
 
 std::optional<Instance> Model::find(std::string_view id) const
 {
-  return Find(_proxy, Text(id), "corvexa::Model::find");
+  // The text crosses as its bytes and the instance lands in the handle returned: no String on
+  // either side, one global reference.
+  const char* const operation = "corvexa::Model::find";
+  std::optional<Instance> found(std::in_place);
+  Check(Call(_proxy, operation, slot<Slot::Model_findInstanceUtf8>).with(Utf8Bytes{id}).returning(found->_proxy),
+        operation);
+  if (!*found) found.reset();
+  return found;
 }
 std::optional<Instance> Model::find(const bytes& id) const
 {
@@ -481,15 +526,26 @@ std::vector<Instance> Model::select_value(std::string_view attribute, const Valu
 {
   const char* const operation = "corvexa::Model::select";
   VLXKDMInstanceValue holder(value.holder);
-  VLXListValVLXKDMInstance found;
   const VLXBoolean subclasses = with_subclasses ? 1 : 0;
   // A value without type goes as null (no value), which the value holder cannot send.
   auto call = Call(_proxy, operation, slot<Slot::Model_selectInstances>);
+  std::vector<Instance> found;
   Check(holder.GetType() == static_cast<VLXKDMInstanceValue::Type>(-1)
-            ? call.with(Text(attribute), jobject(nullptr), subclasses).returning(found)
-            : call.with(Text(attribute), Remote(holder), subclasses).returning(found),
+            ? call.with(Text(attribute), jobject(nullptr), subclasses).returning(InstanceHandles{found})
+            : call.with(Text(attribute), Remote(holder), subclasses).returning(InstanceHandles{found}),
         operation, attribute);
-  return std::vector<Instance>(found.begin(), found.end());
+  return found;
+}
+
+std::vector<Instance> Model::select_int(std::string_view attribute, int value, bool with_subclasses) const
+{
+  const char* const operation = "corvexa::Model::select";
+  std::vector<Instance> found;
+  Check(Call(_proxy, operation, slot<Slot::Model_selectInstancesInt>)
+            .with(Text(attribute), value, VLXBoolean(with_subclasses ? 1 : 0))
+            .returning(InstanceHandles{found}),
+        operation, attribute);
+  return found;
 }
 
 std::vector<Instance> Model::select_without_value(std::string_view attribute, bool with_subclasses) const

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "VLXUnicodeString.h"
 #include "corvexa/corvexa.hpp"
@@ -33,6 +34,35 @@ inline bytes Bytes(const VLXBinary& data)
   const auto* begin = reinterpret_cast<const std::byte*>(data.getData());
   return bytes(begin, begin + data.getLength());
 }
+
+// ---- Crossings of the modern layer's own forms ------------------------------------------------
+
+// A text crossing as its UTF-8 bytes (a byte[]) instead of a String: checked as the text converter
+// checks one, so that a malformed text is refused with the same sentence and no Java call.
+struct Utf8Bytes {
+  std::string_view text;
+};
+template <>
+struct ArgOf<Utf8Bytes> {
+  using J = jbyteArray;
+  static constexpr bool kOwnsRef = true;
+  static constexpr bool kEarly = false;
+  static long To(JNIEnv* env, const Utf8Bytes& arg, J& out);
+};
+
+// An Instance[] landing straight in modern handles (out is replaced): one global reference per
+// element, and no class test, since the array's own class admits nothing but instances.
+struct InstanceHandles {
+  std::vector<Instance>& out;
+  // The proxy of a handle (InstanceHandles is a friend of Instance).
+  static VLXKDMInstance& ProxyOf(Instance& handle) { return handle._proxy; }
+};
+template <>
+struct ResultOf<InstanceHandles> {
+  using Raw = jobject;
+  static constexpr Slot kJavaClass = Slot::InstanceArray;
+  static long Land(JNIEnv* env, jobject result, InstanceHandles& to, long status);
+};
 
 // The native form through which each value of the modern layer is read (by the value converters
 // and the batches), and how it becomes the modern value. Dates are read apart, as milliseconds.

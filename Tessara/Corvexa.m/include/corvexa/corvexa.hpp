@@ -78,6 +78,7 @@ enum class Compression {
 class Instance;
 class Model;
 class Replica;
+struct InstanceHandles;
 
 /// An attribute definition of a class.
 class CORVEXA_API AttributeDef {
@@ -273,6 +274,7 @@ class CORVEXA_API Instance {
   friend class Model;
   friend class Instances;
   friend class Columns;
+  friend struct InstanceHandles;
   VLXKDMInstance _proxy;
 };
 
@@ -399,7 +401,10 @@ class CORVEXA_API Model {
   [[nodiscard]] std::vector<Instance> select(std::string_view attribute, const T& value,
                                              bool with_subclasses = false) const
   {
-    return select_value(attribute, Value::of(value), with_subclasses);
+    if constexpr (std::is_same_v<T, int>)
+      return select_int(attribute, value, with_subclasses);
+    else
+      return select_value(attribute, Value::of(value), with_subclasses);
   }
   /// The live instances whose attribute has no value.
   [[nodiscard]] std::vector<Instance> select_without_value(std::string_view attribute,
@@ -442,6 +447,8 @@ class CORVEXA_API Model {
     static Value of(const std::vector<Instance>& v);
   };
   std::vector<Instance> select_value(std::string_view attribute, const Value& value, bool with_subclasses) const;
+  /// select for an int, which crosses without a value holder.
+  std::vector<Instance> select_int(std::string_view attribute, int value, bool with_subclasses) const;
 
   friend class Replica;
   friend class Columns;

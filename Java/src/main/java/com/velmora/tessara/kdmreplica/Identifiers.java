@@ -7,8 +7,10 @@ import java.util.Arrays;
  * The identifiers of one model's live rows and the table that finds a row by its identifier.
  * Texts are kept as UTF-8 and binaries as bytes, each in a column of their own (so a String and a
  * byte[] never collide); the table is open addressing with linear probing over row numbers,
- * hashed from those bytes, with no object per identifier. Callers hold the replica's lock and
- * check uniqueness ({@link #find}) before they {@link #put}.
+ * hashed from those bytes, with no object per identifier. Each slot keeps, above its row, a few
+ * bits of the row's hash, so that a probe passes over another row's slot without reading that
+ * row's bytes. Callers hold the replica's lock and check uniqueness ({@link #find}) before they
+ * {@link #put}.
  */
 final class Identifiers {
     private static final AttributeDef TEXT = new AttributeDef("identifier", AttributeType.String);
@@ -16,8 +18,13 @@ final class Identifiers {
 
     private final Column.Pooled texts = new Column.Pooled(TEXT, byte.class);
     private final Column.Pooled binaries = new Column.Pooled(BINARY, byte.class);
-    /** Row + 1 per slot, 0 for a free one; the length is a power of two, at most 3/4 full. */
+    /**
+     * Per slot, 0 when free, else the row + 1 in the low {@link #rowBits} bits and the top bits of
+     * the row's hash above them (up to bit 30); the length is a power of two, at most 3/4 full.
+     */
     private int[] slots = new int[0];
+    /** The bits of a slot that hold its row + 1: enough for twice the highest row put so far. */
+    private int rowBits;
     private int held;
 
     /** The number of rows with an identifier. */
@@ -51,15 +58,23 @@ final class Identifiers {
 
     private int find(Probe k) {
         int mask = slots.length - 1;
+        int rows = (1 << rowBits) - 1;
+        int tag = tag(k.hash);
         for (int s = k.hash & mask;; s = (s + 1) & mask) {
-            int row = slots[s] - 1;
-            if (row < 0) {
+            int slot = slots[s];
+            if (slot == 0) {
                 return -1;
             }
-            if (k.matches(this, row)) {
+            int row = (slot & rows) - 1;
+            if (slot >>> rowBits == tag && k.matches(this, row)) {
                 return row;
             }
         }
+    }
+
+    /** The hash bits a slot keeps above its row. */
+    private int tag(int hash) {
+        return rowBits >= 31 ? 0 : hash >>> (rowBits + 1);
     }
 
     /** Gives a row the identifier {@code id} (not null, not held by another row), replacing its own. */
@@ -74,9 +89,7 @@ final class Identifiers {
 
     private void put(int row, Probe k) {
         clear(row);
-        if ((held + 1) * 4L > slots.length * 3L) {
-            rehash(held + 1, Integer.MAX_VALUE);
-        }
+        makeRoom(row, 1);
         if (k.kind == 2) {
             texts.set(row, k.odd);
         } else {
@@ -86,6 +99,17 @@ final class Identifiers {
         held++;
     }
 
+    /** Room for {@code more} identifiers more, on rows up to {@code lastRow}: more row bits, a larger table. */
+    private void makeRoom(int lastRow, int more) {
+        boolean wider = rowBits < 31 && lastRow + 1 >= 1 << rowBits;
+        if (wider) {
+            rowBits = Math.min(31, 33 - Integer.numberOfLeadingZeros(lastRow + 1));
+        }
+        if (wider || (held + (long) more) * 4L > slots.length * 3L) {
+            rehash(held + more, Integer.MAX_VALUE);
+        }
+    }
+
     /**
      * Gives the new rows {@code first .. first + rows - 1} (none has an identifier) the texts of
      * the well-formed UTF-8 pieces {@code utf8[offsets[r] .. offsets[r + 1])}, an empty piece none,
@@ -93,11 +117,10 @@ final class Identifiers {
      * caller then cuts the new rows); null when all went in.
      */
     int[] putAllUtf8(int first, byte[] utf8, int[] offsets, int rows) {
-        if ((held + (long) rows) * 4L > slots.length * 3L) {
-            rehash(held + rows, Integer.MAX_VALUE);
-        }
+        makeRoom(first + rows - 1, rows);
         texts.putAll(first, new Object[] {utf8, offsets}, null, rows);
         int mask = slots.length - 1;
+        int rowMask = (1 << rowBits) - 1;
         for (int r = 0; r < rows; r++) {
             int from = offsets[r];
             int n = offsets[r + 1] - from;
@@ -105,13 +128,16 @@ final class Identifiers {
                 texts.mark(first + r, false);
                 continue;
             }
-            int s = hash(utf8, from, n, 0) & mask;
-            for (int row; (row = slots[s] - 1) >= 0; s = (s + 1) & mask) {
-                if (textIs(row, utf8, from, n)) {
+            int h = hash(utf8, from, n, 0);
+            int tag = tag(h);
+            int s = h & mask;
+            for (int slot; (slot = slots[s]) != 0; s = (s + 1) & mask) {
+                int row = (slot & rowMask) - 1;
+                if (slot >>> rowBits == tag && textIs(row, utf8, from, n)) {
                     return new int[] {row, r};
                 }
             }
-            slots[s] = first + r + 1;
+            slots[s] = tag << rowBits | first + r + 1;
             held++;
         }
         return null;
@@ -129,19 +155,19 @@ final class Identifiers {
             return;
         }
         int mask = slots.length - 1;
+        int rows = (1 << rowBits) - 1;
         int s = hashOf(row) & mask;
-        while (slots[s] != row + 1) {
+        while ((slots[s] & rows) != row + 1) {
             s = (s + 1) & mask;
         }
         // backward shift: entries after the freed slot that probed past it move into it
         for (int next = (s + 1) & mask;; next = (next + 1) & mask) {
-            int r = slots[next] - 1;
-            if (r < 0) {
+            if (slots[next] == 0) {
                 break;
             }
-            int home = hashOf(r) & mask;
+            int home = hashOf((slots[next] & rows) - 1) & mask;
             if (((next - home) & mask) >= ((next - s) & mask)) {
-                slots[s] = r + 1;
+                slots[s] = slots[next];
                 s = next;
             }
         }
@@ -178,6 +204,9 @@ final class Identifiers {
             size <<= 1;
         }
         slots = new int[size];
+        // Rows usually number about as many as identifiers: room for rows up to twice the table
+        // spares most tables a second rehash for a row that outgrows the row bits.
+        rowBits = Math.max(rowBits, Math.min(31, 33 - Integer.numberOfLeadingZeros(size)));
         held = 0;
         int scan = Math.min(rows, Math.max(texts.at.length, binaries.at.length));
         for (int r = 0; r < scan; r++) {
@@ -194,7 +223,7 @@ final class Identifiers {
         while (slots[s] != 0) {
             s = (s + 1) & mask;
         }
-        slots[s] = row + 1;
+        slots[s] = tag(hash) << rowBits | row + 1;
     }
 
     private int hashOf(int row) {

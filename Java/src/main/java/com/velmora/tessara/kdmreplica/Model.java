@@ -223,6 +223,44 @@ public class Model {
     }
 
     /**
+     * As {@link #findInstance} for a text identifier given as its UTF-8 bytes: the bytes are looked
+     * up as they are, with no String made on the way (the form native callers hold).
+     *
+     * @throws IllegalArgumentException for null, or bytes that are not well-formed UTF-8 (naming
+     *         the offset of the first bad byte)
+     */
+    public Instance findInstanceUtf8(byte[] utf8) {
+        if (utf8 == null || Utf8Columns.codePoints(utf8, 0, utf8.length) < 0) {
+            throw notUtf8(utf8);
+        }
+        Lock l = Locks.read(this);
+        try {
+            int row = ids.findUtf8(utf8, 0, utf8.length);
+            return row < 0 ? null : instances.items[row];
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /** The refusal of an identifier to find given as bytes (kept apart: the lookup stays small to compile). */
+    private IllegalArgumentException notUtf8(byte[] utf8) {
+        return new IllegalArgumentException("model of class '" + classDef.name + "': an identifier to find is "
+                + (utf8 == null ? "null" : "not well-formed UTF-8 (byte " + Utf8Columns.malformedAt(utf8, 0, utf8.length)
+                        + ")"));
+    }
+
+    /**
+     * As {@link #selectInstances(String, Object, boolean)} with the Integer {@code value}, for
+     * callers that hold an int (native ones pass it without boxing it themselves). A name of its
+     * own, so that no caller's char or short argument changes its meaning by overload.
+     *
+     * @throws IllegalArgumentException as {@link #selectInstances(String, Object, boolean)} does
+     */
+    public Instance[] selectInstancesInt(String attribute, int value, boolean withSubclasses) {
+        return selectInstances(attribute, Integer.valueOf(value), withSubclasses);
+    }
+
+    /**
      * The live instances of this model, and with {@code withSubclasses} of the models of its
      * subclasses (in model order), whose attribute {@code attribute} holds a value equal to
      * {@code value}: given as {@code setValue} takes it, multi-valued ones element by element,

@@ -133,6 +133,35 @@ class IndexTest {
     }
 
     @Test
+    void integerKeysAgreeWithTheScanAsTheirTableGrowsAndShrinks() {
+        Replica r = Fx.replica("ix", "Part: v Integer");
+        Model part = r.getModels().getItem("Part");
+        part.createIndex("v");
+        int n = 40000; // long probe runs, and a rebuild
+        List<Instance> xs = new ArrayList<>();
+        for (int i = 0; i < n; i++) { // keys once, then the first 60 again: single rows and lists
+            xs.add(inst(part, "v", (i < n - 60 ? i : i % 60) * -7919));
+        }
+        Object[] probes = new Object[700];
+        for (int i = 0; i < probes.length; i++) {
+            probes[i] = (i * 61 - 50) * -7919;
+        }
+        agree(part, probes, "grown");
+        for (int i = 0; i < n; i += 2) { // frees slots among probed runs, and turns lists back to rows
+            xs.get(i).clearValue("v");
+        }
+        agree(part, probes, "cleared");
+        for (int i = 1; i < n; i += 4) {
+            xs.get(i).setValue("v", (i + n) * -7919);
+        }
+        agree(part, probes, "moved");
+        part.dropIndex("v");
+        part.createIndex("v");
+        agree(part, probes, "rebuilt");
+        assertEquals(1, part.selectInstancesInt("v", (n + 41) * -7919, false).length);
+    }
+
+    @Test
     void readersSelectThroughAnIndexWhileAWriterWrites() throws Exception {
         Replica r = Fx.replica("ix", "Part: v Integer");
         Model part = r.getModels().getItem("Part");

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.*;
 
 import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
 import java.lang.reflect.Array;
+import java.nio.charset.StandardCharsets;
 import java.sql.Timestamp;
 import java.util.Date;
 import java.util.function.Function;
@@ -209,6 +210,15 @@ class ValuesTest {
         assertEquals("c", Replica.readFromXmlString(r.getXml(true)).findInstance("c").getID());
         assertEquals("c", back.getModels().getItem("P").findInstance("c").getID());
         throwsWith(IllegalArgumentException.class, () -> p.findInstance(42), "String or a byte[], not a");
+        Model bp = back.getModels().getItem("P");
+        Instance odd = bp.createInstance();
+        odd.setID("\ud83d\ude00\0");
+        assertSame(odd, bp.findInstanceUtf8("\ud83d\ude00\0".getBytes(StandardCharsets.UTF_8)), "the text's UTF-8");
+        assertSame(bp.findInstance("c"), bp.findInstanceUtf8(new byte[] {'c'}));
+        assertNull(bp.findInstanceUtf8(new byte[0]));
+        throwsWith(IllegalArgumentException.class, () -> bp.findInstanceUtf8(new byte[] {'c', (byte) 0xC3}), "'P'",
+                "not well-formed UTF-8 (byte 1)");
+        throwsWith(IllegalArgumentException.class, () -> bp.findInstanceUtf8(null), "identifier to find is null");
     }
 
     @Test
