@@ -27,8 +27,11 @@ final class BinaryFormat {
     private static final AccessMode[] ACCESS_MODES = {AccessMode.ReadWrite, AccessMode.Read, AccessMode.Write};
     /** The value kind of a single-valued String: its UTF-8 goes between a document and a column's pool untouched. */
     private static final int TEXT = 2 * Arrays.asList(TYPES).indexOf(AttributeType.String);
-    /** The value kinds of a single Double and a single Relationship. */
+    /** The value kinds of a single Integer, Double, Date, Boolean and Relationship. */
+    private static final int INTEGER = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Integer);
     private static final int DOUBLE = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Double);
+    private static final int DATE = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Date);
+    private static final int BOOLEAN = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Boolean);
     private static final int REFERENCE = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Relationship);
     private static final ClassType[] CLASS_TYPES = {ClassType.Class, ClassType.Extension};
     private static final AggregationType[] AGGREGATIONS = {AggregationType.Shared, AggregationType.Composition};
@@ -577,10 +580,38 @@ final class BinaryFormat {
         }
         in.pos += bitmap;
         for (int p = 0; p < len; p++) {
-            if ((in.b[at + (p >>> 3)] & 1 << (p & 7)) != 0 && !(kinds[p] == TEXT && rawText(in, x, p))) {
+            if ((in.b[at + (p >>> 3)] & 1 << (p & 7)) != 0 && !(kinds[p] == TEXT ? rawText(in, x, p)
+                    : intoColumn(in, x, kinds[p], p))) {
                 x.put(p, VALUES[kinds[p]].take.take(in, table, x, p));
             }
         }
+    }
+
+    /**
+     * Reads a live instance's single int, double (its bits), date or boolean straight into its
+     * column, as the value forms read it (no boxed value); false, having read nothing, for anything
+     * else (an indexed column among them).
+     */
+    private static boolean intoColumn(ByteIn in, Instance x, int kind, int p) {
+        if (x.values != null || kind != INTEGER && kind != DOUBLE && kind != DATE && kind != BOOLEAN) {
+            return false;
+        }
+        Column c = x.model.column(p);
+        int r = x.pos;
+        if (c.index != null) {
+            return false;
+        } else if (kind == INTEGER && c instanceof Column.Ints) {
+            ((Column.Ints) c).setInt(r, in.zint("an Integer value"));
+        } else if (kind == DOUBLE && c instanceof Column.Longs) {
+            ((Column.Longs) c).setBits(r, in.i64("a Double value"));
+        } else if (kind == DATE && c instanceof Column.Longs) {
+            ((Column.Longs) c).setBits(r, in.zlong("a Date value"));
+        } else if (kind == BOOLEAN && c instanceof Column.Booleans) {
+            ((Column.Booleans) c).setBoolean(r, (Boolean) readBoolean(in, null, x, p));
+        } else {
+            return false;
+        }
+        return true;
     }
 
     /**
