@@ -196,6 +196,7 @@ TEST(ModernErrors, EachFailureHasItsKindAndOneReadableSentence)
       {K::invalid_argument, "an empty Instance handle cannot be a value of 'r'", [&] { s.a.set("r", Instance()); }},
       {K::invalid_argument, "offset 0 of the text is not valid UTF-8", [&] { s.a.set("s", "\xFF"); }},
       {K::invalid_argument, "offset 2 of the text is not valid UTF-8", [&] { (void)s.model.find("ab\xC3"); }},
+      {K::invalid_argument, "offset 2 of the text is not valid UTF-8", [&] { (void)s.replica.find("ab\xC3"); }},
       {K::invalid_argument, "is looked for with String, not Integer", [&] { (void)s.model.select("s", 1); }},
       {K::invalid_argument, "takes String, not Double", [&] { s.a.set("s", 1.5); }},
       {K::invalid_argument, "the type 9 is not a corvexa::Type",
@@ -373,13 +374,16 @@ TEST(ModernDocuments, LookupsByTextFollowIdentifiersAndRemovals)
     made.push_back(s.model.create());
     made.back().set_id(id);
   }
-  for (std::size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i], s.model.find(ids[i]).value_or(Instance())) << i;
-  EXPECT_FALSE(s.model.find("a") || s.model.find("\xF0\x9F\x98\x81"));
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    EXPECT_EQ(made[i], s.model.find(ids[i]).value_or(Instance())) << i;
+    EXPECT_EQ(made[i], s.replica.find(ids[i]).value_or(Instance())) << i;
+  }
+  EXPECT_FALSE(s.model.find("a") || s.model.find("\xF0\x9F\x98\x81") || s.replica.find("a"));
   made[3].set_id("row-2");
   EXPECT_FALSE(s.model.find("row-1"));
   EXPECT_EQ(made[3], *s.model.find("row-2"));
   s.model.remove(made[0]);
-  EXPECT_FALSE(s.model.find(ids[0]));
+  EXPECT_FALSE(s.model.find(ids[0]) || s.replica.find(ids[0]));
   made[1].set("i", 7), made[2].set("i", 7);
   EXPECT_EQ((std::vector<Instance>{made[1], made[2]}), s.model.select("i", 7));
 }

@@ -469,16 +469,20 @@ List ListOf(const std::vector<T>& values)
 
 }  // namespace
 
-std::optional<Instance> Model::find(std::string_view id) const
+// A text identifier crosses as its bytes and the instance lands in the handle returned: no String
+// on either side, one global reference.
+template <Slot S, class Owner>
+std::optional<Instance> FindUtf8(const Owner& owner, std::string_view id, const char* operation)
 {
-  // The text crosses as its bytes and the instance lands in the handle returned: no String on
-  // either side, one global reference.
-  const char* const operation = "corvexa::Model::find";
   std::optional<Instance> found(std::in_place);
-  Check(Call(_proxy, operation, slot<Slot::Model_findInstanceUtf8>).with(Utf8Bytes{id}).returning(found->_proxy),
-        operation);
+  Check(Call(owner, operation, slot<S>).with(Utf8Bytes{id}).returning(InstanceHandles::ProxyOf(*found)), operation);
   if (!*found) found.reset();
   return found;
+}
+
+std::optional<Instance> Model::find(std::string_view id) const
+{
+  return FindUtf8<Slot::Model_findInstanceUtf8>(_proxy, id, "corvexa::Model::find");
 }
 std::optional<Instance> Model::find(const bytes& id) const
 {
@@ -761,7 +765,7 @@ ClassDef Replica::define(const ClassDeclaration& declaration)
 
 std::optional<Instance> Replica::find(std::string_view id) const
 {
-  return Find(_proxy, Text(id), "corvexa::Replica::find");
+  return FindUtf8<Slot::Replica_findInstanceUtf8>(_proxy, id, "corvexa::Replica::find");
 }
 std::optional<Instance> Replica::find(const bytes& id) const
 {

@@ -217,6 +217,33 @@ public class Replica {
         }
     }
 
+    /**
+     * As {@link #findInstance} for the text identifier whose UTF-8 bytes are {@code utf8} (native
+     * callers pass it without a String).
+     *
+     * @throws IllegalArgumentException for null, or bytes that are not well-formed UTF-8 (naming
+     *         the offset of the first bad byte)
+     */
+    public Instance findInstanceUtf8(byte[] utf8) {
+        if (utf8 == null || Utf8Columns.codePoints(utf8, 0, utf8.length) < 0) {
+            throw new IllegalArgumentException("replica '" + name + "': an identifier to find is " + (utf8 == null
+                    ? "null" : "not well-formed UTF-8 (byte " + Utf8Columns.malformedAt(utf8, 0, utf8.length) + ")"));
+        }
+        Lock l = rw.readLock();
+        l.lock();
+        try {
+            for (Model m : models.items) {
+                int row = m.ids.findUtf8(utf8, 0, utf8.length);
+                if (row >= 0) {
+                    return m.instances.items[row];
+                }
+            }
+            return null;
+        } finally {
+            l.unlock();
+        }
+    }
+
     /** The class of that name, or null. */
     public ClassDef getClassDef(String className) {
         if (className == null) {

@@ -219,6 +219,10 @@ class ValuesTest {
         throwsWith(IllegalArgumentException.class, () -> bp.findInstanceUtf8(new byte[] {'c', (byte) 0xC3}), "'P'",
                 "not well-formed UTF-8 (byte 1)");
         throwsWith(IllegalArgumentException.class, () -> bp.findInstanceUtf8(null), "identifier to find is null");
+        assertSame(odd, back.findInstanceUtf8("\ud83d\ude00\0".getBytes(StandardCharsets.UTF_8)), "the replica's too");
+        assertNull(back.findInstanceUtf8(new byte[] {'d'}));
+        throwsWith(IllegalArgumentException.class, () -> back.findInstanceUtf8(new byte[] {(byte) 0xC3}), "replica",
+                "not well-formed UTF-8 (byte 0)");
     }
 
     @Test
