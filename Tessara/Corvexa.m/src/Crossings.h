@@ -255,8 +255,24 @@ struct ResultOf<VLXListValVLXKDMInstance> {
     return FrameAccess::Build(out, env, result);
   }
 };
-// An Instance[] into a vector of proxies: one global reference each, no heap copy of a proxy, no
-// class check of its own (the method's Instance[] type is checked when it is bound).
+// The elements of an Instance[] (null: none) attached each to the proxy next() gives: one global
+// reference each and no class check of its own (the array's class is established by the caller: the
+// method's Instance[] type, checked when it is bound, or a class test). A null element leaves its
+// proxy unattached. Stops at the first failure.
+template <class Next>
+long AttachEach(JNIEnv* env, jobject array, Next next)
+{
+  const jsize n = array ? VLXJBXJNIHelper::GetArrayLength(env, static_cast<jarray>(array)) : 0;
+  for (jsize i = 0; i < n; ++i) {
+    LocalRef element(env, VLXJBXJNIHelper::GetObjectArrayElement(env, static_cast<jobjectArray>(array), i));
+    if (VLXJBXJNIHelper::ExceptionCheck(env)) return VLX_E_FAIL;
+    const long attached = FrameAccess::Attach(next(n), env, element.get());
+    if (attached < 0) return attached;
+  }
+  return VLX_S_OK;
+}
+
+// An Instance[] into a vector of proxies, without a heap copy of a proxy each.
 template <>
 struct ResultOf<std::vector<VLXKDMInstance>> {
   using Raw = jobject;
@@ -264,13 +280,12 @@ struct ResultOf<std::vector<VLXKDMInstance>> {
   static long Land(JNIEnv* env, jobject result, std::vector<VLXKDMInstance>& out, long status)
   {
     LocalRef owned(env, result);
-    std::vector<VLXKDMInstance> landed(result ? VLXJBXJNIHelper::GetArrayLength(env, static_cast<jarray>(result)) : 0);
-    for (std::size_t i = 0; i < landed.size(); ++i) {
-      LocalRef element(env, VLXJBXJNIHelper::GetObjectArrayElement(env, static_cast<jobjectArray>(result),
-                                                                   static_cast<jsize>(i)));
-      const long attached = FrameAccess::Attach(landed[i], env, element.get());
-      if (attached < 0) return attached;
-    }
+    std::vector<VLXKDMInstance> landed;
+    const long attached = AttachEach(env, result, [&](jsize n) -> VLXKDMInstance& {
+      landed.reserve(static_cast<std::size_t>(n));
+      return landed.emplace_back();
+    });
+    if (attached < 0) return attached;
     out = std::move(landed);
     return status;
   }

@@ -427,16 +427,11 @@ long ResultOf<InstanceHandles>::Land(JNIEnv* env, jobject result, InstanceHandle
 {
   LocalRef owned(env, result);
   to.out.clear();
-  if (!result) return status;
-  const auto array = static_cast<jobjectArray>(result);
-  const jsize n = env->GetArrayLength(array);
-  to.out.reserve(static_cast<std::size_t>(n));
-  for (jsize i = 0; i < n; ++i) {
-    LocalRef element(env, env->GetObjectArrayElement(array, i));
-    const long attached = FrameAccess::Attach(InstanceHandles::ProxyOf(to.out.emplace_back()), env, element.get());
-    if (attached < 0) return attached;
-  }
-  return status;
+  const long attached = AttachEach(env, result, [&](jsize n) -> VLXKDMInstance& {
+    to.out.reserve(static_cast<std::size_t>(n));
+    return InstanceHandles::ProxyOf(to.out.emplace_back());
+  });
+  return attached < 0 ? attached : status;
 }
 
 namespace {

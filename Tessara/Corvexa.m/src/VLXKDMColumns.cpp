@@ -259,10 +259,7 @@ long VLXKDMColumns::SetMilliseconds(long column, long row, long long millisecond
 
 long VLXKDMColumns::SetText(long column, long row, const VLXUnicodeString& value)
 {
-  static const char kOp[] = "VLXKDMColumns::SetText(long, long, const VLXUnicodeString&)";
-  return RunOnBatch(_store, kOp, [&]() -> long {
-    return SetText(column, row, value.c_str(), value.GetLengthInByte());
-  });
+  return SetText(column, row, value.c_str(), value.GetLengthInByte());
 }
 
 long VLXKDMColumns::SetText(long column, long row, const char* utf8, int length)
@@ -278,8 +275,7 @@ long VLXKDMColumns::SetText(long column, long row, const char* utf8, int length)
 
 long VLXKDMColumns::SetBinary(long column, long row, const VLXBinary& value)
 {
-  static const char kOp[] = "VLXKDMColumns::SetBinary(long, long, const VLXBinary&)";
-  return RunOnBatch(_store, kOp, [&]() -> long { return SetBinary(column, row, value.getData(), value.getLength()); });
+  return SetBinary(column, row, value.getData(), value.getLength());
 }
 
 long VLXKDMColumns::SetBinary(long column, long row, const unsigned char* bytes, int length)

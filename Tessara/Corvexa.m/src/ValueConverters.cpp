@@ -198,19 +198,11 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
   long status = VLX_S_OK;
   if (!Start(env, input, JavaClassOf<VLXListValVLXKDMInstance>(), true, kBuildInstances, status)) return status;
   output.RemoveAll(VLXCollec::FreeMemory);
-  if (!input) return Translate(env, status, kBuildInstances);
-  const jobjectArray array = static_cast<jobjectArray>(input);
-  const jsize n = H::GetArrayLength(env, array);
   const VLXKDMInstance blank;
-  for (jsize i = 0; i < n; ++i) {
+  status = AttachEach(env, input, [&](jsize) -> VLXKDMInstance& {  // an Instance[]: checked above
     output.Append(blank);
-    LocalRef element(env, H::GetObjectArrayElement(env, array, i));
-    if (H::ExceptionCheck(env)) break;
-    // A null element leaves the new proxy unattached; the array is an Instance[] (checked above),
-    // so each element is an instance without a check of its own.
-    status = output[output.Size()].ReplaceGlobalRef(env, element.get());
-    if (status < 0) break;
-  }
+    return output[output.Size()];
+  });
   return Translate(env, status, kBuildInstances);
 }
 

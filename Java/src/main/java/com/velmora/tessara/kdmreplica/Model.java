@@ -230,8 +230,8 @@ public class Model {
      *         the offset of the first bad byte)
      */
     public Instance findInstanceUtf8(byte[] utf8) {
-        if (utf8 == null || Utf8Columns.codePoints(utf8, 0, utf8.length) < 0) {
-            throw notUtf8(utf8);
+        if (!Utf8Columns.isIdentifier(utf8)) {
+            throw Utf8Columns.notIdentifier(utf8, "model of class '" + classDef.name + "'");
         }
         Lock l = Locks.read(this);
         try {
@@ -240,13 +240,6 @@ public class Model {
         } finally {
             l.unlock();
         }
-    }
-
-    /** The refusal of an identifier to find given as bytes (kept apart: the lookup stays small to compile). */
-    private IllegalArgumentException notUtf8(byte[] utf8) {
-        return new IllegalArgumentException("model of class '" + classDef.name + "': an identifier to find is "
-                + (utf8 == null ? "null" : "not well-formed UTF-8 (byte " + Utf8Columns.malformedAt(utf8, 0, utf8.length)
-                        + ")"));
     }
 
     /**

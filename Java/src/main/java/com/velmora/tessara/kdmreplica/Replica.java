@@ -225,9 +225,8 @@ public class Replica {
      *         the offset of the first bad byte)
      */
     public Instance findInstanceUtf8(byte[] utf8) {
-        if (utf8 == null || Utf8Columns.codePoints(utf8, 0, utf8.length) < 0) {
-            throw new IllegalArgumentException("replica '" + name + "': an identifier to find is " + (utf8 == null
-                    ? "null" : "not well-formed UTF-8 (byte " + Utf8Columns.malformedAt(utf8, 0, utf8.length) + ")"));
+        if (!Utf8Columns.isIdentifier(utf8)) {
+            throw Utf8Columns.notIdentifier(utf8, "replica '" + name + "'");
         }
         Lock l = rw.readLock();
         l.lock();

@@ -85,6 +85,20 @@ final class Utf8Columns {
         return true;
     }
 
+    /** Whether an identifier to find given as bytes is well-formed UTF-8 (not null). */
+    static boolean isIdentifier(byte[] utf8) {
+        return utf8 != null && codePoints(utf8, 0, utf8.length) >= 0;
+    }
+
+    /**
+     * The refusal of an identifier to find that {@link #isIdentifier} refused, naming where it was
+     * looked for and the offset of its first bad byte (out of line: the lookups stay small to compile).
+     */
+    static IllegalArgumentException notIdentifier(byte[] utf8, String where) {
+        return new IllegalArgumentException(where + ": an identifier to find is " + (utf8 == null ? "null"
+                : "not well-formed UTF-8 (byte " + malformedAt(utf8, 0, utf8.length) + ")"));
+    }
+
     /** The offset (from {@code from}) of the first byte of {@code utf8[from .. to)} that is not valid UTF-8, or -1. */
     static int malformedAt(byte[] utf8, int from, int to) {
         CharsetDecoder d = StandardCharsets.UTF_8.newDecoder().onMalformedInput(CodingErrorAction.REPORT)
