@@ -11,9 +11,6 @@ namespace {
 
 using Helper = VLXJBXJNIHelper;
 
-// The smallest and largest milliseconds a time_point holds.
-constexpr long long kMinMs = std::chrono::duration_cast<std::chrono::milliseconds>(time_point::duration::min()).count();
-constexpr long long kMaxMs = std::chrono::duration_cast<std::chrono::milliseconds>(time_point::duration::max()).count();
 
 long long MillisecondsOf(time_point t)
 {
@@ -41,7 +38,7 @@ long ReadDate(JNIEnv* env, jobject date, time_point& out)
 {
   const long long ms = Unbox<VLXTime>(env, *FrameAccess::Table(), date);
   if (Helper::ExceptionCheck(env)) return VLX_E_FAIL;
-  if (ms < kMinMs || ms > kMaxMs)
+  if (!HoldsDate(ms))
     return RejectValue("corvexa::Instance::get<time_point>",
                        "the date of " + std::to_string(ms) + " ms lies beyond what a time_point holds");
   out = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));

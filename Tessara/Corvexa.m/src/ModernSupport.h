@@ -97,11 +97,15 @@ inline void Assign(const VLXBinary& value, bytes& out) { out = Bytes(value); }
 inline void Assign(const VLXKDMInstance& value, Instance& out) { out = Instance(value); }
 // A date's milliseconds as a time_point; a date that a time_point cannot hold (about 1678 to 2262)
 // is refused with invalid_argument, never wrapped into another date.
-inline time_point TimeOf(long long ms, const char* operation)
+inline bool HoldsDate(long long ms)
 {
   constexpr long long kMin = std::chrono::duration_cast<std::chrono::milliseconds>(time_point::duration::min()).count();
   constexpr long long kMax = std::chrono::duration_cast<std::chrono::milliseconds>(time_point::duration::max()).count();
-  if (ms < kMin || ms > kMax)
+  return ms >= kMin && ms <= kMax;
+}
+inline time_point TimeOf(long long ms, const char* operation)
+{
+  if (!HoldsDate(ms))
     Refuse(operation, {}, "the date of " + std::to_string(ms) + " ms lies beyond what a time_point holds (about 1678 to 2262)");
   return time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));
 }
