@@ -201,6 +201,21 @@ class RoundTripTest {
         assertEquals(e.getViolations(), assertThrows(ReplicaCommitException.class, back::commit).getViolations());
     }
 
+    /**
+     * Files written by the first binary format (the sample replica without the 64-bit and decimal
+     * types, plain and compressed) keep reading to the document they were written beside, byte
+     * for byte, and are written again exactly as they were.
+     */
+    @ParameterizedTest
+    @EnumSource(value = Form.class, names = {"BINARY", "BINARY_COMPRESSED"})
+    void firstFormatFilesKeepReading(Form f) throws Exception {
+        Path dir = Path.of(System.getProperty("corvexa.testdata", "tests/data/files"));
+        byte[] bytes = Files.readAllBytes(dir.resolve("every-type-v1.bin" + (f.compressed() ? ".z" : "")));
+        Replica back = Replica.getReplicaFromBinary(bytes, f.compressed());
+        assertEquals(Files.readString(dir.resolve("every-type-v1.xml")), back.getXml(true, true));
+        assertArrayEquals(bytes, Replica.getBinaryFromReplica(back, f.compressed()));
+    }
+
     @Test
     void withoutStatesPendingChangesAreWrittenAsCommittedAndDeletedTargetsAreRefused() {
         Replica r = replica("states", "Part: peer Relationship");
