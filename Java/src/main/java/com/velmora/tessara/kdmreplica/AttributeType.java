@@ -15,5 +15,7 @@ public enum AttributeType {
     /** A {@code byte[]} ({@code byte[][]}). */
     Binary,
     /** An {@link Instance} ({@code Instance[]}). */
-    Relationship
+    Relationship,
+    /** A 64-bit {@code Long} ({@code long[]}). */
+    Long
 }

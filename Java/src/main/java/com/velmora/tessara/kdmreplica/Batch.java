@@ -144,7 +144,7 @@ final class Batch {
             case Integer: return d.multi ? "{int[] values, int[] offsets}" : "int[rows]";
             case Double: return d.multi ? "{double[] values, int[] offsets}" : "double[rows]";
             case Boolean: return d.multi ? "{boolean[] values, int[] offsets}" : "boolean[rows]";
-            case Date: return d.multi ? "{long[] values, int[] offsets}" : "long[rows]";
+            case Date: case Long: return d.multi ? "{long[] values, int[] offsets}" : "long[rows]";
             case String: return d.multi ? "{byte[] utf8, int[] byteOffsets, int[] rowOffsets}"
                     : "{byte[] utf8, int[] offsets}";
             case Binary: return d.multi ? "{byte[], int[] byteOffsets, int[] rowOffsets}" : "{byte[], int[] offsets}";
@@ -298,6 +298,7 @@ final class Batch {
                     return d.multi ? Arrays.copyOfRange((boolean[]) values, from, to)
                             : (Object) ((boolean[]) values)[r];
                 case Date:
+                case Long:
                     return d.multi ? Arrays.copyOfRange((long[]) values, from, to) : (Object) ((long[]) values)[r];
                 case String:
                     if (!d.multi) {
@@ -482,7 +483,7 @@ final class Batch {
             case Integer: return int[].class;
             case Double: return double[].class;
             case Boolean: return boolean[].class;
-            case Date: return long[].class;
+            case Date: case Long: return long[].class;
             case String:
             case Binary: return byte[].class;
             default: return Object[].class;
@@ -640,7 +641,7 @@ final class Batch {
         return out;
     }
 
-    /** A single-valued Integer, Double, Date or Boolean attribute: its column has a primitive form. */
+    /** A single-valued Integer, Long, Double, Date or Boolean attribute: its column has a primitive form. */
     private static boolean scalar(AttributeDef d) {
         return !d.multi && d.type != AttributeType.String && d.type != AttributeType.Binary
                 && d.type != AttributeType.Relationship;
@@ -857,7 +858,8 @@ final class Batch {
                     }
                     return a;
                 }
-                case Date: {
+                case Date:
+                case Long: {
                     long[] a = new long[n];
                     for (int r = 0; r < n; r++) {
                         a[r] = vs[r] == null ? 0 : (Long) vs[r];

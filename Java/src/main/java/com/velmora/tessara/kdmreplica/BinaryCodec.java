@@ -16,7 +16,11 @@ import java.util.zip.Inflater;
 /**
  * The binary form of a replica ({@code Replica.getBinaryFromReplica} / {@code getReplicaFromBinary}).
  *
- * <h2>Format, version 1</h2>
+ * <h2>Format, versions 1 and 2</h2>
+ * Version 2 is version 1 with more attribute types: Long (type code 7, its values as a Date's: a
+ * zigzag varint). A replica whose schema uses none of them is written as version 1, byte for
+ * byte as before ({@link #versionFor}); the reader reads both, and a version-1 file that holds a
+ * type code of version 2 is refused.
  * A 20-byte header, then the payload (deflated, zlib wrapper, when the compressed flag is set).
  * <pre>
  * header  := "CVRB" version:u8=1 flags:u8 (bit 0: compressed, others 0) reserved:u8[2]=0
@@ -73,7 +77,8 @@ import java.util.zip.Inflater;
  */
 final class BinaryCodec {
     static final byte[] MAGIC = {'C', 'V', 'R', 'B'};
-    static final int VERSION = 1;
+    /** The newest version, the one this reader knows up to. */
+    static final int VERSION = 2;
     static final int FLAG_COMPRESSED = 1;
     static final int HEADER_SIZE = 20;
     /** Most bytes a compressed payload may inflate to. */
@@ -93,21 +98,43 @@ final class BinaryCodec {
 
     // ================================================================ writing
 
+    /**
+     * The version a replica is written in: 1 when its schema holds only the types of version 1
+     * (so that readers that know only it keep reading such files), else 2 (caller holds a lock).
+     */
+    static int versionFor(Replica r) {
+        for (Model m : r.models.items) {
+            for (AttributeDef a : m.classDef.attributes.items) {
+                if (BinaryFormat.typeCode(a.type) >= BinaryFormat.FIRST_VERSION_TYPES) {
+                    return 2;
+                }
+            }
+        }
+        return 1;
+    }
+
     /** The binary form of a replica (holds the replica's read lock while encoding). */
     static byte[] write(Replica r, boolean compressed) {
         ByteOut payload;
+        int version;
         Lock l = r.rw.readLock();
         l.lock();
         try {
+            version = versionFor(r);
             payload = new BinaryWriter(r).encode();
         } finally {
             l.unlock();
         }
-        return frame(payload.b, payload.n, compressed);
+        return frame(payload.b, payload.n, compressed, version);
     }
 
-    /** Header and (deflated) body around a payload. */
+    /** Header and (deflated) body around a payload, as version 1. */
     static byte[] frame(byte[] payload, int length, boolean compressed) {
+        return frame(payload, length, compressed, 1);
+    }
+
+    /** Header and (deflated) body around a payload, as {@code version}. */
+    static byte[] frame(byte[] payload, int length, boolean compressed, int version) {
         CRC32 crc = new CRC32();
         crc.update(payload, 0, length);
         byte[] out;
@@ -148,14 +175,14 @@ final class BinaryCodec {
                         + ", beyond the ratio a reader accepts");
             }
         }
-        header(out, compressed, length, stored, (int) crc.getValue());
+        header(out, version, compressed, length, stored, (int) crc.getValue());
         return out;
     }
 
     /** Writes the header into the first {@link #HEADER_SIZE} bytes of out. */
-    private static void header(byte[] out, boolean compressed, int length, int stored, int crc) {
+    private static void header(byte[] out, int version, boolean compressed, int length, int stored, int crc) {
         System.arraycopy(MAGIC, 0, out, 0, 4);
-        out[4] = (byte) VERSION;
+        out[4] = (byte) version;
         out[5] = (byte) (compressed ? FLAG_COMPRESSED : 0);
         putInt(out, 8, length);
         putInt(out, 12, stored);
@@ -169,7 +196,7 @@ final class BinaryCodec {
         try {
             OutputFiles.write(target, "binary file", (file, channel, stream) -> {
                 stream.write(new byte[HEADER_SIZE]);
-                FileFrame frame = new FileFrame(stream, compressed);
+                FileFrame frame = new FileFrame(stream, compressed, versionFor(r));
                 try {
                     new BinaryWriter(r, frame).encode();
                     byte[] header = frame.finish();
@@ -192,9 +219,11 @@ final class BinaryCodec {
         private final CRC32 crc = new CRC32();
         private long length;
         private long stored;
+        private final int version;
 
-        FileFrame(OutputStream os, boolean compressed) {
+        FileFrame(OutputStream os, boolean compressed, int version) {
             this.os = os;
+            this.version = version;
             this.deflater = compressed ? new Deflater(Deflater.DEFAULT_COMPRESSION) : null;
             this.buffer = compressed ? new byte[1 << 16] : null;
         }
@@ -243,7 +272,7 @@ final class BinaryCodec {
                 }
             }
             byte[] h = new byte[HEADER_SIZE];
-            header(h, deflater != null, (int) length, (int) stored, (int) crc.getValue());
+            header(h, version, deflater != null, (int) length, (int) stored, (int) crc.getValue());
             return h;
         }
 
@@ -311,7 +340,7 @@ final class BinaryCodec {
             }
         }
         int version = bytes[4] & 0xFF;
-        if (version != VERSION) {
+        if (version < 1 || version > VERSION) {
             throw header("unsupported version " + version + " (this reader knows version " + VERSION + ")", 4);
         }
         int flags = bytes[5] & 0xFF;
@@ -368,7 +397,9 @@ final class BinaryCodec {
             throw header("checksum mismatch: the payload's CRC-32 is " + Long.toHexString(c.getValue())
                     + ", the header says " + Integer.toHexString(crc), 16);
         }
-        return new ByteIn(payload, start, start + (int) payloadLength);
+        ByteIn in = new ByteIn(payload, start, start + (int) payloadLength);
+        in.version = version;
+        return in;
     }
 
     /** Inflates exactly {@code declared} bytes, growing the output step by step, never past it. */

@@ -19,10 +19,15 @@ import java.util.function.ToIntFunction;
  * of the flags byte.
  */
 final class BinaryFormat {
-    /** The attribute types by their code. */
+    /**
+     * The attribute types by their code: the first {@link #FIRST_VERSION_TYPES} are those of
+     * version 1, the codes after them need version 2.
+     */
     static final AttributeType[] TYPES = {AttributeType.Integer, AttributeType.Double,
         AttributeType.String, AttributeType.Date, AttributeType.Boolean, AttributeType.Binary,
-        AttributeType.Relationship};
+        AttributeType.Relationship, AttributeType.Long};
+    /** The type codes version 1 knows. */
+    static final int FIRST_VERSION_TYPES = 7;
     private static final Visibility[] VISIBILITIES = {Visibility.Public, Visibility.Protected, Visibility.Private};
     private static final AccessMode[] ACCESS_MODES = {AccessMode.ReadWrite, AccessMode.Read, AccessMode.Write};
     /** The value kind of a single-valued String: its UTF-8 goes between a document and a column's pool untouched. */
@@ -31,6 +36,7 @@ final class BinaryFormat {
     private static final int INTEGER = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Integer);
     private static final int DOUBLE = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Double);
     private static final int DATE = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Date);
+    private static final int LONG = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Long);
     private static final int BOOLEAN = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Boolean);
     private static final int REFERENCE = 2 * Arrays.asList(TYPES).indexOf(AttributeType.Relationship);
     private static final ClassType[] CLASS_TYPES = {ClassType.Class, ClassType.Extension};
@@ -292,9 +298,10 @@ final class BinaryFormat {
         in.attrName = name;
         int typeAt = in.pos;
         int type = in.u8("the type of {attr}");
-        if (type >= TYPES.length) {
+        if (type >= TYPES.length || type >= FIRST_VERSION_TYPES && in.version < 2) {
             throw in.failAt("unknown type code " + type + " of attribute '" + name + "' of class '" + className
-                    + "'", typeAt, null);
+                    + "'" + (type < TYPES.length ? " (type " + TYPES[type] + " needs version 2, the file is version "
+                    + in.version + ")" : ""), typeAt, null);
         }
         AttributeDef a;
         try {
@@ -408,20 +415,8 @@ final class BinaryFormat {
             }
             return a;
         }),
-        new ValueForm((out, v, ix) -> out.zlong((Long) v), (in, t, x, p) -> in.zlong("a Date value")),
-        new ValueForm((out, v, ix) -> {
-            long[] a = (long[]) v;
-            out.uvar(a.length);
-            for (long e : a) {
-                out.zlong(e);
-            }
-        }, (in, t, x, p) -> {
-            long[] a = new long[in.count("a Date array length", 1)];
-            for (int i = 0; i < a.length; i++) {
-                a[i] = in.zlong("a Date value");
-            }
-            return a;
-        }),
+        zlong("a Date"),
+        zlongs("a Date"),
         new ValueForm((out, v, ix) -> out.u8((Boolean) v ? 1 : 0), BinaryFormat::readBoolean),
         new ValueForm(BinaryFormat::writeBooleans, BinaryFormat::readBooleans),
         new ValueForm((out, v, ix) -> out.bin((byte[]) v), (in, t, x, p) -> in.bin("a Binary value")),
@@ -453,7 +448,34 @@ final class BinaryFormat {
             }
             return a;
         }),
+        zlong("a Long"),
+        zlongs("a Long"),
     };
+
+    /** A single 64-bit value (a Date's milliseconds, a Long) as a zigzag varint; {@code what} names it. */
+    private static ValueForm zlong(String what) {
+        String value = what + " value";
+        return new ValueForm((out, v, ix) -> out.zlong((Long) v), (in, t, x, p) -> in.zlong(value));
+    }
+
+    /** A list of 64-bit values: a count, then each as {@link #zlong}. */
+    private static ValueForm zlongs(String what) {
+        String value = what + " value";
+        String length = what + " array length";
+        return new ValueForm((out, v, ix) -> {
+            long[] a = (long[]) v;
+            out.uvar(a.length);
+            for (long e : a) {
+                out.zlong(e);
+            }
+        }, (in, t, x, p) -> {
+            long[] a = new long[in.count(length, 1)];
+            for (int i = 0; i < a.length; i++) {
+                a[i] = in.zlong(value);
+            }
+            return a;
+        });
+    }
 
     private static Object readBoolean(ByteIn in, Instance[] table, Instance x, int p) {
         int at = in.pos;
@@ -534,7 +556,7 @@ final class BinaryFormat {
     }
 
     /**
-     * Writes a live instance's single int, double, date, boolean, text (that UTF-8 holds) or
+     * Writes a live instance's single int, long, double, date, boolean, text (that UTF-8 holds) or
      * relationship value straight from its column, as the value forms write it; false for any other.
      */
     private static boolean fromColumn(ByteOut out, Instance x, int kind, int p, ToIntFunction<Instance> index) {
@@ -588,12 +610,12 @@ final class BinaryFormat {
     }
 
     /**
-     * Reads a live instance's single int, double (its bits), date or boolean straight into its
+     * Reads a live instance's single int, double (its bits), date, long or boolean straight into its
      * column, as the value forms read it (no boxed value); false, having read nothing, for anything
      * else (an indexed column among them).
      */
     private static boolean intoColumn(ByteIn in, Instance x, int kind, int p) {
-        if (x.values != null || kind != INTEGER && kind != DOUBLE && kind != DATE && kind != BOOLEAN) {
+        if (x.values != null || kind != INTEGER && kind != DOUBLE && kind != DATE && kind != LONG && kind != BOOLEAN) {
             return false;
         }
         Column c = x.model.column(p);
@@ -604,8 +626,8 @@ final class BinaryFormat {
             ((Column.Ints) c).setInt(r, in.zint("an Integer value"));
         } else if (kind == DOUBLE && c instanceof Column.Longs) {
             ((Column.Longs) c).setBits(r, in.i64("a Double value"));
-        } else if (kind == DATE && c instanceof Column.Longs) {
-            ((Column.Longs) c).setBits(r, in.zlong("a Date value"));
+        } else if ((kind == DATE || kind == LONG) && c instanceof Column.Longs) {
+            ((Column.Longs) c).setBits(r, in.zlong(kind == DATE ? "a Date value" : "a Long value"));
         } else if (kind == BOOLEAN && c instanceof Column.Booleans) {
             ((Column.Booleans) c).setBoolean(r, (Boolean) readBoolean(in, null, x, p));
         } else {

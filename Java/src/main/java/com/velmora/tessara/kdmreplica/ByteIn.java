@@ -15,6 +15,8 @@ final class ByteIn {
     final int base;
     final int end;
     int pos;
+    /** The format version of the bytes (from their header): which type codes they may hold. */
+    int version = BinaryCodec.VERSION;
 
     ByteIn(byte[] b, int base, int end) {
         this.b = b;

@@ -5,7 +5,7 @@ import java.util.Arrays;
 
 /**
  * The values of one attribute for the live rows of one model, in a compact form per type: ints,
- * doubles and dates (milliseconds) in primitive arrays, booleans in a bit set, texts as UTF-8,
+ * longs, doubles and dates (milliseconds) in primitive arrays, booleans in a bit set, texts as UTF-8,
  * binaries and lists of ints, doubles, dates or booleans in one pool per column; relationship
  * targets and lists of texts, binaries or instances as references to their stored form. A bit set tells which rows have a value. Values go in and out
  * in the stored forms of {@link Values} (null for no value); the caller has checked them.
@@ -33,7 +33,7 @@ abstract class Column {
             switch (def.type) {
                 case Integer: return new Pooled(def, int.class);
                 case Double: return new Pooled(def, double.class);
-                case Date: return new Pooled(def, long.class);
+                case Date: case Long: return new Pooled(def, long.class);
                 case Boolean: return new Pooled(def, boolean.class);
                 default: return new Refs(def);
             }
@@ -41,7 +41,7 @@ abstract class Column {
         switch (def.type) {
             case Integer: return new Ints(def);
             case Double: return new Longs(def, true);
-            case Date: return new Longs(def, false);
+            case Date: case Long: return new Longs(def, false);
             case Boolean: return new Booleans(def);
             case String: case Binary: return new Pooled(def, byte.class);
             default: return new Refs(def);
@@ -471,7 +471,7 @@ abstract class Column {
         }
     }
 
-    /** Dates (milliseconds since 1970) or doubles (their bits), a {@code long[]}. */
+    /** Longs, dates (milliseconds since 1970) or doubles (their bits), a {@code long[]}. */
     static final class Longs extends InArray {
         private final boolean doubles;
         long[] v = new long[0];

@@ -118,7 +118,7 @@ final class CommitChecks {
                 StringBuilder b = new StringBuilder("attribute '").append(def.qualifiedName())
                         .append("' is unique but ").append(other.describe()).append(" and ").append(x.describe())
                         .append(" both hold ");
-                Values.format(b, v);
+                Values.format(b, def, v);
                 violation(b.toString());
             }
         }

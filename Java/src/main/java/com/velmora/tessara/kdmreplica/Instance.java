@@ -359,7 +359,8 @@ public class Instance {
     public Object getValue(int position) {
         Lock l = Locks.read(this);
         try {
-            return Values.exportValue(stored(checkPosition(position)));
+            int p = checkPosition(position);
+            return Values.exportValue(layout()[p].type, stored(p));
         } finally {
             l.unlock();
         }
@@ -369,7 +370,8 @@ public class Instance {
     public Object getValue(String name) {
         Lock l = Locks.read(this);
         try {
-            return Values.exportValue(stored(position(name)));
+            int p = position(name);
+            return Values.exportValue(layout()[p].type, stored(p));
         } finally {
             l.unlock();
         }
@@ -405,7 +407,7 @@ public class Instance {
                     Object v = stored(i);
                     if (v != null) {
                         b.append(first ? "" : ", ").append(layout[i].name).append('=');
-                        Values.format(b, v);
+                        Values.format(b, layout[i], v);
                         first = false;
                     }
                 }

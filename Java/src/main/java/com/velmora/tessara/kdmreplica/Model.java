@@ -254,6 +254,16 @@ public class Model {
     }
 
     /**
+     * As {@link #selectInstances(String, Object, boolean)} with the Long {@code value}, for
+     * native callers that hold a 64-bit integer.
+     *
+     * @throws IllegalArgumentException as {@link #selectInstances(String, Object, boolean)} does
+     */
+    public Instance[] selectInstancesLong(String attribute, long value, boolean withSubclasses) {
+        return selectInstances(attribute, Long.valueOf(value), withSubclasses);
+    }
+
+    /**
      * The live instances of this model, and with {@code withSubclasses} of the models of its
      * subclasses (in model order), whose attribute {@code attribute} holds a value equal to
      * {@code value}: given as {@code setValue} takes it, multi-valued ones element by element,

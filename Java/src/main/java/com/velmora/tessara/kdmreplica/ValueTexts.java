@@ -201,20 +201,31 @@ final class ValueTexts {
      * ten digits are read here, anything else the general way.
      */
     static int parseInt(char[] c, int n) {
+        return (int) whole(c, n, false);
+    }
+
+    /** {@link #parseLong(String)} of the first {@code n} characters of {@code c}, as {@link #parseInt(char[], int)}. */
+    static long parseLong(char[] c, int n) {
+        return whole(c, n, true);
+    }
+
+    /** A sign and up to ten digits (eighteen when {@code wide}) read here, anything else the general way. */
+    private static long whole(char[] c, int n, boolean wide) {
         int i = n > 0 && (c[0] == '+' || c[0] == '-') ? 1 : 0;
-        if (n - i >= 1 && n - i <= 10) {
+        if (n - i >= 1 && n - i <= (wide ? 18 : 10)) {
             long v = 0;
             for (int k = i; k < n && isDigit(c[k]); k++) {
                 v = v * 10 + (c[k] - '0');
                 if (k == n - 1) {
                     v = c[0] == '-' ? -v : v;
-                    if (v >= Integer.MIN_VALUE && v <= Integer.MAX_VALUE) {
-                        return (int) v;
+                    if (wide || v >= Integer.MIN_VALUE && v <= Integer.MAX_VALUE) {
+                        return v;
                     }
                 }
             }
         }
-        return parseInt(new String(c, 0, n));
+        String t = new String(c, 0, n);
+        return wide ? parseLong(t) : parseInt(t);
     }
 
     /** {@link #parseBoolean(String)} of the first {@code n} characters of {@code c}. */
@@ -233,6 +244,16 @@ final class ValueTexts {
 
     /** @throws IllegalArgumentException for a text that is not a 32-bit integer */
     static int parseInt(String text) {
+        return (int) whole(text, Integer.MIN_VALUE, Integer.MAX_VALUE, "an Integer");
+    }
+
+    /** @throws IllegalArgumentException for a text that is not a 64-bit integer (xs:long) */
+    static long parseLong(String text) {
+        return whole(text, Long.MIN_VALUE, Long.MAX_VALUE, "a Long");
+    }
+
+    /** An optional sign and decimal digits (blanks around them) within {@code [min, max]}; {@code what} names the type. */
+    private static long whole(String text, long min, long max, String what) {
         String t = text.strip();
         int start = t.isEmpty() || t.charAt(0) != '+' && t.charAt(0) != '-' ? 0 : 1;
         boolean digits = start < t.length();
@@ -240,13 +261,18 @@ final class ValueTexts {
             digits = isDigit(t.charAt(i));
         }
         if (digits) {
+            NumberFormatException cause = null;
             try {
-                return Integer.parseInt(t.charAt(0) == '+' ? t.substring(1) : t);
+                long v = Long.parseLong(t.charAt(0) == '+' ? t.substring(1) : t);
+                if (v >= min && v <= max) {
+                    return v;
+                }
             } catch (NumberFormatException e) {
-                throw new IllegalArgumentException("'" + XmlNames.clip(text) + "' is outside the range of an Integer", e);
+                cause = e;
             }
+            throw new IllegalArgumentException("'" + XmlNames.clip(text) + "' is outside the range of " + what, cause);
         }
-        throw new IllegalArgumentException("'" + XmlNames.clip(text) + "' is not an Integer");
+        throw new IllegalArgumentException("'" + XmlNames.clip(text) + "' is not " + what);
     }
 
     /** @throws IllegalArgumentException for a text that is not an xs:boolean */

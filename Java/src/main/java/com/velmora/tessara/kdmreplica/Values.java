@@ -13,7 +13,8 @@ import java.util.Map;
  * <p>Stored forms, one per type (single / multi-valued): Integer {@code Integer} / {@code int[]};
  * Double {@code Double} / {@code double[]}; String {@code String} / {@code String[]}; Date
  * {@code Long} milliseconds / {@code long[]}; Boolean {@code Boolean} / {@code boolean[]}; Binary
- * {@code byte[]} / {@code byte[][]}; Relationship {@code Instance} / {@code Instance[]}. A stored
+ * {@code byte[]} / {@code byte[][]}; Relationship {@code Instance} / {@code Instance[]}; Long
+ * {@code Long} / {@code long[]} (the forms of a Date: a stored value is read with its type). A stored
  * array is never shared with a caller. null means "no value"; an empty array is a value.
  */
 final class Values {
@@ -29,6 +30,7 @@ final class Values {
             case Date: return multi ? "java.util.Date[]" : "java.util.Date";
             case Boolean: return multi ? "boolean[]" : "Boolean";
             case Binary: return multi ? "byte[][]" : "byte[]";
+            case Long: return multi ? "long[]" : "Long";
             default: return multi ? "Instance[]" : "Instance";
         }
     }
@@ -82,7 +84,8 @@ final class Values {
                     AttributeType.String, new Class<?>[] {String.class, String[].class},
                     AttributeType.Date, new Class<?>[] {Date.class, Date[].class},
                     AttributeType.Binary, new Class<?>[] {byte[].class, byte[][].class},
-                    AttributeType.Relationship, new Class<?>[] {Instance.class, Instance[].class}));
+                    AttributeType.Relationship, new Class<?>[] {Instance.class, Instance[].class},
+                    AttributeType.Long, new Class<?>[] {Long.class, long[].class}));
 
     static String className(Object v) {
         String n = v.getClass().getCanonicalName();
@@ -110,6 +113,14 @@ final class Values {
                 }
                 if (multi && v instanceof int[]) {
                     return ((int[]) v).clone();
+                }
+                break;
+            case Long:
+                if (!multi && v instanceof Long) {
+                    return v;
+                }
+                if (multi && v instanceof long[]) {
+                    return ((long[]) v).clone();
                 }
                 break;
             case Double:
@@ -291,8 +302,11 @@ final class Values {
         return n;
     }
 
-    /** The caller's copy of a stored value. */
-    static Object exportValue(Object stored) {
+    /** The caller's copy of a stored value of an attribute of type {@code type}. */
+    static Object exportValue(AttributeType type, Object stored) {
+        if (type == AttributeType.Long) {
+            return stored instanceof long[] ? ((long[]) stored).clone() : stored;
+        }
         if (stored == null || stored instanceof Integer || stored instanceof Double || stored instanceof Boolean
                 || stored instanceof String || stored instanceof Instance) {
             return stored;
@@ -413,7 +427,16 @@ final class Values {
         }
     }
 
-    /** Readable form of a stored value. */
+    /** Readable form of a stored value of an attribute ({@link #format(StringBuilder, Object)} but for a Long's numbers). */
+    static void format(StringBuilder b, AttributeDef def, Object v) {
+        if (def.type == AttributeType.Long) {
+            b.append(v instanceof long[] ? Arrays.toString((long[]) v) : v);
+        } else {
+            format(b, v);
+        }
+    }
+
+    /** Readable form of a stored value (a Long or long[] is taken for dates). */
     static void format(StringBuilder b, Object v) {
         if (v instanceof String) {
             quote(b, (String) v);

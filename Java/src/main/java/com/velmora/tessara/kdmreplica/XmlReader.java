@@ -937,6 +937,7 @@ final class XmlReader {
             Column to = c == null ? direct(x, p) : null;
             switch (def.type) {
                 case Integer:
+                case Long:
                 case Double:
                 case Boolean:
                 case Date: {
@@ -1000,12 +1001,13 @@ final class XmlReader {
     }
 
     /**
-     * A number, date or boolean read from the characters, in 64 bits: an int, a double's raw bits,
-     * milliseconds, 1 or 0.
+     * A number, date or boolean read from the characters, in 64 bits: an int, a long, a double's
+     * raw bits, milliseconds, 1 or 0.
      */
     private long scalar(AttributeType t, String bits) {
         switch (t) {
             case Integer: return ValueTexts.parseInt(in.chars, in.charCount);
+            case Long: return ValueTexts.parseLong(in.chars, in.charCount);
             case Double: return Double.doubleToRawLongBits(ValueTexts.parseDouble(in.chars, in.charCount, bits));
             case Boolean: return ValueTexts.parseBoolean(in.chars, in.charCount) ? 1 : 0;
             default: return ValueTexts.parseDate(in.chars, in.charCount);
@@ -1087,6 +1089,7 @@ final class XmlReader {
         int n = c.count;
         switch (def.type) {
             case Integer:
+            case Long:
             case Double:
             case Date:
             case Boolean: {

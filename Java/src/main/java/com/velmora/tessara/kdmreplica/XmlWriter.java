@@ -407,6 +407,11 @@ final class XmlWriter {
                     out.element("", n, NS, ValueTexts.formatDate(ms));
                 }
                 break;
+            case Long:
+                for (long l : (long[]) v) {
+                    out.element("", n, NS, Long.toString(l));
+                }
+                break;
             case Binary:
                 for (byte[] b : (byte[][]) v) {
                     out.element("", n, NS, ValueTexts.formatBinary(b));

@@ -21,7 +21,7 @@ import javax.xml.stream.XMLStreamConstants;
  * <li>named {@code xs:complexType}s, one per class (optionally {@code abstract}), holding an
  * {@code xs:sequence} of {@code xs:element}s, one per attribute, or an
  * {@code xs:complexContent/xs:extension} of the super class's type with such a sequence;</li>
- * <li>element types {@code xs:int} or {@code xs:integer} (Integer), {@code xs:double},
+ * <li>element types {@code xs:int} or {@code xs:integer} (Integer), {@code xs:long} (Long), {@code xs:double},
  * {@code xs:string}, {@code xs:dateTime} (Date), {@code xs:boolean}, {@code xs:base64Binary}
  * (Binary), or a complex type of the schema (a Relationship to that class);</li>
  * <li>{@code minOccurs} 1 (XSD's default) for mandatory or 0, {@code maxOccurs} 1 or
@@ -520,6 +520,7 @@ final class XsdReader {
                 case "integer":
                     e.type = AttributeType.Integer;
                     return;
+                case "long": e.type = AttributeType.Long; return;
                 case "double": e.type = AttributeType.Double; return;
                 case "string": e.type = AttributeType.String; return;
                 case "dateTime": e.type = AttributeType.Date; return;
@@ -527,7 +528,7 @@ final class XsdReader {
                 case "base64Binary": e.type = AttributeType.Binary; return;
                 default:
                     throw in.fail("type 'xs:" + q[1] + "' of element '" + e.name + "' is not supported (supported:"
-                            + " xs:int, xs:integer, xs:double, xs:string, xs:dateTime, xs:boolean, xs:base64Binary"
+                            + " xs:int, xs:integer, xs:long, xs:double, xs:string, xs:dateTime, xs:boolean, xs:base64Binary"
                             + " and the complex types of classes)");
             }
         }

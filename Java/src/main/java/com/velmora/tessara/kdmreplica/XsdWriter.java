@@ -258,6 +258,7 @@ final class XsdWriter {
     private static String typeOf(AttributeType t) {
         switch (t) {
             case Integer: return "xs:int";
+            case Long: return "xs:long";
             case Double: return "c:" + DOUBLE_TYPE;
             case String: return "c:" + STRING_TYPE;
             case Date: return "xs:dateTime";

@@ -155,7 +155,8 @@ class BinaryHostileTest {
             row(compressedBuffer(flushed, payload.length), true, "ends before its end marker"),
             // header and checksum
             Arguments.of("magic", changed(plain, b -> b[0] = 'X'), false, 0, new String[] {"not a binary replica"}),
-            row(changed(plain, b -> b[4] = 2), false, "unsupported version 2"),
+            row(changed(plain, b -> b[4] = 3), false, "unsupported version 3 (this reader knows version 2)"),
+            row(changed(plain, b -> b[4] = 0), false, "unsupported version 0"),
             row(changed(plain, b -> b[5] = 4), false, "unknown flags 0x4"),
             row(changed(plain, b -> b[7] = 1), false, "reserved header bytes"),
             row(packed, false, "the bytes were written compressed but were read as uncompressed", "offset 5 of the buffer"),
@@ -176,6 +177,10 @@ class BinaryHostileTest {
             row(sealed(1, o -> cls(o, "A", "", INT).b[o.n - 9] = '1'), false, "'10' is not a valid name"),
             Arguments.of("type code", sealed(1, o -> cls(o, "A", "", INT).b[at] = 9), false, at,
                     new String[] {"unknown type code 9 of attribute 'a0'"}),
+            Arguments.of("type code of version 2", sealed(1, o -> cls(o, "A", "", INT).b[at] = 8), false, at,
+                    new String[] {"unknown type code 8 of attribute 'a0'"}),
+            Arguments.of("type code in version 1", sealed(1, o -> cls(o, "A", "", INT).b[at] = 7), false, at,
+                    new String[] {"type code 7 of attribute 'a0' of class 'A' (type Long needs version 2, the file is version 1)"}),
             row(sealed(1, o -> cls(o, "A", "").b[at - 5] = (byte) 0x80), false, "invalid flags 0x80 of class 'A'"),
             row(sealed(1, o -> cls(o, "A", "").b[at - 5] = 0x40), false, "the namespace of class 'A' is empty"),
             // instances and values

@@ -15,12 +15,13 @@ import org.junit.jupiter.api.Test;
 /** Bulk columns: every type through create and get against getValue, all-or-nothing refusals, states, masks. */
 class ColumnsTest {
     private static final AttributeType[] TYPES = AttributeType.values();
-    private static final String[] NAMES = new String[14];
+    private static final int N = TYPES.length;
+    private static final String[] NAMES = new String[2 * N];
 
     static {
-        for (int t = 0; t < 7; t++) {
+        for (int t = 0; t < N; t++) {
             NAMES[t] = "s" + TYPES[t];
-            NAMES[t + 7] = "m" + TYPES[t];
+            NAMES[t + N] = "m" + TYPES[t];
         }
     }
 
@@ -64,14 +65,15 @@ class ColumnsTest {
         return new Object[] {new int[] {7, Integer.MIN_VALUE, 0}, new double[] {Double.NaN, -0.0, 1e300},
             new Object[] {"h\u00e9\ud83d\ude00".toCharArray(), new int[] {0, 2, 2, 4}}, new long[] {-1, Long.MAX_VALUE, 0},
             new boolean[] {true, false, true}, new Object[] {new byte[] {1, 2, 3}, new int[] {0, 0, 3, 3}},
-            new Object[] {a, b, a},
+            new Object[] {a, b, a}, new long[] {Long.MIN_VALUE, Long.MAX_VALUE, 0},
             new Object[] {new int[] {1, 2, 3}, new int[] {0, 0, 1, 3}},
             new Object[] {new double[] {0.5, -1}, new int[] {0, 2, 2, 2}},
             new Object[] {"ab\u0000c\ud83d\ude00".getBytes(UTF_8), new int[] {0, 2, 3, 4, 8}, new int[] {0, 1, 1, 4}},
             new Object[] {new long[] {5, -5}, new int[] {0, 1, 1, 2}},
             new Object[] {new boolean[] {false, true, true}, new int[] {0, 3, 3, 3}},
             new Object[] {new byte[] {9, 8, 7}, new int[] {0, 0, 3}, new int[] {0, 2, 2, 2}},
-            new Object[] {new Instance[] {b, a, b}, new int[] {0, 0, 3, 3}}};
+            new Object[] {new Instance[] {b, a, b}, new int[] {0, 0, 3, 3}},
+            new Object[] {new long[] {Long.MIN_VALUE, 1}, new int[] {0, 2, 2, 2}}};
     }
 
     @Test
@@ -81,20 +83,20 @@ class ColumnsTest {
         Instance a = r.getModels().getItem("All").createInstance();
         Instance b = sub.createInstance();
         Object[] in = columns(a, b);
-        boolean[][] masks = new boolean[14][];
-        for (int k = 0; k < 14; k += 3) {
+        boolean[][] masks = new boolean[2 * N][];
+        for (int k = 0; k < 2 * N; k += 3) {
             masks[k] = new boolean[] {k % 2 == 0, true, false};
         }
         Instance[] xs = Columns.create(sub, 3, NAMES, in, masks);
-        boolean[][] got = new boolean[14][];
+        boolean[][] got = new boolean[2 * N][];
         Object[] out = Columns.get(sub, NAMES, got);
-        boolean[][] got2 = new boolean[14][];
+        boolean[][] got2 = new boolean[2 * N][];
         Object[] out2 = Columns.get(new Instance[] {xs[0], xs[1], xs[2]}, NAMES, got2);
         assertEquals(4, sub.getInstances().getCount());
-        for (int k = 0; k < 14; k++) {
+        for (int k = 0; k < 2 * N; k++) {
             for (int row = 0; row < 3; row++) {
-                AttributeType t = TYPES[k % 7];
-                boolean m = k >= 7;
+                AttributeType t = TYPES[k % N];
+                boolean m = k >= N;
                 boolean present = masks[k] == null || masks[k][row];
                 Object v = xs[row].getValue(NAMES[k]);
                 String what = NAMES[k] + " row " + row;
@@ -124,8 +126,8 @@ class ColumnsTest {
         Instance gone = sub.createInstance();
         Instance other = r.getModels().getItem("Other").createInstance();
         Instance foreign = schema().getModels().getItem("All").createInstance();
-        boolean[][] noBlobs = new boolean[14][];
-        noBlobs[12] = new boolean[3];
+        boolean[][] noBlobs = new boolean[2 * N][];
+        noBlobs[N + AttributeType.Binary.ordinal()] = new boolean[3];
         Instance[] xs = Columns.create(sub, 3, NAMES, columns(t, t), noBlobs);
         r.commit();
         sub.getInstances().remove(gone);

@@ -270,7 +270,7 @@ final class Fx {
     }
 
     private static final Class<?>[] ELEMENTS = {int.class, double.class, String.class, Date.class, boolean.class,
-        byte[].class, Instance.class};
+        byte[].class, Instance.class, long.class};
 
     /**
      * The rich replica plus a class of every type single and multi-valued holding edge values and
@@ -302,7 +302,8 @@ final class Fx {
             {new Date(0), new Date(-1), new Date(Long.MIN_VALUE), new Date(Long.MAX_VALUE), new Date(year0),
                 new Date(year0 + 1), new Date(-62135596800000L), new Date(253402300800000L), new Date(1700000000123L)},
             {true, false, false, true, true, false, true, true, true, false},
-            {new byte[0], new byte[] {-1}, new byte[256], new byte[] {0}}};
+            {new byte[0], new byte[] {-1}, new byte[256], new byte[] {0}}, null,
+            {0L, -1L, Long.MIN_VALUE, Long.MAX_VALUE, (long) Integer.MIN_VALUE - 1, 1L << 53, (1L << 53) + 1}};
         for (int i = 0; i < 256; i++) {
             ((byte[]) values[5][2])[i] = (byte) i;
         }

@@ -19,12 +19,14 @@ class IndexTest {
     private static Object[] samples(String type, Model target) {
         switch (type) {
             case "Integer": return new Object[] {7, -1, 0};
+            case "Long": return new Object[] {Long.MIN_VALUE, -1L, 0L, 1L << 40};
             case "Double": return new Object[] {Double.NaN, -0.0, 0.0, 1.5};
             case "String": return new Object[] {"a\0b", "\ud83d\ude00", "", "a"};
             case "Date": return new Object[] {new Date(-315619200000L), new Date(0), new Date(-1)};
             case "Boolean": return new Object[] {true, false};
             case "Binary": return new Object[] {new byte[] {0, 1}, new byte[0], new byte[] {-1}};
             case "Relationship": return new Object[] {target.createInstance(), target.createInstance()};
+            case "Long*": return new Object[] {new long[] {1, Long.MIN_VALUE}, new long[0], new long[] {Long.MIN_VALUE, 1}};
             default: return new Object[] {new int[] {1, 2}, new int[0], new int[] {2, 1}};
         }
     }
@@ -49,7 +51,8 @@ class IndexTest {
     }
 
     @ParameterizedTest
-    @ValueSource(strings = {"Integer", "Double", "String", "Date", "Boolean", "Binary", "Relationship", "Integer*"})
+    @ValueSource(strings = {"Integer", "Double", "String", "Date", "Boolean", "Binary", "Relationship", "Integer*", "Long",
+        "Long*"})
     void anIndexAnswersAsTheScanAfterEveryChange(String type) {
         Replica r = Fx.replica("ix", "Base: b Integer; Part(Base): v " + type + "; Target: n Integer");
         Model part = r.getModels().getItem("Part");

@@ -214,6 +214,8 @@ class RoundTripTest {
         Replica back = Replica.getReplicaFromBinary(bytes, f.compressed());
         assertEquals(Files.readString(dir.resolve("every-type-v1.xml")), back.getXml(true, true));
         assertArrayEquals(bytes, Replica.getBinaryFromReplica(back, f.compressed()));
+        addAttr(back.getModels().getItem("Bolt"), "big", AttributeType.Long, false);
+        assertEquals(2, Replica.getBinaryFromReplica(back, f.compressed())[4], "a Long needs the second version");
     }
 
     @Test

@@ -43,7 +43,8 @@ class ValuesTest {
             row(AttributeType.Binary, t -> new byte[] {0, -1, 7}, byte[].class, t -> new byte[][] {{1}, {}, {2, 3}},
                 byte[][].class, new Byte[] {1}),
             row(AttributeType.Relationship, t -> t, Instance.class, t -> new Instance[] {t, t}, Instance[].class,
-                new Object()));
+                new Object()),
+            row(AttributeType.Long, t -> Long.MIN_VALUE, Long.class, t -> new long[] {Long.MAX_VALUE, -1}, long[].class, 42));
     }
 
     private static Arguments row(AttributeType type, Function<Instance, Object> single, Class<?> singleClass,
@@ -61,7 +62,7 @@ class ValuesTest {
                 if (e instanceof Date || e != null && e.getClass().isArray()) {
                     scramble(e);
                 } else {
-                    Array.set(v, i, e instanceof Integer ? (Object) 9 : e instanceof Double ? (Object) 9.0
+                    Array.set(v, i, e instanceof Integer ? (Object) 9 : e instanceof Long ? (Object) 9L : e instanceof Double ? (Object) 9.0
                             : e instanceof Boolean ? (Object) !(Boolean) e : e instanceof Byte ? (Object) (byte) 9 : null);
                 }
             }
@@ -227,17 +228,21 @@ class ValuesTest {
 
     @Test
     void selectionsFindEqualValuesInAModelAndItsSubclasses() {
-        Replica r = replica("sel", "P: n Integer, tags String*, when Date; S(P): x Integer");
+        Replica r = replica("sel", "P: n Integer, tags String*, when Date, big Long; S(P): x Integer");
         Model p = r.getModels().getItem("P");
         Model s = r.getModels().getItem("S");
         Instance a = inst(p, "n", 7, "tags", new String[] {"a", "b"});
-        Instance b = inst(s, "n", 7, "when", new Date(5000));
+        Instance b = inst(s, "n", 7, "when", new Date(5000), "big", Long.MIN_VALUE);
         Instance c = inst(p);
         assertArrayEquals(new Instance[] {a}, p.selectInstances("n", 7, false));
         assertArrayEquals(new Instance[] {a, b}, p.selectInstances("n", 7, true));
         assertArrayEquals(new Instance[] {b}, s.selectInstances("n", 7, false));
         assertArrayEquals(new Instance[] {a}, p.selectInstances("tags", new Object[] {"a", "b"}, true));
         assertArrayEquals(new Instance[] {b}, p.selectInstances("when", new Date(5000), true));
+        assertArrayEquals(new Instance[] {b}, p.selectInstancesLong("big", Long.MIN_VALUE, true));
+        assertArrayEquals(new Instance[0], p.selectInstancesLong("big", 5000, true), "a Long is not its date's milliseconds");
+        throwsWith(IllegalArgumentException.class, () -> p.selectInstances("big", 7, false),
+                "looked for with Long, not Integer");
         assertArrayEquals(new Instance[] {c}, p.selectInstances("n", null, true), "null: without a value");
         throwsWith(IllegalArgumentException.class, () -> p.selectInstances("n", "7", false),
                 "looked for with Integer, not String");

@@ -52,6 +52,7 @@ class XmlHostileTest {
         addAttr(part, "qty", AttributeType.Integer, false);
         addAttr(part, "name", AttributeType.String, false);
         addAttr(part, "tags", AttributeType.String, true);
+        addAttr(part, "big", AttributeType.Long, true);
         addAttr(part, "peer", AttributeType.Relationship, false).setTargetNames(new String[] {"Part"});
         addClass(target, "Other", null);
         Instance p = part.createInstance();
@@ -208,6 +209,8 @@ class XmlHostileTest {
     @CsvSource(delimiter = '|', quoteCharacter = '`', textBlock = """
         3 | <Part><qty>five</qty></Part>                    | 'five';'Part.qty';not an Integer
         3 | <Part><qty>99999999999</qty></Part>             | 'Part.qty';outside the range
+        4 | <Part>~<big>9223372036854775808</big></Part>    | '9223372036854775808';'Part.big';outside the range of a Long
+        4 | <Part><big>1</big>~<big>1E3</big></Part>        | '1E3';'Part.big';not a Long
         4 | <Part>~<qty><b/></qty></Part>                   | 'b';'Part.qty'
         3 | <Pert/>                                         | unknown class 'Pert'
         3 | <Part><wieght>1</wieght></Part>                 | no attribute 'wieght'

@@ -49,6 +49,10 @@ class XmlValueTextTest {
         "int|007|7", "int|''|", "int|+|", "int|-|", "int|1 2|", "int|1.0|", "int|0x10|", "int|\u0663|", "int|1_000|",
         "int|2147483648|", "int|--1|", "int|+-1|", "int|-2147483649|", "int|9999999999|", "int|12345678901|",
         "int|4294967296|", "int|+2147483648|", "int|1-|",
+        "long|0|0", "long|+5|5", "long|' -42 '|-42", "long|9223372036854775807|9223372036854775807",
+        "long|-9223372036854775808|-9223372036854775808", "long|000000000000000000001|1", "long|999999999999999999|999999999999999999",
+        "long|9223372036854775808|", "long|-9223372036854775809|", "long|1E3|", "long|1.0|", "long|''|", "long|-|",
+        "long|0x10|", "long|18446744073709551616|", "long|1 2|",
         "double|1|1.0", "double|5.|5.0", "double|.5|0.5", "double|-.5|-0.5", "double|+1E3|1000.0", "double|1e-2|0.01",
         "double|1.5E+2|150.0", "double|INF|Infinity", "double|-INF|-Infinity", "double|' 2.25 '|2.25", "double|-0|-0.0",
         "double|''|", "double|.|", "double|e5|", "double|1e|", "double|1e+|", "double|1.2.3|", "double|0x1p3|",
@@ -62,7 +66,8 @@ class XmlValueTextTest {
         char[] c = chars(text);
         int n = text.length();
         Object[] got = kind.equals("int") ? new Object[] {answer(() -> ValueTexts.parseInt(text)),
-            answer(() -> ValueTexts.parseInt(c, n))} : kind.equals("double")
+            answer(() -> ValueTexts.parseInt(c, n))} : kind.equals("long") ? new Object[] {
+                answer(() -> ValueTexts.parseLong(text)), answer(() -> ValueTexts.parseLong(c, n))} : kind.equals("double")
             ? new Object[] {answer(() -> bits(ValueTexts.parseDouble(text, null))),
                 answer(() -> bits(ValueTexts.parseDouble(c, n, null)))}
             : new Object[] {answer(() -> ValueTexts.parseBoolean(text)), answer(() -> ValueTexts.parseBoolean(c, n))};
@@ -70,7 +75,8 @@ class XmlValueTextTest {
         if (value == null) {
             assertTrue(got[0] instanceof String && ((String) got[0]).contains(text.trim()), "refused: " + got[0]);
         } else {
-            assertEquals(kind.equals("int") ? (Object) Integer.parseInt(value) : kind.equals("double")
+            assertEquals(kind.equals("int") ? (Object) Integer.parseInt(value) : kind.equals("long")
+                    ? (Object) Long.parseLong(value) : kind.equals("double")
                     ? (Object) bits(Double.parseDouble(value)) : (Object) Boolean.parseBoolean(value), got[0]);
         }
     }

@@ -178,7 +178,7 @@ class XsdTest {
         <xs:notation name='n' public='p'/>                                   | 'xs:notation'
         <foo:bar xmlns:foo='urn:x'/>                                         | 'foo:bar'
         seq: <xs:element ref='a'/>                                           | 'ref'
-        seq: <xs:element name='a' type='xs:long'/>                           | 'xs:long'
+        seq: <xs:element name='a' type='xs:unsignedLong'/>                   | 'xs:unsignedLong'
         seq: <xs:element name='a'><xs:simpleType><xs:restriction base='xs:string'><xs:pattern value='x'/></xs:restriction></xs:simpleType></xs:element> | 'xs:pattern'
         seq: <xs:element name='a'><xs:simpleType><xs:restriction base='xs:int'><xs:maxLength value='3'/></xs:restriction></xs:simpleType></xs:element> | restriction of 'xs:int'
         seq: <xs:any/>                                                       | 'xs:any'
