@@ -276,6 +276,8 @@ bool SameValue(const VLXKDMInstanceValue& a, VLXKDMInstanceValue& b)
       return list ? a.GetListOfBoolean() == b.GetListOfBoolean() : a.GetBoolean() == b.GetBoolean();
     case VLXKDMInstanceValue::BinaryType:
       return list ? a.GetListOfBinary() == b.GetListOfBinary() : a.GetBinary() == b.GetBinary();
+    case VLXKDMInstanceValue::LongType:
+      return list ? a.GetListOfLong() == b.GetListOfLong() : a.GetLong() == b.GetLong();
     case VLXKDMInstanceValue::InstanceType: {
       if (!list) return Id(a.GetInstance()) == Id(b.GetInstance());
       const VLXListValVLXKDMInstance &x = a.GetListOfInstance(), &y = b.GetListOfInstance();

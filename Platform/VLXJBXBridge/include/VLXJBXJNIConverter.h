@@ -8,6 +8,7 @@
 #include "VLXListValVLXUnicodeString.h"
 #include "VLXRawColldouble.h"
 #include "VLXRawCollint.h"
+#include "VLXRawColllonglong.h"
 #include "VLXUnicodeString.h"
 
 #include <jni.h>
@@ -74,6 +75,12 @@ class VLXJBXJNIConverter {
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXRawColldouble& output);
   ///@}
 
+  /// VLXRawColllonglong <-> long[]
+  ///@{
+  static long ConvertToJavaType(JNIEnv* env, const VLXRawColllonglong& input, jlongArray& output);
+  static long BuildFromJavaType(JNIEnv* env, jobject input, VLXRawColllonglong& output);
+  ///@}
+
   /// The same conversions writing into a plain jobject.
   ///@{
   static long ConvertToJavaType(JNIEnv* env, const VLXUnicodeString& input, jobject& output);
@@ -82,6 +89,7 @@ class VLXJBXJNIConverter {
   static long ConvertToJavaType(JNIEnv* env, const VLXBinary& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXRawCollint& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXRawColldouble& input, jobject& output);
+  static long ConvertToJavaType(JNIEnv* env, const VLXRawColllonglong& input, jobject& output);
   ///@}
 };
 

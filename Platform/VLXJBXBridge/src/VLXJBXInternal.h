@@ -23,6 +23,7 @@ struct JavaLang {
   jclass byteArrayClass = nullptr;
   jclass intArrayClass = nullptr;
   jclass doubleArrayClass = nullptr;
+  jclass longArrayClass = nullptr;
   jmethodID classGetName = nullptr;         // java.lang.Class.getName()
   jmethodID throwableGetMessage = nullptr;  // java.lang.Throwable.getMessage()
   jmethodID throwableGetCause = nullptr;    // java.lang.Throwable.getCause()

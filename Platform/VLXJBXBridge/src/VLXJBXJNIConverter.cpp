@@ -290,6 +290,24 @@ long VLXJBXJNIConverter::BuildFromJavaType(JNIEnv* env, jobject input, VLXRawCol
   return rc;
 }
 
+long VLXJBXJNIConverter::ConvertToJavaType(JNIEnv* env, const VLXRawColllonglong& input, jlongArray& output)
+{
+  return ToJavaArray<jlongArray, jlong>(env, input.Data(), input.Size(), &JNIEnv::NewLongArray,
+                                        &JNIEnv::SetLongArrayRegion,
+                                        "VLXJBXJNIConverter::ConvertToJavaType(const VLXRawColllonglong&, jlongArray&)",
+                                        output);
+}
+
+long VLXJBXJNIConverter::BuildFromJavaType(JNIEnv* env, jobject input, VLXRawColllonglong& output)
+{
+  std::vector<long long> buffer;
+  const long rc = FromJavaArray<jlongArray, jlong>(
+      env, input, &VLXJBXDetail::JavaLang::longArrayClass, "long[]", &JNIEnv::GetLongArrayRegion,
+      "VLXJBXJNIConverter::BuildFromJavaType(jobject, VLXRawColllonglong&)", buffer);
+  if (VLX_SUCCEEDED(rc)) output.Assign(buffer.data(), static_cast<int>(buffer.size()));
+  return rc;
+}
+
 // ---- jobject forms ----
 
 namespace {
@@ -326,4 +344,8 @@ long VLXJBXJNIConverter::ConvertToJavaType(JNIEnv* env, const VLXRawCollint& inp
 long VLXJBXJNIConverter::ConvertToJavaType(JNIEnv* env, const VLXRawColldouble& input, jobject& output)
 {
   return AsObject<VLXRawColldouble, jdoubleArray>(env, input, output);
+}
+long VLXJBXJNIConverter::ConvertToJavaType(JNIEnv* env, const VLXRawColllonglong& input, jobject& output)
+{
+  return AsObject<VLXRawColllonglong, jlongArray>(env, input, output);
 }

@@ -65,6 +65,7 @@ const VLXJBXDetail::JavaLang& VLXJBXDetail::Lang(JNIEnv* env)
     lang.byteArrayClass = GlobalClass(env, "[B");
     lang.intArrayClass = GlobalClass(env, "[I");
     lang.doubleArrayClass = GlobalClass(env, "[D");
+    lang.longArrayClass = GlobalClass(env, "[J");
     const LocalRef classClass(env, env->FindClass("java/lang/Class"));
     if (env->ExceptionCheck()) env->ExceptionClear();
     lang.classGetName = Method(env, static_cast<jclass>(classClass.get()), "getName", "()Ljava/lang/String;");

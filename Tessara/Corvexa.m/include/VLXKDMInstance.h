@@ -13,6 +13,7 @@
 #include "VLXListValVLXUnicodeString.h"
 #include "VLXRawColldouble.h"
 #include "VLXRawCollint.h"
+#include "VLXRawColllonglong.h"
 #include "VLXTime.h"
 #include "VLXUnicodeString.h"
 
@@ -122,12 +123,22 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   long SetValue(const VLXUnicodeString& name, bool value);
   long SetValue(int position, bool value);
   ///@}
+  /// A 64-bit integer stores a Long, and a list of them a multi-valued Long. A long is one too (it
+  /// is 64 bits here, and std::int64_t is a long); an int, a short or a char stays an Integer.
+  ///@{
+  long SetValue(const VLXUnicodeString& name, long long value);
+  long SetValue(int position, long long value);
+  long SetValue(const VLXUnicodeString& name, long value);
+  long SetValue(int position, long value);
+  long SetValue(const VLXUnicodeString& name, const VLXListOfLongLong& value);
+  long SetValue(int position, const VLXListOfLongLong& value);
+  ///@}
 
   /// The variadic setters: exactly count values of the setter's type must follow (0 sets an empty
   /// list), gathered into a list that is then set as by the list setter, whose name failures carry.
   /// The values are: const VLXBinary*, VLXBoolean (passed as int; any non-zero value is true),
-  /// const VLXTime*, double, const VLXKDMInstance*, int, and NUL-terminated UTF-8 texts
-  /// (const char*). A null binary or text pointer stands for the empty value. A negative count, or
+  /// const VLXTime*, double, const VLXKDMInstance*, int, long long (SetValueLongs: pass 5LL, not 5),
+  /// and NUL-terminated UTF-8 texts (const char*). A null binary or text pointer stands for the empty value. A negative count, or
   /// a null time or instance pointer, fails with VLX_E_INVALIDARG and changes nothing. Values that
   /// do not match the count and type cannot be detected: the behaviour is then undefined.
   ///@{
@@ -143,6 +154,8 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   long SetValueInstances(int position, int count, ...);
   long SetValueIntegers(const VLXUnicodeString& name, int count, ...);
   long SetValueIntegers(int position, int count, ...);
+  long SetValueLongs(const VLXUnicodeString& name, int count, ...);
+  long SetValueLongs(int position, int count, ...);
   long SetValueStrings(const VLXUnicodeString& name, int count, ...);
   long SetValueStrings(int position, int count, ...);
   ///@}

@@ -13,10 +13,11 @@
 #include "VLXListValVLXUnicodeString.h"
 #include "VLXRawColldouble.h"
 #include "VLXRawCollint.h"
+#include "VLXRawColllonglong.h"
 #include "VLXTime.h"
 #include "VLXUnicodeString.h"
 
-/// VLXKDMInstanceValue: one attribute value of an instance, of one of seven types, single or a list.
+/// VLXKDMInstanceValue: one attribute value of an instance, of one of eight types, single or a list.
 ///
 /// A value has a local form (the native value, read and written with the typed getters and setters)
 /// and a remote form (a Java object: a boxed scalar, a string, a date, a byte array, an instance, or
@@ -40,7 +41,8 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
     DateType = 3,      ///< VLXTime, a java.util.Date (Date[])
     BooleanType = 4,   ///< VLXBoolean, a Java Boolean (boolean[])
     BinaryType = 5,    ///< VLXBinary, a byte[] (byte[][])
-    InstanceType = 6   ///< VLXKDMInstance, an Instance (Instance[])
+    InstanceType = 6,  ///< VLXKDMInstance, an Instance (Instance[])
+    LongType = 7       ///< long long, a Java Long (long[])
   };
 
   /// Empty: no type, not a list, no Java object, every member empty.
@@ -55,8 +57,8 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   virtual ~VLXKDMInstanceValue();
 
   /// Reads the local form from the attached Java object: recognises its type and kind from its
-  /// exact Java class (Integer, Double, Boolean, String, Date, byte[], Instance, or int[], double[],
-  /// boolean[], String[], Date[], byte[][], Instance[]) and converts it; the value is then
+  /// exact Java class (Integer, Double, Boolean, String, Date, byte[], Instance, Long, or int[],
+  /// double[], boolean[], String[], Date[], byte[][], Instance[], long[]) and converts it; the value is then
   /// Synchronized. Fails, changing nothing, when the value has no Java object. A Java object of any
   /// other class is a broken precondition, reported through VLXFatalError; if the report returns,
   /// BuildLocal fails. Whenever it fails, the value is left exactly as it was.
@@ -90,6 +92,8 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   const VLXListValVLXTime& GetListOfDate() const;
   const VLXListValVLXBinary& GetListOfBinary() const;
   const VLXListValVLXKDMInstance& GetListOfInstance() const;
+  long long GetLong() const;
+  const VLXRawColllonglong& GetListOfLong() const;
   ///@}
 
   /// The typed setters: each drops the Java object, empties the former local value, and stores a
@@ -110,6 +114,8 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   void SetListOfDate(const VLXListValVLXTime& value);
   void SetListOfBinary(const VLXListValVLXBinary& value);
   void SetListOfInstance(const VLXListValVLXKDMInstance& value);
+  void SetLong(long long value);
+  void SetListOfLong(const VLXRawColllonglong& value);
   ///@}
 
  protected:
@@ -119,7 +125,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   long AcceptObject(JNIEnv* env, jobject object) override;
 
  private:
-  /// The one table of the seven types, single and list: their members, Java classes and getter
+  /// The one table of the eight types, single and list: their members, Java classes and getter
   /// preconditions, read by BuildLocal, InternalBuild, Clean and the getters.
   ///@{
   struct Dispatch;
@@ -151,6 +157,8 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   VLXListValVLXTime _listOfDate;
   VLXListValVLXBinary _listOfBinary;
   VLXListValVLXKDMInstance _listOfInstance;
+  long long _long;
+  VLXRawColllonglong _listOfLong;
   unsigned char _isSynchronized;
   VLXBoolean _isArray;
   Type _type;

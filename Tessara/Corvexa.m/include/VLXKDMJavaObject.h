@@ -74,7 +74,7 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   /// is left behind; a pending Java exception is reported and cleared.
   ///
   /// BuildFromJavaType reads input, which must be of the Java form of output's type (a boxed
-  /// Boolean, Integer or Double, a Date, an Instance, or an array of Dates, byte arrays or
+  /// Boolean, Integer, Long or Double, a Date, an Instance, or an array of Dates, byte arrays or
   /// Instances); it never releases input. A null input fails for a boxed value or a date, detaches
   /// an instance and empties a list. A list is emptied first; a null element of a date array is a
   /// failure, a null byte array gives an empty buffer, a null instance an unattached proxy. A date
@@ -83,6 +83,7 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   ///@{
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXBoolean& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, int& output);
+  static long BuildFromJavaType(JNIEnv* env, jobject input, long long& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, double& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXTime& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXKDMInstance& output);
@@ -99,6 +100,7 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   /// non-zero boolean byte is true.
   ///@{
   static long ConvertToJavaType(JNIEnv* env, int input, jobject& output);
+  static long ConvertToJavaType(JNIEnv* env, long long input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, double input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, VLXBoolean input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXTime& input, jobject& output);

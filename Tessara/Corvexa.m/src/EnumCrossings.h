@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "Crossings.h"
 #include "VLXFatalError.h"
@@ -12,7 +13,8 @@ namespace corvexa {
 
 // ---- Schema enumerations ---------------------------------------------------------------------
 // Each native enumeration stands for the Java constants in consecutive slots of the binding table,
-// in value order. A getter that finds a null or unknown object writes the enumeration's default;
+// in value order: the first kRun from kFirst, the rest (constants added later, appended to the
+// table) from kLater. A getter that finds a null or unknown object writes the enumeration's default;
 // the aggregation type has none and then leaves the caller's value alone.
 
 template <class E>
@@ -21,7 +23,9 @@ template <>
 struct EnumTable<VLXKDMAttributeType::Type> {
   static constexpr const char* kName = "VLXKDMAttributeType::Type";
   static constexpr Slot kFirst = Slot::AttributeType_Integer;
-  static constexpr int kCount = 7;
+  static constexpr int kRun = 7;
+  static constexpr Slot kLater = Slot::AttributeType_Long;
+  static constexpr int kCount = 8;
   static constexpr bool kHasDefault = true;
   static constexpr VLXKDMAttributeType::Type kDefault = VLXKDMAttributeType::String;
 };
@@ -57,6 +61,25 @@ struct EnumTable<VLXKDMVisibility::Mode> {
   static constexpr bool kHasDefault = true;
   static constexpr VLXKDMVisibility::Mode kDefault = VLXKDMVisibility::Public;
 };
+
+// The binding-table slot of the constant of enumerator value (0 <= value < kCount). A table without
+// constants added later has them all from kFirst.
+template <class Table, class = void>
+struct HasLaterConstants : std::false_type {};
+template <class Table>
+struct HasLaterConstants<Table, std::void_t<decltype(Table::kLater)>> : std::true_type {};
+template <class E>
+constexpr Slot EnumSlot(int value)
+{
+  using Table = EnumTable<E>;
+  if constexpr (HasLaterConstants<Table>::value)
+    if (value >= Table::kRun) return static_cast<Slot>(static_cast<int>(Table::kLater) + value - Table::kRun);
+  return static_cast<Slot>(static_cast<int>(Table::kFirst) + value);
+}
+static_assert(EnumSlot<VLXKDMAttributeType::Type>(VLXKDMAttributeType::Long) == Slot::AttributeType_Long &&
+                  EnumSlot<VLXKDMAttributeType::Type>(VLXKDMAttributeType::Relationship) ==
+                      Slot::AttributeType_Relationship,
+              "every attribute type has its constant");
 
 // Where a broken enumeration argument is reported: the assertion text, source path and line.
 struct Assertion {
@@ -99,7 +122,7 @@ struct ArgOf<EnumArg<E>> {
     using Table = EnumTable<E>;
     const int value = static_cast<int>(arg.value);
     out = value >= 0 && value < Table::kCount
-              ? FrameAccess::Table()->Constant(static_cast<Slot>(static_cast<int>(Table::kFirst) + value))
+              ? FrameAccess::Table()->Constant(EnumSlot<E>(value))
               : nullptr;
     if (out) return VLX_S_OK;
     VLXFatalError(arg.assertion.message, nullptr, nullptr, nullptr, arg.assertion.file, arg.assertion.line);
@@ -133,7 +156,7 @@ struct ResultOf<EnumOut<E>> {
     const ReplicaStubs* st = FrameAccess::Table();
     int found = -1;
     for (int value = 0; value < Table::kCount && found < 0; ++value) {
-      const jobject constant = st->Constant(static_cast<Slot>(static_cast<int>(Table::kFirst) + value));
+      const jobject constant = st->Constant(EnumSlot<E>(value));
       if (constant && VLXJBXJNIHelper::IsSameObject(env, result, constant)) found = value;
     }
     if (found >= 0)

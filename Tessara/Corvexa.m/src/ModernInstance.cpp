@@ -2,6 +2,7 @@
 // frame, no value holder), and written through the call frame as their Java form.
 #include <climits>
 #include <cstring>
+#include <limits>
 
 #include "ModernSupport.h"
 
@@ -57,6 +58,8 @@ const char* Held(JNIEnv* env, jobject object)
 {
   static constexpr std::pair<Slot, const char*> kTypes[] = {
       {HeldClass<int>(), "int"},
+      {HeldClass<std::int64_t>(), "std::int64_t"},
+      {HeldClass<std::vector<std::int64_t>>(), "std::vector<std::int64_t>"},
       {HeldClass<double>(), "double"},
       {HeldClass<bool>(), "bool"},
       {HeldClass<std::string>(), "std::string"},
@@ -83,14 +86,56 @@ long Mismatch(JNIEnv* env, jobject object, Typed<T>& out)
                                         ", not " + out.wanted);
 }
 
+// The integer types get<T> reads both Integers and Longs as (lists as lists of either).
+template <class T>
+constexpr bool kWholeRead = std::is_same_v<T, int> || std::is_same_v<T, std::int64_t> ||
+                            std::is_same_v<T, std::vector<int>> || std::is_same_v<T, std::vector<std::int64_t>>;
+
+// One whole number read into E, or refused (invalid_argument) when E cannot hold it.
+template <class E, class T>
+long Narrow(long long v, E& to, Typed<T>& out)
+{
+  if (v < std::numeric_limits<E>::min() || v > std::numeric_limits<E>::max())
+    return RejectValue(out.operation, "the attribute '" + std::string(out.attribute) + "' holds " + std::to_string(v) +
+                                          ", which " + out.wanted + " cannot hold");
+  to = static_cast<E>(v);
+  return VLX_S_OK;
+}
+
+// An Integer or a Long (a list of either) in the Native form of its Java object, then as T.
+template <class Native, class T>
+long ReadWhole(JNIEnv* env, jobject object, Typed<T>& out)
+{
+  Native read{};
+  long status = Values::BuildFromJavaType(env, object, read);
+  if (status < 0) return status;
+  if constexpr (std::is_integral_v<T>) {
+    return Narrow(read, out.value, out);
+  } else {
+    T values(static_cast<std::size_t>(read.Size()));
+    std::size_t i = 0;
+    for (const auto v : read)
+      if ((status = Narrow(v, values[i++], out)) < 0) return status;
+    out.value.swap(values);
+    return VLX_S_OK;
+  }
+}
+
 // The conversion from the attribute's Java object (not null) to the native value: a Java object of
 // another class than the value's is refused, naming the attribute.
 template <class T>
 long Convert(JNIEnv* env, jobject object, Typed<T>& out)
 {
   using Native = typename Through<T>::type;
-  if (!Is(env, object, JavaClassOf<Native>())) return Mismatch(env, object, out);
-  if constexpr (std::is_same_v<T, time_point>) {
+  if constexpr (kWholeRead<T>) {
+    using Ints = std::conditional_t<std::is_integral_v<T>, int, VLXRawCollint>;
+    using Longs = std::conditional_t<std::is_integral_v<T>, long long, VLXRawColllonglong>;
+    if (Is(env, object, JavaClassOf<Ints>())) return ReadWhole<Ints>(env, object, out);
+    if (Is(env, object, JavaClassOf<Longs>())) return ReadWhole<Longs>(env, object, out);
+    return Mismatch(env, object, out);
+  } else if (!Is(env, object, JavaClassOf<Native>())) {
+    return Mismatch(env, object, out);
+  } else if constexpr (std::is_same_v<T, time_point>) {
     return ReadDate(env, object, out.value);
   } else if constexpr (std::is_same_v<T, std::vector<time_point>>) {
     const auto array = static_cast<jobjectArray>(object);
@@ -189,6 +234,8 @@ bool Read(const VLXKDMInstance& proxy, std::string_view attribute, T& value, con
     return Read(_proxy, attribute, value, "corvexa::Instance::get<" wanted ">", wanted); \
   }
 CORVEXA_READ(int, "int")
+CORVEXA_READ(std::int64_t, "std::int64_t")
+CORVEXA_READ(std::vector<std::int64_t>, "std::vector<std::int64_t>")
 CORVEXA_READ(double, "double")
 CORVEXA_READ(bool, "bool")
 CORVEXA_READ(std::string, "std::string")
@@ -237,9 +284,13 @@ void Referring(const Instance& value, const char* operation, std::string_view at
 
 }  // namespace
 
-void Instance::set(std::string_view attribute, int value)
+void Instance::set(std::string_view attribute, int value) { set_whole(attribute, value, "corvexa::Instance::set(int)"); }
+void Instance::set_whole(std::string_view attribute, std::int64_t value, const char* operation)
 {
-  Write(_proxy, attribute, AsJava(value), "corvexa::Instance::set(int)");
+  Check(Call(_proxy, operation, slot<Slot::Instance_setValueWhole>)
+            .with(Text(attribute), static_cast<long long>(value))
+            .run(),
+        operation, attribute);
 }
 void Instance::set(std::string_view attribute, double value)
 {
@@ -268,6 +319,20 @@ int detail::to_int(unsigned long long value, const char* operation)
   return static_cast<int>(value);
 }
 
+std::int64_t detail::to_long(unsigned long long value, const char* operation)
+{
+  if (value > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max()))
+    Refuse(operation, {}, "the integer " + std::to_string(value) + " does not fit a Long (64 bits)");
+  return static_cast<std::int64_t>(value);
+}
+
+void detail::not_held(std::int64_t value, int bits, bool is_signed, const char* operation)
+{
+  Refuse(operation, {},
+         "the value " + std::to_string(value) + " does not fit the " + std::to_string(bits) + "-bit " +
+             (is_signed ? "signed" : "unsigned") + " integer type asked for");
+}
+
 void Instance::set(std::string_view attribute, time_point value)
 {
   Write(_proxy, attribute, Millis{MillisecondsOf(value)}, "corvexa::Instance::set(time_point)");
@@ -287,6 +352,12 @@ void Instance::set(std::string_view attribute, const std::vector<int>& values)
   VLXRawCollint list;
   list.Assign(values.data(), Length(values.size()));
   Write(_proxy, attribute, AsJava(list), "corvexa::Instance::set(std::vector<int>)");
+}
+void Instance::set(std::string_view attribute, const std::vector<std::int64_t>& values)
+{
+  VLXRawColllonglong list(Length(values.size()));
+  for (const std::int64_t v : values) list.Append(v);
+  Write(_proxy, attribute, AsJava(list), "corvexa::Instance::set(std::vector<std::int64_t>)");
 }
 void Instance::set(std::string_view attribute, const std::vector<double>& values)
 {

@@ -491,12 +491,12 @@ std::optional<Instance> Model::find(const bytes& id) const
     value.holder.Setter(form);              \
     return value;                           \
   }
-CORVEXA_VALUE(int, SetInteger, v)
 CORVEXA_VALUE(double, SetDouble, v)
 CORVEXA_VALUE(bool, SetBoolean, v ? 1 : 0)
 CORVEXA_VALUE(std::string_view, SetString, Text(v))
 CORVEXA_VALUE(const bytes&, SetBinary, Binary(v))
 CORVEXA_VALUE(const std::vector<int>&, SetListOfInteger, ListOf<VLXRawCollint>(v))
+CORVEXA_VALUE(const std::vector<std::int64_t>&, SetListOfLong, ListOf<VLXRawColllonglong>(v))
 CORVEXA_VALUE(const std::vector<double>&, SetListOfDouble, ListOf<VLXRawColldouble>(v))
 CORVEXA_VALUE(const std::vector<bool>&, SetListOfBoolean, ListOf<VLXListValVLXBoolean>(v))
 CORVEXA_VALUE(const std::vector<std::string>&, SetListOfString, ListOf<VLXListValVLXUnicodeString>(v))
@@ -536,12 +536,12 @@ std::vector<Instance> Model::select_value(std::string_view attribute, const Valu
   return found;
 }
 
-std::vector<Instance> Model::select_int(std::string_view attribute, int value, bool with_subclasses) const
+std::vector<Instance> Model::select_whole(std::string_view attribute, std::int64_t value, bool with_subclasses) const
 {
   const char* const operation = "corvexa::Model::select";
   std::vector<Instance> found;
-  Check(Call(_proxy, operation, slot<Slot::Model_selectInstancesInt>)
-            .with(Text(attribute), value, VLXBoolean(with_subclasses ? 1 : 0))
+  Check(Call(_proxy, operation, slot<Slot::Model_selectInstancesWhole>)
+            .with(Text(attribute), static_cast<long long>(value), VLXBoolean(with_subclasses ? 1 : 0))
             .returning(InstanceHandles{found}),
         operation, attribute);
   return found;
@@ -734,7 +734,7 @@ ClassDef Replica::define(const ClassDeclaration& declaration)
   Check(cls.GetAttributes(list), operation, name);
   for (const AttributeDeclaration& a : declaration.attributes()) {
     const std::string named = declaration.name() + "." + a.name();
-    if (a.type() < Type::integer || a.type() > Type::reference)
+    if (a.type() < Type::integer || a.type() > Type::long_integer)
       Refuse(operation, named, "the type " + std::to_string(static_cast<int>(a.type())) + " is not a corvexa::Type");
     VLXKDMAttributeDef def;
     Check(def.Build(Text(a.name()), ProxyType(a.type())), operation, named);

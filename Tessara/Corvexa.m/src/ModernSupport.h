@@ -74,6 +74,8 @@ struct Through;
     using type = Native;           \
   };
 CORVEXA_THROUGH(int, int)
+CORVEXA_THROUGH(std::int64_t, long long)
+CORVEXA_THROUGH(std::vector<std::int64_t>, VLXRawColllonglong)
 CORVEXA_THROUGH(double, double)
 CORVEXA_THROUGH(bool, VLXBoolean)
 CORVEXA_THROUGH(std::string, VLXUnicodeString)
@@ -90,6 +92,7 @@ CORVEXA_THROUGH(std::vector<time_point>, VLXListValVLXTime)
 #undef CORVEXA_THROUGH
 
 inline void Assign(int value, int& out) { out = value; }
+inline void Assign(long long value, std::int64_t& out) { out = value; }
 inline void Assign(double value, double& out) { out = value; }
 inline void Assign(VLXBoolean value, bool& out) { out = value != 0; }
 inline void Assign(const VLXUnicodeString& value, std::string& out) { out.assign(value.view()); }

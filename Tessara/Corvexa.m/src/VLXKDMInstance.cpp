@@ -392,6 +392,36 @@ long VLXKDMInstance::SetValue(int position, const VLXListOfVLXKDMInstance& value
   return SetConverted("VLXKDMInstance::SetValue(int, const VLXListOfVLXKDMInstance&)", position, value);
 }
 
+long VLXKDMInstance::SetValue(const VLXUnicodeString& name, long long value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(const VLXUnicodeString&, long long)", name, value);
+}
+
+long VLXKDMInstance::SetValue(int position, long long value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(int, long long)", position, value);
+}
+
+long VLXKDMInstance::SetValue(const VLXUnicodeString& name, long value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(const VLXUnicodeString&, long)", name, static_cast<long long>(value));
+}
+
+long VLXKDMInstance::SetValue(int position, long value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(int, long)", position, static_cast<long long>(value));
+}
+
+long VLXKDMInstance::SetValue(const VLXUnicodeString& name, const VLXListOfLongLong& value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(const VLXUnicodeString&, const VLXListOfLongLong&)", name, value);
+}
+
+long VLXKDMInstance::SetValue(int position, const VLXListOfLongLong& value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(int, const VLXListOfLongLong&)", position, value);
+}
+
 // ---- Variadic setters ------------------------------------------------------------------------
 // Each gathers its count values, then runs its list twin. A null binary or text pointer gives the
 // empty value; a null time or instance pointer is refused, as a negative count is.
@@ -427,6 +457,10 @@ long GatherInstances(const char* op, int n, va_list a, VLXListValVLXKDMInstance&
   return Gather<const VLXKDMInstance*, true>(op, n, a, l, ValueAt<VLXKDMInstance>);
 }
 long GatherIntegers(const char* op, int n, va_list a, VLXRawCollint& l) { return Gather<int>(op, n, a, l, kSame); }
+long GatherLongs(const char* op, int n, va_list a, VLXRawColllonglong& l)
+{
+  return Gather<long long>(op, n, a, l, kSame);
+}
 
 }  // namespace
 
@@ -451,5 +485,7 @@ VLXKDM_VARIADIC_SETTER(SetValueIntegers, const VLXUnicodeString&, VLXRawCollint,
 VLXKDM_VARIADIC_SETTER(SetValueIntegers, int, VLXRawCollint, GatherIntegers)
 VLXKDM_VARIADIC_SETTER(SetValueStrings, const VLXUnicodeString&, VLXListValVLXUnicodeString, GatherTexts)
 VLXKDM_VARIADIC_SETTER(SetValueStrings, int, VLXListValVLXUnicodeString, GatherTexts)
+VLXKDM_VARIADIC_SETTER(SetValueLongs, const VLXUnicodeString&, VLXRawColllonglong, GatherLongs)
+VLXKDM_VARIADIC_SETTER(SetValueLongs, int, VLXRawColllonglong, GatherLongs)
 
 #undef VLXKDM_VARIADIC_SETTER

@@ -1,4 +1,4 @@
-// The value holder. The seven types, single and list, are one table (Dispatch::kRows): each row
+// The value holder. The eight types, single and list, are one table (Dispatch::kRows): each row
 // names the member that holds the value and the getter's precondition; the member's type gives its
 // value type and the exact Java class of its remote form (the value table of ValueCrossings.h). BuildLocal,
 // InternalBuild, Clean and the getters read the table; none of them lists the types again.
@@ -30,6 +30,7 @@ const char* const kSetHandle = "VLXKDMInstanceValue::SetHandle(JNIEnv*, jobject)
 // Emptying a member when the value leaves its type: lists are emptied, a text becomes empty, an
 // instance drops its Java object; the other single values stay as they are.
 void Empty(JNIEnv*, int&) {}
+void Empty(JNIEnv*, long long&) {}
 void Empty(JNIEnv*, double&) {}
 void Empty(JNIEnv*, VLXBoolean&) {}
 void Empty(JNIEnv*, VLXTime&) {}
@@ -82,7 +83,7 @@ struct VLXKDMInstanceValue::Dispatch {
   }
 
   // In the order in which BuildLocal compares the Java classes.
-  static const Row kRows[14];
+  static const Row kRows[16];
 
   static const Row* Find(Type type, bool isArray)
   {
@@ -136,7 +137,7 @@ struct VLXKDMInstanceValue::Dispatch {
         &Dispatch::EmptyMember<decltype(V::member), &V::member>, "AssertionFailed:" text, line                    \
   }
 
-const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[14] = {
+const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[16] = {
     VALUE_ROW(_integer, "_type == IntegerType && !_isArray", 247),
     VALUE_ROW(_double, "_type == DoubleType && !_isArray", 252),
     VALUE_ROW(_boolean, "_type == BooleanType && !_isArray", 257),
@@ -151,6 +152,8 @@ const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[14
     VALUE_ROW(_listOfDate, "_type == DateType && _isArray", 302),
     VALUE_ROW(_listOfBinary, "_type == BinaryType && _isArray", 307),
     VALUE_ROW(_listOfInstance, "_type == InstanceType && _isArray", 312),
+    VALUE_ROW(_long, "_type == LongType && !_isArray", __LINE__),
+    VALUE_ROW(_listOfLong, "_type == LongType && _isArray", __LINE__),
 };
 
 #undef VALUE_ROW
@@ -163,6 +166,7 @@ VLXKDMInstanceValue::VLXKDMInstanceValue()
       _boolean(0),
       _listOfInteger(0),
       _listOfDouble(0),
+      _long(0),
       _isSynchronized(0),
       _isArray(0),
       _type(static_cast<Type>(-1))
@@ -314,6 +318,12 @@ const VLXListValVLXKDMInstance& VLXKDMInstanceValue::GetListOfInstance() const
   return Dispatch::Get(*this, &V::_listOfInstance, InstanceType, true);
 }
 
+long long VLXKDMInstanceValue::GetLong() const { return Dispatch::Get(*this, &V::_long, LongType, false); }
+const VLXRawColllonglong& VLXKDMInstanceValue::GetListOfLong() const
+{
+  return Dispatch::Get(*this, &V::_listOfLong, LongType, true);
+}
+
 void VLXKDMInstanceValue::SetInteger(int value) { Dispatch::Set(*this, &V::_integer, IntegerType, false, value); }
 void VLXKDMInstanceValue::SetDouble(double value) { Dispatch::Set(*this, &V::_double, DoubleType, false, value); }
 void VLXKDMInstanceValue::SetBoolean(VLXBoolean value)
@@ -360,4 +370,9 @@ void VLXKDMInstanceValue::SetListOfBinary(const VLXListValVLXBinary& value)
 void VLXKDMInstanceValue::SetListOfInstance(const VLXListValVLXKDMInstance& value)
 {
   Dispatch::Set(*this, &V::_listOfInstance, InstanceType, true, value);
+}
+void VLXKDMInstanceValue::SetLong(long long value) { Dispatch::Set(*this, &V::_long, LongType, false, value); }
+void VLXKDMInstanceValue::SetListOfLong(const VLXRawColllonglong& value)
+{
+  Dispatch::Set(*this, &V::_listOfLong, LongType, true, value);
 }

@@ -30,6 +30,7 @@ const int kLineUnattachedElement = 192;
 
 const char* const kBuildBoolean = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, VLXBoolean&)";
 const char* const kBuildInt = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, int&)";
+const char* const kBuildLong = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, long long&)";
 const char* const kBuildDouble = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, double&)";
 const char* const kBuildTime = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, VLXTime&)";
 const char* const kBuildInstance = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, VLXKDMInstance&)";
@@ -37,6 +38,7 @@ const char* const kBuildTimes = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jo
 const char* const kBuildBinaries = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, VLXListOfVLXBinary&)";
 const char* const kBuildInstances = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, VLXListOfVLXKDMInstance&)";
 const char* const kConvertInt = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, int, jobject&)";
+const char* const kConvertLong = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, long long, jobject&)";
 const char* const kConvertDouble = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, double, jobject&)";
 const char* const kConvertBoolean = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, VLXBoolean, jobject&)";
 const char* const kConvertTime = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXTime&, jobject&)";
@@ -132,6 +134,11 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, int& output
   return BuildScalar(env, input, output, kBuildInt);
 }
 
+long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, long long& output)
+{
+  return BuildScalar(env, input, output, kBuildLong);
+}
+
 long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, double& output)
 {
   return BuildScalar(env, input, output, kBuildDouble);
@@ -211,6 +218,11 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, int input, jobject& output)
 {
   return ConvertScalar<int>(env, static_cast<jint>(input), output, kConvertInt);
+}
+
+long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, long long input, jobject& output)
+{
+  return ConvertScalar<long long>(env, static_cast<jlong>(input), output, kConvertLong);
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, double input, jobject& output)

@@ -15,6 +15,7 @@
 #include "VLXListValVLXTime.h"
 #include "VLXRawColldouble.h"
 #include "VLXRawCollint.h"
+#include "VLXRawColllonglong.h"
 
 namespace corvexa {
 
@@ -63,8 +64,9 @@ inline constexpr ValueRow kValueRows[] = {
     /* BooleanType  */ {Slot::Boolean, Slot::BooleanArray, Slot::Boolean_booleanValue, Slot::Boolean_new},
     /* BinaryType   */ {Slot::ByteArray, Slot::ByteArrayArray, kNoSlot, kNoSlot},
     /* InstanceType */ {Slot::Instance, Slot::InstanceArray, kNoSlot, kNoSlot},
+    /* LongType     */ {Slot::Long, Slot::LongArray, Slot::Long_longValue, Slot::Long_new},
 };
-static_assert(sizeof(kValueRows) / sizeof(kValueRows[0]) == VLXKDMInstanceValue::InstanceType + 1, "one row per type");
+static_assert(sizeof(kValueRows) / sizeof(kValueRows[0]) == VLXKDMInstanceValue::LongType + 1, "one row per type");
 
 // ---- Columns of a batch ------------------------------------------------------------------------
 // How a column of each type crosses in a batch of columns (VLXKDMColumns): its items go as one Java
@@ -87,6 +89,7 @@ CORVEXA_COLUMN_ITEMS(DateType, jlong, LongArray, false)   // milliseconds since 
 CORVEXA_COLUMN_ITEMS(BooleanType, jboolean, BooleanArray, false)
 CORVEXA_COLUMN_ITEMS(BinaryType, jbyte, ByteArray, true)
 CORVEXA_COLUMN_ITEMS(InstanceType, jobject, InstanceArray, false)
+CORVEXA_COLUMN_ITEMS(LongType, jlong, LongArray, false)
 #undef CORVEXA_COLUMN_ITEMS
 
 // Calls f(ColumnItems<type>{}) for a value type; false (f not called) for a number that is none.
@@ -94,7 +97,7 @@ template <class F>
 bool ForColumnType(int type, F&& f)
 {
   using V = VLXKDMInstanceValue;
-  static_assert(V::InstanceType == 6, "one case per value type");
+  static_assert(V::LongType == 7, "one case per value type");
   switch (type) {
     case V::IntegerType: return f(ColumnItems<V::IntegerType>{}), true;
     case V::DoubleType: return f(ColumnItems<V::DoubleType>{}), true;
@@ -103,6 +106,7 @@ bool ForColumnType(int type, F&& f)
     case V::BooleanType: return f(ColumnItems<V::BooleanType>{}), true;
     case V::BinaryType: return f(ColumnItems<V::BinaryType>{}), true;
     case V::InstanceType: return f(ColumnItems<V::InstanceType>{}), true;
+    case V::LongType: return f(ColumnItems<V::LongType>{}), true;
     default: return false;
   }
 }
@@ -117,6 +121,7 @@ struct ValueOf;
     static constexpr bool kList = list;                                           \
   };
 CORVEXA_VALUE_OF(int, IntegerType, false)
+CORVEXA_VALUE_OF(long long, LongType, false)
 CORVEXA_VALUE_OF(double, DoubleType, false)
 CORVEXA_VALUE_OF(VLXBoolean, BooleanType, false)
 CORVEXA_VALUE_OF(VLXUnicodeString, StringType, false)
@@ -124,6 +129,7 @@ CORVEXA_VALUE_OF(VLXTime, DateType, false)
 CORVEXA_VALUE_OF(VLXBinary, BinaryType, false)
 CORVEXA_VALUE_OF(VLXKDMInstance, InstanceType, false)
 CORVEXA_VALUE_OF(VLXRawCollint, IntegerType, true)
+CORVEXA_VALUE_OF(VLXRawColllonglong, LongType, true)
 CORVEXA_VALUE_OF(VLXRawColldouble, DoubleType, true)
 CORVEXA_VALUE_OF(VLXListValVLXBoolean, BooleanType, true)
 CORVEXA_VALUE_OF(VLXListValVLXUnicodeString, StringType, true)
@@ -144,9 +150,10 @@ constexpr Slot JavaClassOf()
 }
 
 // The JNI value of a boxed scalar or date (not null, of the row's class), read by the row's
-// accessor; the caller checks for an exception.
-template <class Native,
-          class J = std::conditional_t<ValueOf<Native>::kType == VLXKDMInstanceValue::DateType, jlong, Native>>
+// accessor; the caller checks for an exception. (jlong is long, not long long, on LP64.)
+template <class Native, class J = std::conditional_t<ValueOf<Native>::kType == VLXKDMInstanceValue::DateType ||
+                                                         ValueOf<Native>::kType == VLXKDMInstanceValue::LongType,
+                                                     jlong, Native>>
 J Unbox(JNIEnv* env, const ReplicaStubs& st, jobject object)
 {
   using H = VLXJBXJNIHelper;

@@ -19,9 +19,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -53,6 +55,40 @@ namespace detail {
 /// An integer of any other C++ type than int (and bool), for an Integer attribute.
 template <class N>
 constexpr bool kOtherInteger = std::is_integral_v<N> && !std::is_same_v<N, int> && !std::is_same_v<N, bool>;
+/// An integer of any C++ type but bool, whose value goes to an Integer or a Long attribute (the
+/// attribute's type decides).
+template <class N>
+constexpr bool kWhole = std::is_integral_v<N> && !std::is_same_v<N, bool>;
+/// An integer of a C++ type other than int, std::int64_t and bool, read through std::int64_t.
+template <class N>
+constexpr bool kNarrowed = kOtherInteger<N> && !std::is_same_v<N, std::int64_t>;
+/// value as 64 bits; one above INT64_MAX throws ErrorKind::invalid_argument naming the operation
+/// (never wrapped).
+///@{
+CORVEXA_API std::int64_t to_long(unsigned long long value, const char* operation);
+template <class N>
+std::int64_t to_long(N value, const char* operation)
+{
+  if constexpr (std::is_signed_v<N>)
+    return static_cast<std::int64_t>(value);
+  else
+    return to_long(static_cast<unsigned long long>(value), operation);
+}
+///@}
+/// Throws ErrorKind::invalid_argument: a value read does not fit the integer type asked for.
+[[noreturn]] CORVEXA_API void not_held(std::int64_t value, int bits, bool is_signed, const char* operation);
+/// A whole number read as N; one that N cannot hold throws ErrorKind::invalid_argument naming the
+/// operation (never truncated).
+template <class N>
+N from_long(std::int64_t value, const char* operation)
+{
+  using L = std::numeric_limits<N>;
+  const bool fits = std::is_signed_v<N> ? value >= static_cast<std::int64_t>(L::min()) &&
+                                              value <= static_cast<std::int64_t>(L::max())
+                                        : value >= 0 && static_cast<std::uint64_t>(value) <= L::max();
+  if (!fits) not_held(value, L::digits + (std::is_signed_v<N> ? 1 : 0), std::is_signed_v<N>, operation);
+  return static_cast<N>(value);
+}
 /// value as an int; one that an int cannot hold throws ErrorKind::invalid_argument naming the
 /// operation (never truncated).
 ///@{
@@ -150,7 +186,9 @@ class CORVEXA_API ClassDef {
 /// One instance of a class: typed values by attribute name.
 ///
 /// get<T> and try_get<T> read a value of type T: int, double, bool, std::string, time_point, bytes,
-/// Instance, or a std::vector of one of them for a multi-valued attribute. get<T> throws when the
+/// Instance, or a std::vector of one of them for a multi-valued attribute. An Integer or a Long
+/// reads as any C++ integer type (std::int64_t holds every one; std::vector<std::int64_t> a list of
+/// either), and a value that the type asked for cannot hold throws ErrorKind::invalid_argument. get<T> throws when the
 /// attribute has no value; try_get<T> then answers std::nullopt. Both throw for an attribute that
 /// does not exist (ErrorKind::not_found) or holds another type (ErrorKind::type_mismatch). set writes
 /// one, clear removes it.
@@ -189,13 +227,14 @@ class CORVEXA_API Instance {
   /// Texts are UTF-8; a bool sets a Boolean; an empty vector sets an empty list (not the same as no
   /// value).
   ///@{
+  /// An integer of any C++ type: the attribute's type decides. A Long takes any value of 64 bits,
+  /// an Integer one that fits an int; a value beyond that is refused (invalid_argument), never
+  /// truncated, and so is an unsigned value above INT64_MAX.
   void set(std::string_view attribute, int value);
-  /// Any other C++ integer type sets an Integer when its value fits an int; one that does not is
-  /// refused (invalid_argument), never truncated.
   template <class N, std::enable_if_t<detail::kOtherInteger<N>, int> = 0>
   void set(std::string_view attribute, N value)
   {
-    set(attribute, detail::to_int(value, "corvexa::Instance::set"));
+    set_whole(attribute, detail::to_long(value, "corvexa::Instance::set"), "corvexa::Instance::set(std::int64_t)");
   }
   void set(std::string_view attribute, double value);
   void set(std::string_view attribute, bool value);
@@ -212,6 +251,8 @@ class CORVEXA_API Instance {
   void set(std::string_view attribute, const std::vector<time_point>& values);
   void set(std::string_view attribute, const std::vector<bytes>& values);
   void set(std::string_view attribute, const std::vector<Instance>& values);
+  /// A list of 64-bit integers sets a multi-valued Long.
+  void set(std::string_view attribute, const std::vector<std::int64_t>& values);
   /// A list of texts written in place, as set("tags", {"a", "b"}); a null pointer among them throws.
   void set(std::string_view attribute, std::initializer_list<const char*> values);
   ///@}
@@ -256,6 +297,19 @@ class CORVEXA_API Instance {
  private:
   /// The typed reads: false when the attribute has no value (value is then untouched).
   bool read(std::string_view attribute, int& value) const;
+  bool read(std::string_view attribute, std::int64_t& value) const;
+  bool read(std::string_view attribute, std::vector<std::int64_t>& value) const;
+  /// The other integer types: read as 64 bits, then checked against N.
+  template <class N, std::enable_if_t<detail::kNarrowed<N>, int> = 0>
+  bool read(std::string_view attribute, N& value) const
+  {
+    std::int64_t wide = 0;
+    if (!read(attribute, wide)) return false;
+    value = detail::from_long<N>(wide, "corvexa::Instance::get");
+    return true;
+  }
+  /// Writes a whole number whose attribute's type decides (Integer or Long).
+  void set_whole(std::string_view attribute, std::int64_t value, const char* operation);
   bool read(std::string_view attribute, double& value) const;
   bool read(std::string_view attribute, bool& value) const;
   bool read(std::string_view attribute, std::string& value) const;
@@ -394,15 +448,16 @@ class CORVEXA_API Model {
   ///@}
   /// The live instances whose attribute holds value: one of int, double, bool, a text, bytes or an
   /// Instance (by identity), or for a multi-valued attribute a std::vector of them, compared element
-  /// by element. with_subclasses also searches the models of the subclasses. Doubles compare as
+  /// by element. An integer of any C++ type looks in an Integer or a Long attribute (a value an
+  /// Integer cannot hold finds nothing there; an unsigned one above INT64_MAX throws). with_subclasses also searches the models of the subclasses. Doubles compare as
   /// stored values, not by ==: NaN finds the values that are NaN, and -0.0 and 0.0 are different
   /// values (-0.0 does not find 0.0, nor 0.0 -0.0).
   template <class T>
   [[nodiscard]] std::vector<Instance> select(std::string_view attribute, const T& value,
                                              bool with_subclasses = false) const
   {
-    if constexpr (std::is_same_v<T, int>)
-      return select_int(attribute, value, with_subclasses);
+    if constexpr (detail::kWhole<T>)
+      return select_whole(attribute, detail::to_long(value, "corvexa::Model::select"), with_subclasses);
     else
       return select_value(attribute, Value::of(value), with_subclasses);
   }
@@ -431,7 +486,6 @@ class CORVEXA_API Model {
   /// A value to select by, in the value holder's form.
   struct CORVEXA_API Value {
     VLXKDMInstanceValue holder;
-    static Value of(int v);
     static Value of(double v);
     static Value of(bool v);
     static Value of(std::string_view v);
@@ -440,6 +494,7 @@ class CORVEXA_API Model {
     static Value of(const bytes& v);
     static Value of(const Instance& v);
     static Value of(const std::vector<int>& v);
+    static Value of(const std::vector<std::int64_t>& v);
     static Value of(const std::vector<double>& v);
     static Value of(const std::vector<bool>& v);
     static Value of(const std::vector<std::string>& v);
@@ -447,8 +502,8 @@ class CORVEXA_API Model {
     static Value of(const std::vector<Instance>& v);
   };
   std::vector<Instance> select_value(std::string_view attribute, const Value& value, bool with_subclasses) const;
-  /// select for an int, which crosses without a value holder.
-  std::vector<Instance> select_int(std::string_view attribute, int value, bool with_subclasses) const;
+  /// select for an integer, which crosses without a value holder (the attribute's type decides).
+  std::vector<Instance> select_whole(std::string_view attribute, std::int64_t value, bool with_subclasses) const;
 
   friend class Replica;
   friend class Columns;

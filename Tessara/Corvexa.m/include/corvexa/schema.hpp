@@ -23,8 +23,9 @@ enum class Type {
   text,      ///< std::string (UTF-8)
   date,      ///< time_point, to the millisecond
   boolean,   ///< bool
-  bytes,     ///< corvexa::bytes
-  reference  ///< Instance
+  bytes,         ///< corvexa::bytes
+  reference,     ///< Instance
+  long_integer   ///< std::int64_t
 };
 
 /// An attribute as declared.

@@ -345,6 +345,31 @@ public class Instance {
         }
     }
 
+    /**
+     * Sets a whole number, for native callers whose integer type does not say the attribute's: a
+     * Long attribute takes any, an Integer one a value that fits an int; any other attribute
+     * refuses it as {@link #setValue(String, Object)} refuses an Integer (a Long when it does not
+     * fit an int).
+     *
+     * @throws IllegalArgumentException as {@link #setValue(String, Object)} does, and for a value
+     *         outside an Integer attribute's range, naming the attribute and the value
+     */
+    public void setValueWhole(String name, long value) {
+        Lock l = Locks.write(this);
+        try {
+            int p = position(name);
+            AttributeDef def = layout()[p];
+            boolean fits = value == (int) value;
+            if (def.type == AttributeType.Integer && !fits) {
+                throw new IllegalArgumentException(who() + ": attribute '" + def.qualifiedName() + "' (Integer) cannot"
+                        + " hold " + value + ": it is outside the range of an Integer (32 bits)");
+            }
+            store(p, def.type == AttributeType.Long || !fits ? (Object) value : (Object) (int) value);
+        } finally {
+            l.unlock();
+        }
+    }
+
     /** Removes the value at a position (as {@code setValue(position, null)}). */
     public void clearValue(int position) {
         setValue(position, null);

@@ -254,13 +254,27 @@ public class Model {
     }
 
     /**
-     * As {@link #selectInstances(String, Object, boolean)} with the Long {@code value}, for
-     * native callers that hold a 64-bit integer.
+     * As {@link #selectInstances(String, Object, boolean)} with a whole number, for native callers
+     * whose integer type does not say the attribute's: a Long attribute looks for it as a Long, an
+     * Integer one as an Integer (a value outside an int's range finds nothing there); any other
+     * attribute refuses it as it refuses an Integer (a Long when it does not fit an int).
      *
      * @throws IllegalArgumentException as {@link #selectInstances(String, Object, boolean)} does
      */
-    public Instance[] selectInstancesLong(String attribute, long value, boolean withSubclasses) {
-        return selectInstances(attribute, Long.valueOf(value), withSubclasses);
+    public Instance[] selectInstancesWhole(String attribute, long value, boolean withSubclasses) {
+        AttributeType type;
+        Lock l = Locks.read(this);
+        try {
+            type = attribute(attribute, "selectInstances").type;
+        } finally {
+            l.unlock();
+        }
+        boolean fits = value == (int) value;
+        if (type == AttributeType.Integer && !fits) {
+            return new Instance[0];
+        }
+        return selectInstances(attribute, type == AttributeType.Long || !fits ? (Object) value : (Object) (int) value,
+                withSubclasses);
     }
 
     /**

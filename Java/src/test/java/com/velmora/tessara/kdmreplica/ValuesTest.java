@@ -8,6 +8,7 @@ import java.lang.reflect.Array;
 import java.nio.charset.StandardCharsets;
 import java.sql.Timestamp;
 import java.util.Date;
+import java.util.List;
 import java.util.function.Function;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.BeforeEach;
@@ -239,8 +240,17 @@ class ValuesTest {
         assertArrayEquals(new Instance[] {b}, s.selectInstances("n", 7, false));
         assertArrayEquals(new Instance[] {a}, p.selectInstances("tags", new Object[] {"a", "b"}, true));
         assertArrayEquals(new Instance[] {b}, p.selectInstances("when", new Date(5000), true));
-        assertArrayEquals(new Instance[] {b}, p.selectInstancesLong("big", Long.MIN_VALUE, true));
-        assertArrayEquals(new Instance[0], p.selectInstancesLong("big", 5000, true), "a Long is not its date's milliseconds");
+        assertArrayEquals(new Instance[] {b}, p.selectInstancesWhole("big", Long.MIN_VALUE, true));
+        assertArrayEquals(new Instance[] {a, b}, p.selectInstancesWhole("n", 7, true));
+        assertArrayEquals(new Instance[0], p.selectInstancesWhole("n", 1L << 32 | 7, true), "past an int: none");
+        throwsWith(IllegalArgumentException.class, () -> p.selectInstancesWhole("when", 5000, true), "not Integer");
+        // a whole number of any width: the attribute's type decides
+        b.setValueWhole("n", 8);
+        b.setValueWhole("big", 8);
+        assertEquals(List.of(8, 8L), List.of(b.getValue("n"), b.getValue("big")));
+        throwsWith(IllegalArgumentException.class, () -> b.setValueWhole("n", 1L << 31), "'P.n' (Integer) cannot hold 2147483648");
+        throwsWith(IllegalArgumentException.class, () -> b.setValueWhole("when", 1L << 31), "takes java.util.Date, not Long");
+        assertEquals(8, b.getValue("n"));
         throwsWith(IllegalArgumentException.class, () -> p.selectInstances("big", 7, false),
                 "looked for with Long, not Integer");
         assertArrayEquals(new Instance[] {c}, p.selectInstances("n", null, true), "null: without a value");
