@@ -95,6 +95,18 @@ foreach(class Supplier Part Bolt)
   endif()
 endforeach()
 
+# A Long keeps every digit in each format, and the diagram names its type.
+file(WRITE ${WORK_DIR}/wide.xsd "<?xml version=\"1.0\"?>\n<schema xmlns=\"http://www.w3.org/2001/XMLSchema\" \
+targetNamespace=\"urn:example:wide\" elementFormDefault=\"qualified\"><complexType name=\"Wide\"><sequence>\
+<element name=\"big\" type=\"long\"/><element name=\"bigs\" type=\"long\" minOccurs=\"0\" maxOccurs=\"unbounded\"/>\
+</sequence></complexType></schema>\n")
+file(WRITE ${WORK_DIR}/wide.xml "<?xml version=\"1.0\"?>\n<replica xmlns=\"urn:corvexa:replica:1\" \
+xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"urn:corvexa:replica:1 wide.xsd\">\
+<Wide id=\"w\"><big>-9223372036854775808</big><bigs>9223372036854775807</bigs><bigs>0</bigs></Wide></replica>\n")
+run(0 "\"big\": -9223372036854775808, \"bigs\": \\[9223372036854775807, 0\\]}" dump wide.xml --format jsonl)
+run(0 "Wide,w,-9223372036854775808,\"\\[9223372036854775807, 0\\]\"" dump wide.xml --format csv)
+run(0 "bigs : Long\\[\\*\\]" diagram wide.xml)
+
 # The tool's own outputs are written as the library writes files: through a symbolic link (which
 # stays), and a killed writer's leftover beside the target removed.
 file(WRITE ${WORK_DIR}/real.csv "old\n")

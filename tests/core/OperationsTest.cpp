@@ -610,16 +610,16 @@ TEST(Operations, RepeatedCallsLeaveNoReferencesBehind)
   // the table, an attribute without value, values that cannot be built, an object of another class.
   FatalRecorder fatal;
   SampleReplica s;
-  VLXKDMInstance instance = s.Create(), unattached, longs;
+  VLXKDMInstance instance = s.Create(), unattached, shorts;
   VLXKDMReplica throwing, nulls;
   AttachNew(throwing, "com/velmora/tessara/testdoubles/ThrowingReplica");
   AttachNew(nulls, "com/velmora/tessara/testdoubles/NullReplica");
-  AttachNew(longs, "com/velmora/tessara/testdoubles/LongInstance");
+  AttachNew(shorts, "com/velmora/tessara/testdoubles/ShortInstance");
   VLXKDMInstanceValue value, untyped;
   VLXUnicodeString text;
   VLXKDMModelSet models;
   VLXKDMClassDef classDef;
-  Local boxedLong(New("java/lang/Long", "(J)V", jlong(1)));
+  Local boxedShort(New("java/lang/Short", "(S)V", jshort(1)));
   const VLXUnicodeString bad("\xC3");
   const std::function<long()> failures[] = {
       [&] { return s.replica.SetName(bad); },
@@ -628,12 +628,12 @@ TEST(Operations, RepeatedCallsLeaveNoReferencesBehind)
       [&] { return throwing.GetClassDef(U("Part"), classDef); },
       [&] { return nulls.GetName(text); },
       [&] { return nulls.GetModels(models); },
-      [&] { return longs.GetValue(0, value); },
+      [&] { return shorts.GetValue(0, value); },
       [&] { return instance.GetValue(1, value); },
       [&] { return instance.SetValue(6, unattached); },
       [&] { return instance.SetValueInstances(13, 2, &instance, &unattached); },
       [&] { return instance.SetValue(0, untyped); },
-      [&] { return value.SetHandle(Env(), boxedLong.get()); },
+      [&] { return value.SetHandle(Env(), boxedShort.get()); },
   };
   for (size_t i = 0; i < std::size(failures); ++i) {
     SCOPED_TRACE("failure " + std::to_string(i));

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "TestSupport.h"
+#include "VLXKDMColumns.h"
 #include "corvexa/corvexa.hpp"
 
 using namespace corvexa_test;
@@ -152,5 +153,54 @@ TEST(Longs, TheModernLayerTakesEveryIntegerTypeTheAttributeCanHold)
     EXPECT_EQ(edges, y.get<std::vector<std::int64_t>>("bigs"));
     EXPECT_EQ(42, y.get<std::int64_t>("big"));
     EXPECT_EQ(corvexa::Type::long_integer, back.class_def("Wide").attribute("big").type());
+  }
+}
+
+TEST(Longs, BatchesCarryThemBothWaysWholeAndByRow)
+{
+  Wide w;
+  corvexa::Model model(w.model);
+  const std::size_t n = std::size(kEdges);
+  corvexa::Columns in(n);
+  const std::size_t big = in.add_column("big", corvexa::Type::long_integer);
+  const std::size_t bigs = in.add_column("bigs", corvexa::Type::long_integer, true);
+  const std::size_t small = in.add_column("small", corvexa::Type::integer);
+  std::vector<std::vector<std::int64_t>> lists;
+  for (std::size_t r = 0; r < n; ++r) {
+    in.set(big, r, kEdges[r]);
+    lists.push_back({kEdges[r], kEdges[n - 1 - r]});
+    in.set(bigs, r, lists.back());
+    in.set(small, r, std::int64_t(r) - 1);  // the column's type decides: an Integer takes what fits
+  }
+  for (const auto& [what, call] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+           {"above INT64_MAX", [&] { in.set(big, 0, ~0ULL); }},
+           {"past an Integer", [&] { in.set(small, 0, std::int64_t{1} << 40); }}}) {
+    SCOPED_TRACE(what);
+    EXPECT_THROW(call(), corvexa::Error);
+  }
+  const std::vector<corvexa::Instance> made = in.create_in(model);
+  corvexa::Columns out;
+  out.add_column("big");
+  out.add_column("bigs");
+  out.read(model);
+  EXPECT_EQ(std::vector<std::int64_t>(std::begin(kEdges), std::end(kEdges)), out.column<std::int64_t>(0));
+  EXPECT_EQ(lists, out.column<std::vector<std::int64_t>>(1));
+  for (std::size_t r = 0; r < n; ++r) {
+    EXPECT_EQ(kEdges[r], out.get<std::int64_t>(0, r));
+    EXPECT_EQ(lists[r], out.get<std::vector<std::int64_t>>(1, r));
+    EXPECT_EQ(kEdges[r], made[r].get<std::int64_t>("big"));
+    EXPECT_EQ(static_cast<int>(r) - 1, made[r].get<int>("small"));
+  }
+  long long last = 0;
+  VLXRawColllonglong first;
+  EXPECT_EQ(VLX_S_OK, out.proxy().GetLong(0, static_cast<long>(n - 1), last));
+  EXPECT_EQ(VLX_S_OK, out.proxy().GetLongs(1, 0, first));
+  EXPECT_EQ(LLONG_MAX, last);
+  EXPECT_TRUE((first == ListOf<VLXRawColllonglong, long long>({LLONG_MIN, LLONG_MAX})));
+  try {
+    (void)out.get<int>(0, 0);
+    ADD_FAILURE() << "a Long column read as int";
+  } catch (const corvexa::Error& e) {
+    EXPECT_EQ(corvexa::ErrorKind::type_mismatch, e.kind()) << e.what();
   }
 }

@@ -233,13 +233,13 @@ TEST(VariadicSetters, ANegativeCountOrANullPointerIsRefusedChangingNothing)
 TEST(Identifiers, EachKindWritesOnlyItsOutParameters)
 {
   SampleReplica s;
-  VLXKDMInstance none = s.Create(), text = s.Create(), bytes = s.Create(), integer, boxedLong;
+  VLXKDMInstance none = s.Create(), text = s.Create(), bytes = s.Create(), integer, boxedShort;
   const std::string id("p-\xE2\x82\xAC-1\0tail", 11);
   ASSERT_EQ(VLX_S_OK, text.SetID(U(id)));
   const unsigned char raw[] = {0x00, 0xFF, 0x80};
   ASSERT_EQ(VLX_S_OK, bytes.SetID(VLXBinary(raw, sizeof raw)));
   AttachNew(integer, "com/velmora/tessara/testdoubles/IntegerIdInstance");
-  AttachNew(boxedLong, "com/velmora/tessara/testdoubles/LongInstance");
+  AttachNew(boxedShort, "com/velmora/tessara/testdoubles/ShortInstance");
   const struct {
     const char* what;
     VLXKDMInstance& instance;
@@ -250,7 +250,7 @@ TEST(Identifiers, EachKindWritesOnlyItsOutParameters)
       {"text", text, VLX_S_OK, "0 1 " + id + " 2"},
       {"bytes", bytes, VLX_S_OK, "0 0 former 3"},
       {"a java.lang.Integer,", integer, VLX_E_FAIL, "0 9 former 2"},
-      {"a java.lang.Long,", boxedLong, VLX_E_FAIL, "0 9 former 2"},
+      {"a java.lang.Short,", boxedShort, VLX_E_FAIL, "0 9 former 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

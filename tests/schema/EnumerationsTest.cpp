@@ -40,7 +40,7 @@ TEST(Enumerations, EveryEnumeratorCrossesBothWays)
                                     &VLXKDMClassDef::GetSoftwareVisibility);
 
   // The attribute type is fixed when the definition is built.
-  for (int type = 0; type <= VLXKDMAttributeType::Relationship; ++type) {
+  for (int type = 0; type <= VLXKDMAttributeType::Long; ++type) {
     SCOPED_TRACE(type);
     VLXKDMAttributeDef typed;
     ASSERT_EQ(VLX_S_OK, typed.Build(VLXUnicodeString("a"), static_cast<VLXKDMAttributeType::Type>(type)));
@@ -102,7 +102,7 @@ TEST(Enumerations, ValuesOutOfRangeAreReportedAndNeverReachJava)
       {"ClassDef SetSoftwareVisibility(7)",
        [&] { return classDef.SetSoftwareVisibility(static_cast<VLXKDMVisibility::Mode>(7)); },
        "AssertionFailed:vis != NULL"},
-      {"Build(name, 7)", [&] { return built.Build(U("x"), static_cast<VLXKDMAttributeType::Type>(7)); },
+      {"Build(name, 9)", [&] { return built.Build(U("x"), static_cast<VLXKDMAttributeType::Type>(9)); },
        "AssertionFailed:type != NULL"},
   };
   for (const OutOfRange& c : cases) {

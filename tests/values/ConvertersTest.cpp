@@ -164,10 +164,10 @@ TEST_F(Converters, AnObjectOfAnotherClassIsRefusedAndLeavesTheOutputAlone)
 
   // A value of a class outside the table, read by an operation of an instance.
   FatalRecorder fatal;
-  VLXKDMInstance longs;
-  AttachNew(longs, "com/velmora/tessara/testdoubles/LongInstance");
+  VLXKDMInstance shorts;
+  AttachNew(shorts, "com/velmora/tessara/testdoubles/ShortInstance");
   VLXKDMInstanceValue value;
-  EXPECT_LT(longs.GetValue(0, value), 0);
+  EXPECT_LT(shorts.GetValue(0, value), 0);
   EXPECT_EQ("VLXKDMInstance::GetValue(int, VLXKDMInstanceValue&)", PeekLastError().operation());
 }
 

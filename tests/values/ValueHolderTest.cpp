@@ -227,10 +227,10 @@ TEST(ValueStates, AnInstanceValueSharesTheInstancesObjectWithoutTakingItsReferen
 // it is attached, naming its class, and the value stays as it was.
 TEST(ValuePreconditions, AJavaObjectOfAnotherClassIsRefused)
 {
-  Local boxedLong(New("java/lang/Long", "(J)V", jlong(7)));
+  Local boxedShort(New("java/lang/Short", "(S)V", jshort(7)));
   Local subclass(New("com/velmora/tessara/testdoubles/InstanceSubclass"));
   Local objects(NewArray("java/lang/Object", {}));
-  for (jobject object : {boxedLong.get(), subclass.get(), objects.get()}) {
+  for (jobject object : {boxedShort.get(), subclass.get(), objects.get()}) {
     VLXKDMInstanceValue value;
     value.SetInteger(1);
     ClearLastError();

@@ -334,6 +334,9 @@ std::string ValueText(const corvexa::Columns& b, std::size_t k, std::size_t r, c
     case Type::integer:
       items = Items<int>(b, k, r, multi, [](int v) { return std::to_string(v); });
       break;
+    case Type::long_integer:  // every digit, in JSON too (a reader of JSON numbers as doubles loses some past 2^53)
+      items = Items<std::int64_t>(b, k, r, multi, [](std::int64_t v) { return std::to_string(v); });
+      break;
     case Type::floating:
       items = Items<double>(b, k, r, multi, [&](double v) { return std::isfinite(v) ? Number(v) : quote(Number(v)); });
       break;

@@ -13,6 +13,7 @@
 #include "VLXListValVLXUnicodeString.h"
 #include "VLXRawColldouble.h"
 #include "VLXRawCollint.h"
+#include "VLXRawColllonglong.h"
 #include "VLXResult.h"
 #include "VLXTime.h"
 #include "VLXUnicodeString.h"
@@ -98,6 +99,8 @@ class CORVEXA_API VLXKDMColumns {
   long SetTime(long column, long row, const VLXTime& value);
   /// A Date as milliseconds since 1970-01-01 00:00 UTC (before it too).
   long SetMilliseconds(long column, long row, long long milliseconds);
+  /// A Long value (64 bits).
+  long SetLong(long column, long row, long long value);
   /// A String value of UTF-8 bytes (NUL included), copied as they are: the transfer refuses the
   /// batch when they are not well-formed UTF-8, naming the row and the byte.
   ///@{
@@ -131,6 +134,8 @@ class CORVEXA_API VLXKDMColumns {
   /// The list as count elements at values (null only when count is 0).
   long SetIntegers(long column, long row, const int* values, int count);
   long SetDoubles(long column, long row, const double* values, int count);
+  long SetLongs(long column, long row, const VLXRawColllonglong& values);
+  long SetLongs(long column, long row, const long long* values, int count);
   long SetBooleans(long column, long row, const VLXListValVLXBoolean& values);
   long SetTimes(long column, long row, const VLXListValVLXTime& values);
   long SetTexts(long column, long row, const VLXListValVLXUnicodeString& values);
@@ -190,6 +195,8 @@ class CORVEXA_API VLXKDMColumns {
   long GetTime(long column, long row, VLXTime& value) const;
   /// A Date as its milliseconds since 1970-01-01 00:00 UTC.
   long GetMilliseconds(long column, long row, long long& milliseconds) const;
+  /// A Long value.
+  long GetLong(long column, long row, long long& value) const;
   /// A String value, as UTF-8.
   long GetText(long column, long row, VLXUnicodeString& value) const;
   /// A Binary value.
@@ -200,6 +207,7 @@ class CORVEXA_API VLXKDMColumns {
   ///@{
   long GetIntegers(long column, long row, VLXRawCollint& values) const;
   long GetDoubles(long column, long row, VLXRawColldouble& values) const;
+  long GetLongs(long column, long row, VLXRawColllonglong& values) const;
   long GetBooleans(long column, long row, VLXListValVLXBoolean& values) const;
   long GetTimes(long column, long row, VLXListValVLXTime& values) const;
   long GetTexts(long column, long row, VLXListValVLXUnicodeString& values) const;

@@ -124,7 +124,6 @@ std::size_t Columns::add_column(std::string_view attribute)
     const long c = At(column), r = At(row);                            \
     CheckCell(_batch->call, "corvexa::Columns::set", column, row);     \
   }
-CORVEXA_SET(int, SetInteger(c, r, value))
 CORVEXA_SET(double, SetDouble(c, r, value))
 CORVEXA_SET(bool, SetBoolean(c, r, value ? 1 : 0))
 CORVEXA_SET(std::string_view, SetText(c, r, value.data(), Length(value.size())))
@@ -132,6 +131,8 @@ CORVEXA_SET(time_point,
             SetMilliseconds(c, r, std::chrono::floor<std::chrono::milliseconds>(value.time_since_epoch()).count()))
 CORVEXA_SET(const bytes&, SetBinary(c, r, reinterpret_cast<const unsigned char*>(value.data()), Length(value.size())))
 CORVEXA_SET(const std::vector<int>&, SetIntegers(c, r, value.data(), Length(value.size())))
+CORVEXA_SET(const std::vector<std::int64_t>&,
+            SetLongs(c, r, ListOf<VLXRawColllonglong>(value, [](std::int64_t v) { return static_cast<long long>(v); })))
 CORVEXA_SET(const std::vector<double>&, SetDoubles(c, r, value.data(), Length(value.size())))
 CORVEXA_SET(const std::vector<bool>&,
             SetBooleans(c, r, ListOf<VLXListValVLXBoolean>(value, [](bool v) { return VLXBoolean(v ? 1 : 0); })))
@@ -141,6 +142,21 @@ CORVEXA_SET(const std::vector<bytes>&,
             SetBinaries(c, r, ListOf<VLXListValVLXBinary>(value, [](const bytes& v) { return Binary(v); })))
 CORVEXA_SET(const std::vector<Instance>&, SetInstances(c, r, Proxies(value, "corvexa::Columns::set")))
 #undef CORVEXA_SET
+
+void Columns::set(std::size_t column, std::size_t row, int value) { set_whole(column, row, value); }
+
+void Columns::set_whole(std::size_t column, std::size_t row, std::int64_t value)
+{
+  VLXUnicodeString attribute;
+  int type = -1;
+  VLXBoolean multi = 0;
+  const long c = At(column), r = At(row);
+  if (_batch->GetColumn(c, attribute, type, multi) >= 0 && type == VLXKDMAttributeType::Long)
+    CheckCell(_batch->SetLong(c, r, value), "corvexa::Columns::set", column, row);
+  else  // the batch names a column out of range
+    CheckCell(_batch->SetInteger(c, r, detail::to_int(value, "corvexa::Columns::set")), "corvexa::Columns::set", column,
+              row);
+}
 
 void Columns::set(std::size_t column, std::size_t row, const Instance& value)
 {
@@ -258,6 +274,8 @@ void CheckRead(long code, const VLXKDMColumns& batch, std::size_t column, std::s
     Assign(read, value);                                                               \
   }
 CORVEXA_FETCH(int, GetInteger, Type::integer)
+CORVEXA_FETCH(std::int64_t, GetLong, Type::long_integer)
+CORVEXA_FETCH(std::vector<std::int64_t>, GetLongs, Type::long_integer)
 CORVEXA_FETCH(double, GetDouble, Type::floating)
 CORVEXA_FETCH(bool, GetBoolean, Type::boolean)
 CORVEXA_FETCH(std::string, GetText, Type::text)
@@ -358,6 +376,20 @@ bool Columns::whole(std::size_t column, std::vector<std::vector<double>>& out) c
   return ReadWhole(*_batch, _batch->_store, column, Type::floating, true, out,
                    [](const Column& c, jint r, std::vector<std::vector<double>>& o) {
                      o[r].assign(Items(c.doubles, c.spans[r]), Items(c.doubles, c.spans[r]) + c.spans[r].count);
+                   });
+}
+
+bool Columns::whole(std::size_t column, std::vector<std::int64_t>& out) const
+{
+  return ReadWhole(*_batch, _batch->_store, column, Type::long_integer, false, out,
+                   [](const Column& c, jint r, std::vector<std::int64_t>& o) { o[r] = c.millis[r]; });
+}
+
+bool Columns::whole(std::size_t column, std::vector<std::vector<std::int64_t>>& out) const
+{
+  return ReadWhole(*_batch, _batch->_store, column, Type::long_integer, true, out,
+                   [](const Column& c, jint r, std::vector<std::vector<std::int64_t>>& o) {
+                     o[r].assign(Items(c.millis, c.spans[r]), Items(c.millis, c.spans[r]) + c.spans[r].count);
                    });
 }
 

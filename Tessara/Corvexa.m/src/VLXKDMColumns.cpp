@@ -181,7 +181,7 @@ long VLXKDMColumns::AddColumn(const VLXUnicodeString& attribute, VLXKDMAttribute
   static const char kOp[] =
       "VLXKDMColumns::AddColumn(const VLXUnicodeString&, VLXKDMAttributeType::Type, VLXBoolean, long&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    if (type < AT::Integer || type > AT::Relationship)
+    if (type < AT::Integer || type > AT::Long)
       return RejectValue(kOp, "the type " + std::to_string(static_cast<int>(type)) + " is not an attribute type");
     _store->Add(attribute, type, multiValued != 0);
     column = static_cast<long>(_store->used - 1);
@@ -255,6 +255,13 @@ long VLXKDMColumns::SetMilliseconds(long column, long row, long long millisecond
   return RunOnBatch(_store, kOp, [&]() -> long {
     return PutScalar(*_store, kOp, column, row, AT::Date, &Column::millis, milliseconds);
   });
+}
+
+long VLXKDMColumns::SetLong(long column, long row, long long value)
+{
+  static const char kOp[] = "VLXKDMColumns::SetLong(long, long, long long)";
+  return RunOnBatch(_store, kOp,
+                    [&]() -> long { return PutScalar(*_store, kOp, column, row, AT::Long, &Column::millis, value); });
 }
 
 long VLXKDMColumns::SetText(long column, long row, const VLXUnicodeString& value)
@@ -331,6 +338,20 @@ long VLXKDMColumns::SetDoubles(long column, long row, const double* values, int 
   return RunOnBatch(_store, kOp, [&]() -> long {
     return PutItems(*_store, kOp, column, row, AT::Double, true, &Column::doubles,
                     [&](std::vector<jdouble>& pool, long& status) { return AppendItems(kOp, values, count, pool, status); });
+  });
+}
+
+long VLXKDMColumns::SetLongs(long column, long row, const VLXRawColllonglong& values)
+{
+  return SetLongs(column, row, values.Data(), values.Size());
+}
+
+long VLXKDMColumns::SetLongs(long column, long row, const long long* values, int count)
+{
+  static const char kOp[] = "VLXKDMColumns::SetLongs(long, long, const long long*, int)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutItems(*_store, kOp, column, row, AT::Long, true, &Column::millis,
+                    [&](std::vector<jlong>& pool, long& status) { return AppendItems(kOp, values, count, pool, status); });
   });
 }
 
@@ -655,6 +676,13 @@ long VLXKDMColumns::GetMilliseconds(long column, long row, long long& millisecon
   });
 }
 
+long VLXKDMColumns::GetLong(long column, long row, long long& value) const
+{
+  static const char kOp[] = "VLXKDMColumns::GetLong(long, long, long long&)";
+  return RunOnBatch(_store, kOp,
+                    [&]() -> long { return GetScalar(*_store, kOp, column, row, AT::Long, &Column::millis, value); });
+}
+
 long VLXKDMColumns::GetText(long column, long row, VLXUnicodeString& value) const
 {
   static const char kOp[] = "VLXKDMColumns::GetText(long, long, VLXUnicodeString&)";
@@ -693,6 +721,15 @@ long VLXKDMColumns::GetIntegers(long column, long row, VLXRawCollint& values) co
   return RunOnBatch(_store, kOp, [&]() -> long {
     return GetList(*_store, kOp, column, row, AT::Integer, &Column::ints, values,
                    [](VLXRawCollint& list, jint v) { list.Append(v); });
+  });
+}
+
+long VLXKDMColumns::GetLongs(long column, long row, VLXRawColllonglong& values) const
+{
+  static const char kOp[] = "VLXKDMColumns::GetLongs(long, long, VLXRawColllonglong&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return GetList(*_store, kOp, column, row, AT::Long, &Column::millis, values,
+                   [](VLXRawColllonglong& list, jlong v) { list.Append(v); });
   });
 }
 

@@ -78,12 +78,14 @@ class CORVEXA_API Columns {
   /// Row's value of column, which must have the value's type and multiplicity (else throws,
   /// changing nothing). The value is copied into the batch; a row left unset is not written.
   ///@{
+  /// An integer of any C++ type: the column's type decides. A Long column takes any value of 64
+  /// bits, another column an int (an Integer column a value that fits one); a value beyond is
+  /// refused (invalid_argument), never truncated.
   void set(std::size_t column, std::size_t row, int value);
-  /// Any other C++ integer type as an int when its value fits one, else refused (invalid_argument).
   template <class N, std::enable_if_t<detail::kOtherInteger<N>, int> = 0>
   void set(std::size_t column, std::size_t row, N value)
   {
-    set(column, row, detail::to_int(value, "corvexa::Columns::set"));
+    set_whole(column, row, detail::to_long(value, "corvexa::Columns::set"));
   }
   void set(std::size_t column, std::size_t row, double value);
   void set(std::size_t column, std::size_t row, bool value);
@@ -94,6 +96,7 @@ class CORVEXA_API Columns {
   void set(std::size_t column, std::size_t row, const bytes& value);
   void set(std::size_t column, std::size_t row, const Instance& value);
   void set(std::size_t column, std::size_t row, const std::vector<int>& values);
+  void set(std::size_t column, std::size_t row, const std::vector<std::int64_t>& values);
   void set(std::size_t column, std::size_t row, const std::vector<double>& values);
   void set(std::size_t column, std::size_t row, const std::vector<bool>& values);
   void set(std::size_t column, std::size_t row, const std::vector<std::string>& values);
@@ -136,7 +139,7 @@ class CORVEXA_API Columns {
   /// Whether row has a value in column.
   [[nodiscard]] bool has_value(std::size_t column, std::size_t row) const;
   /// Row's value of column as T (the types of set, and std::vector<time_point>, a list of dates to
-  /// the nearest second); get throws when the row has none.
+  /// the nearest second; a Long column reads as std::int64_t); get throws when the row has none.
   template <class T>
   [[nodiscard]] T get(std::size_t column, std::size_t row) const
   {
@@ -188,6 +191,8 @@ class CORVEXA_API Columns {
   bool whole(std::size_t column, std::vector<Instance>& out) const;
   bool whole(std::size_t column, std::vector<std::vector<int>>& out) const;
   bool whole(std::size_t column, std::vector<std::vector<double>>& out) const;
+  bool whole(std::size_t column, std::vector<std::int64_t>& out) const;
+  bool whole(std::size_t column, std::vector<std::vector<std::int64_t>>& out) const;
   template <class T>
   bool whole(std::size_t, std::vector<T>&) const
   {
@@ -195,6 +200,8 @@ class CORVEXA_API Columns {
   }
   ///@}
   void fetch(std::size_t column, std::size_t row, int& value) const;
+  void fetch(std::size_t column, std::size_t row, std::int64_t& value) const;
+  void fetch(std::size_t column, std::size_t row, std::vector<std::int64_t>& value) const;
   void fetch(std::size_t column, std::size_t row, double& value) const;
   void fetch(std::size_t column, std::size_t row, bool& value) const;
   void fetch(std::size_t column, std::size_t row, std::string& value) const;
@@ -209,6 +216,8 @@ class CORVEXA_API Columns {
   void fetch(std::size_t column, std::size_t row, std::vector<Instance>& value) const;
   void fetch(std::size_t column, std::size_t row, std::vector<time_point>& value) const;
   [[noreturn]] void no_value(std::size_t column, std::size_t row) const;
+  /// An integer into a Long column, or as an int into any other (see set).
+  void set_whole(std::size_t column, std::size_t row, std::int64_t value);
 
   std::unique_ptr<VLXKDMColumns> _batch;
 };
