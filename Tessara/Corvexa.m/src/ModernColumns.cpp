@@ -35,7 +35,8 @@ List ListOf(const std::vector<T>& values, Convert convert)
   return out;
 }
 
-std::vector<long long> Millisecond(const std::vector<time_point>& dates)
+// Each date's milliseconds.
+std::vector<long long> MillisecondCounts(const std::vector<time_point>& dates)
 {
   std::vector<long long> out(dates.size());
   std::transform(dates.begin(), dates.end(), out.begin(), MillisecondsOf);
@@ -145,7 +146,7 @@ CORVEXA_SET(const std::vector<bool>&,
 CORVEXA_SET(const std::vector<std::string>&,
             SetTexts(c, r, ListOf<VLXListValVLXUnicodeString>(value, [](const std::string& v) { return Text(v); })))
 CORVEXA_SET(const std::vector<time_point>&,
-            SetMillisecondsList(c, r, Millisecond(value).data(), Length(value.size())))
+            SetMillisecondsList(c, r, MillisecondCounts(value).data(), Length(value.size())))
 CORVEXA_SET(const std::vector<bytes>&,
             SetBinaries(c, r, ListOf<VLXListValVLXBinary>(value, [](const bytes& v) { return Binary(v); })))
 CORVEXA_SET(const std::vector<Instance>&, SetInstances(c, r, Proxies(value, "corvexa::Columns::set")))

@@ -80,9 +80,8 @@ struct is_system_time_point : std::false_type {};
 template <class D>
 struct is_system_time_point<std::chrono::time_point<std::chrono::system_clock, D>> : std::true_type {};
 ///@}
-/// count ticks of num/den seconds (the tick as a fraction of a millisecond already: num/den ms) as
-/// whole milliseconds, floored toward the past; a count whose milliseconds 64 bits cannot hold
-/// throws ErrorKind::invalid_argument naming the operation.
+/// count ticks of num/den milliseconds each as whole milliseconds, floored toward the past; a count
+/// whose milliseconds 64 bits cannot hold throws ErrorKind::invalid_argument naming the operation.
 ///@{
 CORVEXA_API long long to_milliseconds(long long count, long long num, long long den, const char* operation);
 CORVEXA_API long long to_milliseconds(unsigned long long count, long long num, long long den, const char* operation);
@@ -182,10 +181,9 @@ class CORVEXA_API ClassDef {
 ///
 /// get<T> and try_get<T> read a value of type T: int, double, bool, std::string, time_point (the
 /// date as stored, to the millisecond), bytes, Instance, or a std::vector of one of them for a
-/// multi-valued attribute. get<T> throws when the
-/// attribute has no value; try_get<T> then answers std::nullopt. Both throw for an attribute that
-/// does not exist (ErrorKind::not_found) or holds another type (ErrorKind::type_mismatch). set writes
-/// one, clear removes it.
+/// multi-valued attribute. get<T> throws when the attribute has no value; try_get<T> then answers
+/// std::nullopt. Both throw for an attribute that does not exist (ErrorKind::not_found) or holds
+/// another type (ErrorKind::type_mismatch). set writes one, clear removes it.
 class CORVEXA_API Instance {
  public:
   /// Refers to nothing.
