@@ -10,7 +10,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -280,6 +279,7 @@ std::string Hex(const corvexa::bytes& b)
   return out;
 }
 
+// A date's milliseconds as the replica's XML writes them (xs:dateTime in UTC), for any year.
 std::string IsoTime(long long ms)
 {
   // Floor divisions, so that a date before 1970 counts back from its day; then the civil date of the
@@ -350,7 +350,7 @@ std::string ValueText(const corvexa::Columns& b, std::size_t k, std::size_t r, c
       break;
     case Type::date:  // to the millisecond
       items = Items<corvexa::time_point>(b, k, r, multi, [&](corvexa::time_point t) {
-        return quote(IsoTime(std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()).count()));
+        return quote(IsoTime(t.time_since_epoch().count()));
       });
       break;
     case Type::text:
