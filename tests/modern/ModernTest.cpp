@@ -582,7 +582,10 @@ TEST(ModernDates, EveryPathGivesBackTheStoredDate)
       EXPECT_EQ((std::vector<Instance>{s.a, made}), s.model.select("ts", list)) << indexed;
       EXPECT_EQ(std::vector<Instance>{}, s.model.select("ts", std::vector<time_point>{date})) << indexed;
     }
-    for (const Replica& back : {Replica::read_xml_string(s.replica.xml()), Replica::from_binary(s.replica.binary()),
+    Replica::set_feature("validate", true);  // the XML's dates are valid xs:dateTime, whatever the year
+    const Replica validated = Replica::read_xml_string(s.replica.xml());
+    Replica::set_feature("validate", false);
+    for (const Replica& back : {validated, Replica::from_binary(s.replica.binary()),
                                 Replica::from_binary(s.replica.binary(Compression::on))}) {
       const Instance first = back.model("Sample").instances()[0];
       EXPECT_EQ(date, first.get<time_point>("t"));
