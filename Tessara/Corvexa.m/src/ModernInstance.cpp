@@ -254,7 +254,8 @@ long long FlooredMilliseconds(__int128 count, long long num, long long den, cons
   if (product % den != 0 && product < 0) --ms;  // toward the past
   if (ms < LLONG_MIN || ms > LLONG_MAX)
     Refuse(operation, {},
-           "the time point of " + shown + " ticks of " + std::to_string(num) + "/" + std::to_string(den) +
+           "the time point of " + shown + " ticks of " + std::to_string(num) +
+               (den == 1 ? "" : "/" + std::to_string(den)) +
                " ms lies beyond what a date holds (64-bit milliseconds since 1970)");
   return static_cast<long long>(ms);
 }
