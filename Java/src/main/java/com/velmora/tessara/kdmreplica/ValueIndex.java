@@ -8,30 +8,40 @@ import java.util.HashMap;
  * as {@link Values#key} compares them). The column keeps it up to date on every write, and
  * rebuilds it when its rows move.
  *
- * <p>Integer values, the common key, sit in an open-addressing table of their own: a lookup reads
- * one pair of ints instead of a map entry, its key and its value, each an object of its own.
+ * <p>Whole numbers, the common keys (Integers, Longs, and dates as their milliseconds), sit in an
+ * open-addressing table of their own: a lookup reads one key and one row instead of a map entry,
+ * its key and its value, each an object of its own. A column holds one type, so an Integer and a
+ * Long never meet in one index.
  */
 final class ValueIndex {
     private static final int[] NONE = new int[0];
-    /** In {@link #ints}, the row of a key that several rows hold: their list is in {@link #rows}. */
+    /** In {@link #at}, the row of a key that several rows hold: their list is in {@link #rows}. */
     private static final int MANY = -1;
 
     /**
      * Key to an Integer row, or to an int[] whose element 0 counts the rows that follow, ascending:
      * a row appended at the end costs no search, and a write among many equal values moves the
-     * rows after it instead of looking through all of them. An Integer key is here only with a list.
+     * rows after it instead of looking through all of them. A whole-number key is here (as a Long)
+     * only with a list.
      */
     private final HashMap<Object, Object> rows = new HashMap<>();
     /**
-     * The Integer keys: pairs (key, row + 1) in linear probing order, or (key, {@link #MANY}); a
-     * free slot has 0 for its row. The slot count is a power of two, at most 3/4 used.
+     * The whole-number keys, in linear probing order: slot s holds key {@code keys[s]} for row
+     * {@code at[s] - 1}, or {@link #MANY}; a free slot has 0 in {@code at}. The slot count is a
+     * power of two, at most 3/4 used.
      */
-    private int[] ints = new int[0];
-    private int intKeys;
+    private long[] keys = new long[0];
+    private int[] at = new int[0];
+    private int wholeKeys;
+
+    /** Whether a stored value is a whole number the table keeps. */
+    private static boolean whole(Object v) {
+        return v instanceof Integer || v instanceof Long;
+    }
 
     void add(Object stored, int row) {
-        if (stored instanceof Integer) {
-            addInt((Integer) stored, row);
+        if (whole(stored)) {
+            addWhole(((Number) stored).longValue(), row);
         } else if (stored != null) {
             Object key = Values.key(stored);
             Object had = rows.get(key);
@@ -49,8 +59,8 @@ final class ValueIndex {
     }
 
     void remove(Object stored, int row) {
-        if (stored instanceof Integer) {
-            removeInt((Integer) stored, row);
+        if (whole(stored)) {
+            removeWhole(((Number) stored).longValue(), row);
         } else if (stored != null) {
             Object key = Values.key(stored);
             Object had = rows.get(key);
@@ -70,13 +80,14 @@ final class ValueIndex {
     /** The rows holding a value equal to {@code query} (a stored form, not null), ascending. */
     int[] find(Object query) {
         Object had;
-        if (query instanceof Integer) {
-            int s = slotOf((Integer) query);
-            int v = s < 0 ? 0 : ints[s + 1];
+        if (whole(query)) {
+            long key = ((Number) query).longValue();
+            int s = slotOf(key);
+            int v = s < 0 ? 0 : at[s];
             if (v != MANY) {
                 return v == 0 ? NONE : new int[] {v - 1};
             }
-            had = rows.get(query);
+            had = rows.get(key);
         } else {
             had = rows.get(Values.key(query));
         }
@@ -93,13 +104,14 @@ final class ValueIndex {
     /** Indexes every row of the column from scratch. */
     void rebuild(Column c, int count) {
         rows.clear();
-        ints = new int[0];
-        intKeys = 0;
+        keys = new long[0];
+        at = new int[0];
+        wholeKeys = 0;
         int[] direct = c instanceof Column.Ints ? ((Column.Ints) c).v : null;
         for (int r = 0; r < count; r++) {
             if (c.has(r)) {
                 if (direct != null) {
-                    addInt(direct[r], r);
+                    addWhole(direct[r], r);
                 } else {
                     add(c.load(r), r);
                 }
@@ -141,102 +153,103 @@ final class ValueIndex {
         return n == 1 ? list[1] : -1;
     }
 
-    // ---- Integer keys
+    // ---- whole-number keys
 
-    private static int hash(int key) {
-        int h = key * 0x9E3779B9;
-        return h ^ (h >>> 16);
+    private static int hash(long key) {
+        long h = key * 0x9E3779B97F4A7C15L;
+        return (int) (h ^ (h >>> 32));
     }
 
-    /** The slot (an even position of {@link #ints}) holding {@code key}, or -1. */
-    private int slotOf(int key) {
-        int mask = ints.length - 1;
+    /** The slot holding {@code key}, or -1. */
+    private int slotOf(long key) {
+        int mask = at.length - 1;
         if (mask < 0) {
             return -1;
         }
-        for (int s = (hash(key) << 1) & mask;; s = (s + 2) & mask) {
-            int v = ints[s + 1];
-            if (v == 0) {
+        for (int s = hash(key) & mask;; s = (s + 1) & mask) {
+            if (at[s] == 0) {
                 return -1;
             }
-            if (ints[s] == key) {
+            if (keys[s] == key) {
                 return s;
             }
         }
     }
 
-    private void addInt(int key, int row) {
+    private void addWhole(long key, int row) {
         int s = slotOf(key);
         if (s < 0) {
-            if ((intKeys + 1) * 4L > (ints.length >> 1) * 3L) {
+            if ((wholeKeys + 1) * 4L > at.length * 3L) {
                 grow();
             }
-            int mask = ints.length - 1;
-            s = (hash(key) << 1) & mask;
-            while (ints[s + 1] != 0) {
-                s = (s + 2) & mask;
+            int mask = at.length - 1;
+            s = hash(key) & mask;
+            while (at[s] != 0) {
+                s = (s + 1) & mask;
             }
-            ints[s] = key;
-            ints[s + 1] = row + 1;
-            intKeys++;
+            keys[s] = key;
+            at[s] = row + 1;
+            wholeKeys++;
             return;
         }
-        int v = ints[s + 1];
+        int v = at[s];
         if (v == MANY) {
             addToList(key, (int[]) rows.get(key), row);
         } else if (v - 1 != row) {
             rows.put(key, pair(v - 1, row));
-            ints[s + 1] = MANY;
+            at[s] = MANY;
         }
     }
 
-    private void removeInt(int key, int row) {
+    private void removeWhole(long key, int row) {
         int s = slotOf(key);
         if (s < 0) {
             return;
         }
-        int v = ints[s + 1];
+        int v = at[s];
         if (v == MANY) {
             int left = removeFromList((int[]) rows.get(key), row);
             if (left >= 0) {
                 rows.remove(key);
-                ints[s + 1] = left + 1;
+                at[s] = left + 1;
             }
         } else if (v - 1 == row) {
             free(s);
         }
     }
 
-    /** Frees a slot; the pairs after it that probed past it move back (no tombstones). */
+    /** Frees a slot; the keys after it that probed past it move back (no tombstones). */
     private void free(int s) {
-        int mask = ints.length - 1;
-        for (int next = (s + 2) & mask; ints[next + 1] != 0; next = (next + 2) & mask) {
-            int home = (hash(ints[next]) << 1) & mask;
+        int mask = at.length - 1;
+        for (int next = (s + 1) & mask; at[next] != 0; next = (next + 1) & mask) {
+            int home = hash(keys[next]) & mask;
             if (((next - home) & mask) >= ((next - s) & mask)) {
-                ints[s] = ints[next];
-                ints[s + 1] = ints[next + 1];
+                keys[s] = keys[next];
+                at[s] = at[next];
                 s = next;
             }
         }
-        ints[s] = 0;
-        ints[s + 1] = 0;
-        intKeys--;
+        keys[s] = 0;
+        at[s] = 0;
+        wholeKeys--;
     }
 
-    /** A table of twice the slots, the pairs moved in. */
+    /** A table of twice the slots, the keys moved in. */
     private void grow() {
-        int[] old = ints;
-        int slots = Math.max(16, old.length); // twice the slots: old.length is two ints per slot
-        ints = new int[slots * 2];
-        int mask = ints.length - 1;
-        for (int s = 0; s < old.length; s += 2) {
-            if (old[s + 1] != 0) {
-                int t = (hash(old[s]) << 1) & mask;
-                while (ints[t + 1] != 0) {
-                    t = (t + 2) & mask;
+        long[] oldKeys = keys;
+        int[] oldAt = at;
+        int slots = Math.max(16, oldAt.length * 2);
+        keys = new long[slots];
+        at = new int[slots];
+        int mask = slots - 1;
+        for (int s = 0; s < oldAt.length; s++) {
+            if (oldAt[s] != 0) {
+                int t = hash(oldKeys[s]) & mask;
+                while (at[t] != 0) {
+                    t = (t + 1) & mask;
                 }
-                ints[t] = old[s];
-                ints[t + 1] = old[s + 1];
+                keys[t] = oldKeys[s];
+                at[t] = oldAt[s];
             }
         }
     }

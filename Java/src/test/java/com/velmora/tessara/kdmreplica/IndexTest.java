@@ -135,19 +135,22 @@ class IndexTest {
         });
     }
 
-    @Test
-    void integerKeysAgreeWithTheScanAsTheirTableGrowsAndShrinks() {
-        Replica r = Fx.replica("ix", "Part: v Integer");
+    /** Integers, and Longs whose keys differ past 32 bits (a bijection of i), in the table of whole numbers. */
+    @ParameterizedTest
+    @ValueSource(strings = {"Integer", "Long"})
+    void wholeNumberKeysAgreeWithTheScanAsTheirTableGrowsAndShrinks(String type) {
+        Replica r = Fx.replica("ix", "Part: v " + type);
         Model part = r.getModels().getItem("Part");
+        java.util.function.IntFunction<Object> key = type.equals("Long") ? i -> i * -7919L * 4294967311L : i -> i * -7919;
         part.createIndex("v");
         int n = 40000; // long probe runs, and a rebuild
         List<Instance> xs = new ArrayList<>();
         for (int i = 0; i < n; i++) { // keys once, then the first 60 again: single rows and lists
-            xs.add(inst(part, "v", (i < n - 60 ? i : i % 60) * -7919));
+            xs.add(inst(part, "v", key.apply(i < n - 60 ? i : i % 60)));
         }
         Object[] probes = new Object[700];
         for (int i = 0; i < probes.length; i++) {
-            probes[i] = (i * 61 - 50) * -7919;
+            probes[i] = key.apply(i * 61 - 50);
         }
         agree(part, probes, "grown");
         for (int i = 0; i < n; i += 2) { // frees slots among probed runs, and turns lists back to rows
@@ -155,13 +158,13 @@ class IndexTest {
         }
         agree(part, probes, "cleared");
         for (int i = 1; i < n; i += 4) {
-            xs.get(i).setValue("v", (i + n) * -7919);
+            xs.get(i).setValue("v", key.apply(i + n));
         }
         agree(part, probes, "moved");
         part.dropIndex("v");
         part.createIndex("v");
         agree(part, probes, "rebuilt");
-        assertEquals(1, part.selectInstancesInt("v", (n + 41) * -7919, false).length);
+        assertEquals(1, part.selectInstances("v", key.apply(n + 41), false).length);
     }
 
     @Test
