@@ -9,9 +9,10 @@ import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
 /**
- * The text forms of values in documents: Integer, Double (with the decimal reader whose exactness
- * {@link Decimals} decides), Boolean, Binary (base64) and Date (xs:dateTime), each written one
- * way and read from a String or, without making one, from characters.
+ * The text forms of values in documents: Integer and Long (decimal digits, range checked), Double
+ * (with the decimal reader whose exactness {@link Decimals} decides), Boolean, Binary (base64) and
+ * Date (xs:dateTime), each written one way and read from a String or, without making one, from
+ * characters.
  */
 final class ValueTexts {
     private ValueTexts() {

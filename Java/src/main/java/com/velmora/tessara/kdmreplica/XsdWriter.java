@@ -20,7 +20,7 @@ import java.util.concurrent.locks.Lock;
  * payload), String {@code v.string} ({@code xs:string}, or empty with the escaped text in
  * {@code esc}), Date {@code xs:dateTime}, Boolean {@code xs:boolean}, Binary
  * {@code xs:base64Binary}, Relationship {@code v.ref} (a {@code ref} to the target's
- * document-local {@code key}, an {@code xs:IDREF}). A positive length of a String or Binary
+ * document-local {@code key}, an {@code xs:IDREF}), Long {@code xs:long}. A positive length of a String or Binary
  * attribute becomes {@code xs:maxLength}.
  *
  * <p>Every class and attribute property travels in {@code xs:appinfo} ({@code c:class},
