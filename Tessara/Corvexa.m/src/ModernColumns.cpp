@@ -157,13 +157,11 @@ void Columns::set(std::size_t column, std::size_t row, int value) { set_whole(co
 
 void Columns::set_whole(std::size_t column, std::size_t row, std::int64_t value)
 {
-  VLXUnicodeString attribute;
-  int type = -1;
-  VLXBoolean multi = 0;
+  const VLXKDMColumns::Store* s = _batch->_store;  // the column's type, read in place (no copy of its name)
   const long c = At(column), r = At(row);
-  if (_batch->GetColumn(c, attribute, type, multi) >= 0 && type == VLXKDMAttributeType::Long)
+  if (s && c >= 0 && static_cast<std::size_t>(c) < s->used && s->columns[c]->type == VLXKDMAttributeType::Long)
     CheckCell(_batch->SetLong(c, r, value), "corvexa::Columns::set", column, row);
-  else  // the batch names a column out of range
+  else  // the batch names a column out of range, or refuses a value of the wrong type
     CheckCell(_batch->SetInteger(c, r, detail::to_int(value, "corvexa::Columns::set")), "corvexa::Columns::set", column,
               row);
 }
