@@ -138,9 +138,10 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   /// list), gathered into a list that is then set as by the list setter, whose name failures carry.
   /// The values are: const VLXBinary*, VLXBoolean (passed as int; any non-zero value is true),
   /// const VLXTime*, double, const VLXKDMInstance*, int, long long (SetValueLongs: pass 5LL, not 5),
-  /// and NUL-terminated UTF-8 texts (const char*). A null binary or text pointer stands for the empty value. A negative count, or
-  /// a null time or instance pointer, fails with VLX_E_INVALIDARG and changes nothing. Values that
-  /// do not match the count and type cannot be detected: the behaviour is then undefined.
+  /// and NUL-terminated UTF-8 texts (const char*). A null binary or text pointer stands for the
+  /// empty value. A negative count, or a null time or instance pointer, fails with
+  /// VLX_E_INVALIDARG and changes nothing. Values that do not match the count and type cannot be
+  /// detected: the behaviour is then undefined.
   ///@{
   long SetValueBinaries(const VLXUnicodeString& name, int count, ...);
   long SetValueBinaries(int position, int count, ...);

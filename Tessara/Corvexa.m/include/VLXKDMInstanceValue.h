@@ -58,10 +58,10 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
 
   /// Reads the local form from the attached Java object: recognises its type and kind from its
   /// exact Java class (Integer, Double, Boolean, String, Date, byte[], Instance, Long, or int[],
-  /// double[], boolean[], String[], Date[], byte[][], Instance[], long[]) and converts it; the value is then
-  /// Synchronized. Fails, changing nothing, when the value has no Java object. A Java object of any
-  /// other class is a broken precondition, reported through VLXFatalError; if the report returns,
-  /// BuildLocal fails. Whenever it fails, the value is left exactly as it was.
+  /// double[], boolean[], String[], Date[], byte[][], Instance[], long[]) and converts it; the
+  /// value is then Synchronized. Fails, changing nothing, when the value has no Java object. A Java
+  /// object of any other class is a broken precondition, reported through VLXFatalError; if the
+  /// report returns, BuildLocal fails. Whenever it fails, the value is left exactly as it was.
   long BuildLocal();
   /// Makes the Java object of the local form and attaches the value to it (Synchronized). In the
   /// Synchronized state, with its Java object still held, it does nothing and succeeds. A value without type is a broken

@@ -8,7 +8,16 @@
 struct VLXKDMAttributeType {
   /// Each value stands for the Java constant of the same name (Relationship: Instance values; Long:
   /// 64-bit integers, long long).
-  enum Type : int { Integer = 0, Double = 1, String = 2, Date = 3, Boolean = 4, Binary = 5, Relationship = 6, Long = 7 };
+  enum Type : int {
+    Integer = 0,
+    Double = 1,
+    String = 2,
+    Date = 3,
+    Boolean = 4,
+    Binary = 5,
+    Relationship = 6,
+    Long = 7
+  };
 };
 
 /// Whether an attribute's value may be read, written, or both.

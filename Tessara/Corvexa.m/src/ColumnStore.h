@@ -132,7 +132,8 @@ struct Column {
 
 inline const char* TypeName(int type)
 {
-  static const char* const names[] = {"Integer", "Double", "String", "Date", "Boolean", "Binary", "Relationship", "Long"};
+  static const char* const names[] = {"Integer", "Double",       "String", "Date",
+                                      "Boolean", "Binary", "Relationship", "Long"};
   static_assert(sizeof names / sizeof *names == AT::Long + 1, "a name per attribute type");
   return type >= 0 && type <= AT::Long ? names[type] : "no type (the column is not read yet)";
 }

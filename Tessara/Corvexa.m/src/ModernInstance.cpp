@@ -258,7 +258,10 @@ void Referring(const Instance& value, const char* operation, std::string_view at
 
 }  // namespace
 
-void Instance::set(std::string_view attribute, int value) { set_whole(attribute, value, "corvexa::Instance::set(int)"); }
+void Instance::set(std::string_view attribute, int value)
+{
+  set_whole(attribute, value, "corvexa::Instance::set(int)");
+}
 void Instance::set_whole(std::string_view attribute, std::int64_t value, const char* operation)
 {
   Check(Call(_proxy, operation, slot<Slot::Instance_setValueWhole>)
