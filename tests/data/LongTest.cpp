@@ -155,7 +155,8 @@ TEST(Longs, TheModernLayerTakesEveryIntegerTypeTheAttributeCanHold)
     EXPECT_EQ(corvexa::Type::long_integer, back.class_def("Wide").attribute("big").type());
   }
   corvexa::Replica declared = corvexa::Replica::create();
-  declared.define(corvexa::ClassDeclaration("D").attribute(corvexa::AttributeDeclaration("n", corvexa::Type::long_integer)));
+  declared.define(
+      corvexa::ClassDeclaration("D").attribute(corvexa::AttributeDeclaration("n", corvexa::Type::long_integer)));
   corvexa::Instance d = declared.model("D").create();
   d.set("n", LLONG_MIN);
   EXPECT_EQ(LLONG_MIN, d.get<std::int64_t>("n"));

@@ -253,7 +253,10 @@ final class ValueTexts {
         return whole(text, Long.MIN_VALUE, Long.MAX_VALUE, "a Long");
     }
 
-    /** An optional sign and decimal digits (blanks around them) within {@code [min, max]}; {@code what} names the type. */
+    /**
+     * An optional sign and decimal digits (blanks around them) within {@code [min, max]};
+     * {@code what} names the type.
+     */
     private static long whole(String text, long min, long max, String what) {
         String t = text.strip();
         int start = t.isEmpty() || t.charAt(0) != '+' && t.charAt(0) != '-' ? 0 : 1;

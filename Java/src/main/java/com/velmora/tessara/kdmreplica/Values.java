@@ -434,7 +434,7 @@ final class Values {
         }
     }
 
-    /** Readable form of a stored value of an attribute ({@link #format(StringBuilder, Object)} but for a Long's numbers). */
+    /** Readable form of a stored value of an attribute: {@link #format(StringBuilder, Object)}, a Long as its digits. */
     static void format(StringBuilder b, AttributeDef def, Object v) {
         if (def.type == AttributeType.Long) {
             b.append(v instanceof long[] ? Arrays.toString((long[]) v) : v);

@@ -528,7 +528,8 @@ final class XsdReader {
                 case "base64Binary": e.type = AttributeType.Binary; return;
                 default:
                     throw in.fail("type 'xs:" + q[1] + "' of element '" + e.name + "' is not supported (supported:"
-                            + " xs:int, xs:integer, xs:long, xs:double, xs:string, xs:dateTime, xs:boolean, xs:base64Binary"
+                            + " xs:int, xs:integer, xs:long, xs:double, xs:string, xs:dateTime, xs:boolean,"
+                            + " xs:base64Binary"
                             + " and the complex types of classes)");
             }
         }

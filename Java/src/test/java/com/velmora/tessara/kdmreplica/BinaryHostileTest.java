@@ -180,7 +180,8 @@ class BinaryHostileTest {
             Arguments.of("type code of version 2", sealed(1, o -> cls(o, "A", "", INT).b[at] = 8), false, at,
                     new String[] {"unknown type code 8 of attribute 'a0'"}),
             Arguments.of("type code in version 1", sealed(1, o -> cls(o, "A", "", INT).b[at] = 7), false, at,
-                    new String[] {"type code 7 of attribute 'a0' of class 'A' (type Long needs version 2, the file is version 1)"}),
+                    new String[] {"type code 7 of attribute 'a0' of class 'A'",
+                        "(type Long needs version 2, the file is version 1)"}),
             row(sealed(1, o -> cls(o, "A", "").b[at - 5] = (byte) 0x80), false, "invalid flags 0x80 of class 'A'"),
             row(sealed(1, o -> cls(o, "A", "").b[at - 5] = 0x40), false, "the namespace of class 'A' is empty"),
             // instances and values

@@ -26,7 +26,8 @@ class IndexTest {
             case "Boolean": return new Object[] {true, false};
             case "Binary": return new Object[] {new byte[] {0, 1}, new byte[0], new byte[] {-1}};
             case "Relationship": return new Object[] {target.createInstance(), target.createInstance()};
-            case "Long*": return new Object[] {new long[] {1, Long.MIN_VALUE}, new long[0], new long[] {Long.MIN_VALUE, 1}};
+            case "Long*":
+                return new Object[] {new long[] {1, Long.MIN_VALUE}, new long[0], new long[] {Long.MIN_VALUE, 1}};
             default: return new Object[] {new int[] {1, 2}, new int[0], new int[] {2, 1}};
         }
     }
@@ -141,7 +142,8 @@ class IndexTest {
     void wholeNumberKeysAgreeWithTheScanAsTheirTableGrowsAndShrinks(String type) {
         Replica r = Fx.replica("ix", "Part: v " + type);
         Model part = r.getModels().getItem("Part");
-        java.util.function.IntFunction<Object> key = type.equals("Long") ? i -> i * -7919L * 4294967311L : i -> i * -7919;
+        java.util.function.IntFunction<Object> key = type.equals("Long") ? i -> i * -7919L * 4294967311L
+                : i -> i * -7919;
         part.createIndex("v");
         int n = 40000; // long probe runs, and a rebuild
         List<Instance> xs = new ArrayList<>();

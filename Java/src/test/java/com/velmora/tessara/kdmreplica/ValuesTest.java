@@ -45,7 +45,8 @@ class ValuesTest {
                 byte[][].class, new Byte[] {1}),
             row(AttributeType.Relationship, t -> t, Instance.class, t -> new Instance[] {t, t}, Instance[].class,
                 new Object()),
-            row(AttributeType.Long, t -> Long.MIN_VALUE, Long.class, t -> new long[] {Long.MAX_VALUE, -1}, long[].class, 42));
+            row(AttributeType.Long, t -> Long.MIN_VALUE, Long.class, t -> new long[] {Long.MAX_VALUE, -1}, long[].class,
+                42));
     }
 
     private static Arguments row(AttributeType type, Function<Instance, Object> single, Class<?> singleClass,
@@ -63,7 +64,8 @@ class ValuesTest {
                 if (e instanceof Date || e != null && e.getClass().isArray()) {
                     scramble(e);
                 } else {
-                    Array.set(v, i, e instanceof Integer ? (Object) 9 : e instanceof Long ? (Object) 9L : e instanceof Double ? (Object) 9.0
+                    Array.set(v, i, e instanceof Integer ? (Object) 9 : e instanceof Long ? (Object) 9L
+                            : e instanceof Double ? (Object) 9.0
                             : e instanceof Boolean ? (Object) !(Boolean) e : e instanceof Byte ? (Object) (byte) 9 : null);
                 }
             }
@@ -248,8 +250,10 @@ class ValuesTest {
         b.setValueWhole("n", 8);
         b.setValueWhole("big", 8);
         assertEquals(List.of(8, 8L), List.of(b.getValue("n"), b.getValue("big")));
-        throwsWith(IllegalArgumentException.class, () -> b.setValueWhole("n", 1L << 31), "'P.n' (Integer) cannot hold 2147483648");
-        throwsWith(IllegalArgumentException.class, () -> b.setValueWhole("when", 1L << 31), "takes java.util.Date, not Long");
+        throwsWith(IllegalArgumentException.class, () -> b.setValueWhole("n", 1L << 31),
+                "'P.n' (Integer) cannot hold 2147483648");
+        throwsWith(IllegalArgumentException.class, () -> b.setValueWhole("when", 1L << 31),
+                "takes java.util.Date, not Long");
         assertEquals(8, b.getValue("n"));
         throwsWith(IllegalArgumentException.class, () -> p.selectInstances("big", 7, false),
                 "looked for with Long, not Integer");

@@ -50,7 +50,8 @@ class XmlValueTextTest {
         "int|2147483648|", "int|--1|", "int|+-1|", "int|-2147483649|", "int|9999999999|", "int|12345678901|",
         "int|4294967296|", "int|+2147483648|", "int|1-|",
         "long|0|0", "long|+5|5", "long|' -42 '|-42", "long|9223372036854775807|9223372036854775807",
-        "long|-9223372036854775808|-9223372036854775808", "long|000000000000000000001|1", "long|999999999999999999|999999999999999999",
+        "long|-9223372036854775808|-9223372036854775808", "long|000000000000000000001|1",
+        "long|999999999999999999|999999999999999999",
         "long|9223372036854775808|", "long|-9223372036854775809|", "long|1E3|", "long|1.0|", "long|''|", "long|-|",
         "long|0x10|", "long|18446744073709551616|", "long|1 2|",
         "double|1|1.0", "double|5.|5.0", "double|.5|0.5", "double|-.5|-0.5", "double|+1E3|1000.0", "double|1e-2|0.01",
@@ -67,7 +68,8 @@ class XmlValueTextTest {
         int n = text.length();
         Object[] got = kind.equals("int") ? new Object[] {answer(() -> ValueTexts.parseInt(text)),
             answer(() -> ValueTexts.parseInt(c, n))} : kind.equals("long") ? new Object[] {
-                answer(() -> ValueTexts.parseLong(text)), answer(() -> ValueTexts.parseLong(c, n))} : kind.equals("double")
+                answer(() -> ValueTexts.parseLong(text)), answer(() -> ValueTexts.parseLong(c, n))}
+            : kind.equals("double")
             ? new Object[] {answer(() -> bits(ValueTexts.parseDouble(text, null))),
                 answer(() -> bits(ValueTexts.parseDouble(c, n, null)))}
             : new Object[] {answer(() -> ValueTexts.parseBoolean(text)), answer(() -> ValueTexts.parseBoolean(c, n))};
