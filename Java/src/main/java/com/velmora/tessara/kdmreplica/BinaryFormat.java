@@ -554,10 +554,10 @@ final class BinaryFormat {
             }
         } else if (c instanceof Column.Booleans) {
             out.u8(((Column.Booleans) c).bit(r) ? 1 : 0);
-        } else if (kind == TEXT && c instanceof Column.Pooled && ((Column.Pooled) c).size[r] >= 0) {
+        } else if (kind == TEXT && c instanceof Column.Pooled && ((Column.Pooled) c).size(r) >= 0) {
             Column.Pooled t = (Column.Pooled) c; // as ByteOut.str writes a text that UTF-8 holds
-            out.uvar((long) t.size[r] << 1);
-            out.raw((byte[]) t.pool, t.at[r], t.size[r]);
+            out.uvar((long) t.size(r) << 1);
+            out.raw((byte[]) t.pool, t.at[r], t.size(r));
         } else if (kind == REFERENCE && c instanceof Column.Refs) {
             out.uvar(index.applyAsInt((Instance) ((Column.Refs) c).v[r]));
         } else {
