@@ -133,6 +133,46 @@ class ColumnStorageTest {
         }
     }
 
+    /**
+     * A pooled column keeps sizes in a byte a row until a value of 256 elements or more (or an odd
+     * text) comes; either way every row reads back, also after rows move down and a commit packs.
+     */
+    @Test
+    void valuesOfEverySizeReadBackAsTheirColumnWidensAndPacks() throws Exception {
+        Replica r = replica("sizes", "Row: s String, x Binary, is Integer*");
+        Model m = r.getModels().getItem("Row");
+        int[] sizes = {0, 1, 255, 0, 256, 3, 70000, 255};
+        List<Instance> rows = new ArrayList<>();
+        List<Object[]> want = new ArrayList<>();
+        for (int k = 0; k < sizes.length; k++) {
+            int n = sizes[k];
+            Object[] v = {"é".repeat(n / 2) + "t".repeat(n % 2), new byte[n], new int[n]};
+            Arrays.fill((int[]) v[2], k);
+            rows.add(inst(m, "s", v[0], "x", v[1], "is", v[2]));
+            want.add(v);
+            if (k == 3) { // the columns are still narrow here: rows move down in them
+                m.getInstances().remove(rows.get(1));
+                rows.remove(1);
+                want.remove(1);
+            }
+        }
+        m.getInstances().remove(rows.get(0));
+        rows.remove(0);
+        want.remove(0);
+        r.commit();
+        rows.get(0).setValue("s", "lone \uD800");
+        want.get(0)[0] = "lone \uD800";
+        for (int k = 0; k < rows.size(); k++) {
+            for (int p = 0; p < 3; p++) {
+                same(want.get(k)[p], rows.get(k).getValue(p), "row " + k, "attribute " + p);
+            }
+        }
+        Object[] x = (Object[]) Columns.get(m, new String[] {"x"}, null)[0]; // the whole column: bytes, row offsets
+        assertArrayEquals(new int[] {0, 255, 255, 511, 514, 70514, 70769}, (int[]) x[1]);
+        RoundTripTest.same(r, RoundTripTest.Form.BINARY);
+        RoundTripTest.same(r, RoundTripTest.Form.XML_STATES);
+    }
+
     /** Texts go into the pools as the UTF-8 a batch gives: the check must judge bytes as the JDK's decoder does. */
     @Test
     void theUtf8CheckAgreesWithTheDecoderOnRandomBytes() {
