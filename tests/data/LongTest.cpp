@@ -96,6 +96,7 @@ TEST(Longs, TheModernLayerTakesEveryIntegerTypeTheAttributeCanHold)
   Wide w;
   corvexa::Model model(w.model);
   corvexa::Instance x = model.create();
+  model.create_index("big");  // selects below go through it
   for (const long long v : kEdges) {
     SCOPED_TRACE(v);
     x.set("big", static_cast<std::int64_t>(v));
@@ -148,7 +149,8 @@ TEST(Longs, TheModernLayerTakesEveryIntegerTypeTheAttributeCanHold)
   EXPECT_EQ(std::vector<corvexa::Instance>{x}, model.select("bigs", edges));
   corvexa::Replica replica(w.replica);
   for (const corvexa::Replica& back :
-       {corvexa::Replica::read_xml_string(replica.xml()), corvexa::Replica::from_binary(replica.binary())}) {
+       {corvexa::Replica::read_xml_string(replica.xml()), corvexa::Replica::from_binary(replica.binary()),
+        corvexa::Replica::from_binary(replica.binary(corvexa::Compression::on))}) {
     const corvexa::Instance y = back.model("Wide").instances().at(0);
     EXPECT_EQ(edges, y.get<std::vector<std::int64_t>>("bigs"));
     EXPECT_EQ(42, y.get<std::int64_t>("big"));
