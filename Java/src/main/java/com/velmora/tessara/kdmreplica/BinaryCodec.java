@@ -21,9 +21,10 @@ import java.util.zip.Inflater;
  * zigzag varint). A replica whose schema uses none of them is written as version 1, byte for
  * byte as before ({@link #versionFor}); the reader reads both, and a version-1 file that holds a
  * type code of version 2 is refused.
- * A 20-byte header, then the payload (deflated, zlib wrapper, when the compressed flag is set).
+ *
+ * <p>A 20-byte header, then the payload (deflated, zlib wrapper, when the compressed flag is set).
  * <pre>
- * header  := "CVRB" version:u8=1 flags:u8 (bit 0: compressed, others 0) reserved:u8[2]=0
+ * header  := "CVRB" version:u8 (1 or 2) flags:u8 (bit 0: compressed, others 0) reserved:u8[2]=0
  *            payloadLength:u32 storedLength:u32 crc32(payload):u32     (big-endian)
  * payload := str name, str schemaLocation,
  *            count classes, class*,                        (model order)
