@@ -1,6 +1,7 @@
 package com.velmora.tessara.kdmreplica;
 
 import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.BooleanSupplier;
 
 /**
  * Progress of the calling thread's long operations, and their stop. A listener set on a thread
@@ -75,6 +76,25 @@ public final class Progress {
         return HANDLING.get() > 0 && IN_LISTENER.get() != null;
     }
 
+    /**
+     * Runs a handler's call with the calling thread marked as inside its handler, so that the
+     * replica locks the thread holds refuse it ({@link DomainLock}) instead of waiting for
+     * themselves; answers the handler's answer.
+     */
+    static boolean asHandler(BooleanSupplier call) {
+        boolean outer = IN_LISTENER.get() == null;
+        HANDLING.incrementAndGet();
+        IN_LISTENER.set(Boolean.TRUE);
+        try {
+            return call.getAsBoolean();
+        } finally {
+            if (outer) {
+                IN_LISTENER.remove();
+            }
+            HANDLING.decrementAndGet();
+        }
+    }
+
     /** A tracker for an operation of the calling thread whose work totals {@code total}. */
     static Tracker start(long total) {
         Listener l = LISTENER.get();
@@ -113,19 +133,7 @@ public final class Progress {
         private void report(long done) {
             last = System.nanoTime();
             reported = done;
-            boolean go;
-            boolean outer = IN_LISTENER.get() == null;
-            HANDLING.incrementAndGet();
-            IN_LISTENER.set(Boolean.TRUE);
-            try {
-                go = listener.progress(done, total);
-            } finally {
-                if (outer) {
-                    IN_LISTENER.remove();
-                }
-                HANDLING.decrementAndGet();
-            }
-            if (!go) {
+            if (!asHandler(() -> listener.progress(done, total))) {
                 throw new Stopped(done, total);
             }
         }
