@@ -328,38 +328,52 @@ public final class Diff {
                 pb[n++] = q;
             }
         }
+        int matched = 0;
         for (int i = 0; i < ma.instances.count; i++) {
             Instance x = ma.instances.items[i];
-            Object id = x.currentId();
-            int j = id != null ? mb.ids.find(id) : byPosition(mb, i);
+            boolean identified = ma.ids.has(i);
+            int j = identified ? mb.ids.findOf(ma.ids, i, i) : byPosition(mb, i);
             if (j < 0) {
                 emit(only(Kind.ONLY_IN_A, x, i, -1));
                 continue;
             }
+            matched++;
             Instance y = mb.instances.items[j];
             for (int k = 0; k < n; k++) {
-                Object va = x.stored(pa[k]);
-                Object vb = y.stored(pb[k]);
-                if (!same(va, vb)) {
+                if (!sameValue(x, pa[k], y, pb[k])) {
                     AttributeDef def = la[pa[k]];
                     emit(new Difference(Kind.VALUE_DIFFERS, ma.classDef.name, def.name, null,
-                            id != null ? Match.IDENTIFIER : Match.POSITION, idText(id), i, j, text(def, va),
-                            text(def, vb)));
+                            identified ? Match.IDENTIFIER : Match.POSITION, idText(x.currentId()), i, j,
+                            text(def, x.stored(pa[k])), text(def, y.stored(pb[k]))));
                 }
             }
         }
-        for (int j = 0; j < mb.instances.count; j++) {
-            Instance y = mb.instances.items[j];
-            Object id = y.currentId();
-            if (id != null ? ma.ids.find(id) < 0 : byPosition(ma, j) < 0) {
-                emit(only(Kind.ONLY_IN_B, y, -1, j));
+        // matching is one to one (identifiers are unique, positions too): when every instance of b
+        // found its match, none is only in b
+        for (int j = 0; matched < mb.instances.count && j < mb.instances.count; j++) {
+            boolean unmatched = mb.ids.has(j) ? ma.ids.findOf(mb.ids, j, j) < 0 : byPosition(ma, j) < 0;
+            if (unmatched) {
+                emit(only(Kind.ONLY_IN_B, mb.instances.items[j], -1, j));
             }
         }
     }
 
+    /** Whether the values at layout positions p of x and q of y are equal, straight from the columns where they are. */
+    private static boolean sameValue(Instance x, int p, Instance y, int q) {
+        if (x.values == null && y.values == null && x.model.alignedTo[p].type != AttributeType.Relationship) {
+            Column cx = x.model.columns[p];
+            Column cy = y.model.columns[q];
+            if (cx == null || cy == null) {
+                return (cx == null || !cx.has(x.pos)) && (cy == null || !cy.has(y.pos));
+            }
+            return cx.sameAs(x.pos, cy, y.pos);
+        }
+        return same(x.stored(p), y.stored(q));
+    }
+
     /** Position {@code i} in model {@code m} when an instance without identifier is there, else -1. */
     private static int byPosition(Model m, int i) {
-        return i < m.instances.count && m.instances.items[i].currentId() == null ? i : -1;
+        return i < m.instances.count && !m.ids.has(i) ? i : -1;
     }
 
     private static Difference only(Kind kind, Instance x, int positionA, int positionB) {

@@ -16,15 +16,15 @@ import org.junit.jupiter.params.provider.MethodSource;
 class DiffTest {
     /** Part (identified) with a reference, its subclass Bolt, and Loose (no identifiers, matched by position). */
     private static Replica replica(String name, Consumer<Replica> change) {
-        Replica r = Fx.replica(name, "Part: qty Integer, w Double, tags String*, ref Relationship; Bolt(Part): d Double;"
+        Replica r = Fx.replica(name, "Part: qty Integer, w Double, name String, tags String*, ref Relationship; Bolt(Part): d Double;"
                 + " Loose: v Integer");
         Model parts = r.getModels().getItem("Part");
-        Instance p1 = inst(parts, "qty", 1, "w", Double.NaN, "tags", new String[] {"a", "b"});
+        Instance p1 = inst(parts, "qty", 1, "w", Double.NaN, "name", "größe", "tags", new String[] {"a", "b"});
         Instance p2 = inst(parts, "qty", 2, "w", 0.0, "ref", p1);
         p1.setID("p1");
         p2.setID("p2");
         p1.setValue("ref", p2);
-        inst(r.getModels().getItem("Bolt"), "d", 6.0).setID("b1");
+        inst(r.getModels().getItem("Bolt"), "d", 6.0).setID(new byte[] {1, 2, 3});
         inst(r.getModels().getItem("Loose"), "v", 10);
         inst(r.getModels().getItem("Loose"), "v", 11);
         change.accept(r);
@@ -41,7 +41,7 @@ class DiffTest {
             Arguments.of("class added", (Consumer<Replica>) r -> Fx.addClass(r, "Nut", null),
                     List.of("class added: Nut")),
             Arguments.of("class removed, its instances only in a", (Consumer<Replica>) r -> r.getModels().remove("Bolt"),
-                    List.of("class removed: Bolt", "instance only in a: Bolt id=b1")),
+                    List.of("class removed: Bolt", "instance only in a: Bolt id=AQID")),
             Arguments.of("class changed", (Consumer<Replica>) r -> r.getClassDef("Part").setQKAComment("new"),
                     List.of("class changed: Part comment:  -> new")),
             Arguments.of("attribute added", (Consumer<Replica>) r -> Fx.addAttr(r.getModels().getItem("Loose"), "u",
@@ -63,13 +63,15 @@ class DiffTest {
             Arguments.of("value by identifier, whatever the position", (Consumer<Replica>) r -> {
                 Instance p1 = part(r, "p1");
                 r.getModels().getItem("Part").getInstances().remove(p1); // p2 moves to position 0
-                Instance again = inst(r.getModels().getItem("Part"), "qty", 5, "w", Double.NaN, "tags",
+                Instance again = inst(r.getModels().getItem("Part"), "qty", 5, "w", Double.NaN, "name", "größe", "tags",
                         new String[] {"a", "b"}, "ref", part(r, "p2"));
                 again.setID("p1");
                 part(r, "p2").setValue("ref", again);
             }, List.of("value differs: Part.qty id=p1: 1 -> 5")),
             Arguments.of("value by position", (Consumer<Replica>) r -> r.getModels().getItem("Loose").getInstances()
                     .getItem(1).clearValue("v"), List.of("value differs: Loose.v #1: 11 -> (no value)")),
+            Arguments.of("text", (Consumer<Replica>) r -> part(r, "p1").setValue("name", "größer"),
+                    List.of("value differs: Part.name id=p1: größe -> größer")),
             Arguments.of("list element", (Consumer<Replica>) r -> part(r, "p1").setValue("tags", new String[] {"a", "c"}),
                     List.of("value differs: Part.tags id=p1: [\"a\", \"b\"] -> [\"a\", \"c\"]")),
             Arguments.of("doubles by bits: -0.0 is not 0.0", (Consumer<Replica>) r -> part(r, "p2").setValue("w", -0.0),
