@@ -191,14 +191,18 @@ run(3 "no-such-dir/out.bin" convert inventory.xml no-such-dir/out.bin)
 string(REPLACE "<quantity>240</quantity>" "<quantity>250</quantity>" changed "${sample}")
 string(REPLACE "Acme Fasteners" "Acme \"Fast\\eners\"" changed "${changed}")
 string(REGEX REPLACE "<Bolt key=\"i7\".*</Bolt>" "" changed "${changed}")
+string(REPLACE "<country>NO</country>" "<country>N&#10;O</country>" changed "${changed}")
 file(WRITE ${WORK_DIR}/changed.xml "${changed}")
 run(0 "^$" diff inventory.xml via-compressed.data)
 run(0 "^$" diff bare.xml via-binary.data --schema inventory.xsd)
 run(1 [[^value differs: Supplier.name id=SUP-ACME: Acme Fasteners -> Acme "Fast\\eners"
+value differs: Supplier.country id=SUP-NORD: NO -> N\\u000aO
 value differs: Part.quantity id=P-1001: 240 -> 250
 instance only in a: Bolt id=B-M10
 $]] diff inventory.xml changed.xml)
 run(1 [[^{"kind":"value differs","class":"Supplier","attribute":"name","match":"identifier","id":"SUP-ACME","position_a":0,"position_b":0,"a":"Acme Fasteners","b":"Acme \\"Fast\\\\eners\\""}
+{"kind":"value differs","class":"Supplier","attribute":"country",[^
+]*"a":"NO","b":"N\\u000aO"}
 {"kind":"value differs",[^
 ]*"a":"240","b":"250"}
 {"kind":"instance only in a","class":"Bolt","match":"identifier","id":"B-M10","position_a":2}

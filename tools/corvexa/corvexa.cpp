@@ -248,22 +248,26 @@ void Diagram(const std::string& file, const std::string& schema, std::string out
 
 // ---- dump --------------------------------------------------------------------------------------
 
+// s with the characters of special behind a backslash and control characters as \u00XX.
+std::string Backslashed(const std::string& s, const char* special)
+{
+  std::string out;
+  for (unsigned char c : s) {
+    if (c != 0 && std::strchr(special, c))
+      out += '\\', out += static_cast<char>(c);
+    else if (c < 0x20) {
+      char u[8];
+      std::snprintf(u, sizeof u, "\\u%04x", c);
+      out += u;
+    } else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
 std::string Escaped(const std::string& s, char format)
 {
-  if (format == 'j') {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-      if (c == '"' || c == '\\')
-        out += '\\', out += static_cast<char>(c);
-      else if (c < 0x20) {
-        char u[8];
-        std::snprintf(u, sizeof u, "\\u%04x", c);
-        out += u;
-      } else
-        out += static_cast<char>(c);
-    }
-    return out + "\"";
-  }
+  if (format == 'j') return "\"" + Backslashed(s, "\"\\") + "\"";
   if (format == 'c' && s.find_first_of(",\"\n\r") != std::string::npos) {
     std::string out = "\"";
     for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -526,21 +530,7 @@ std::string Json(const corvexa::Difference& d)
 }
 
 // A difference as one line of text: control characters in its values escaped, so a line is a difference.
-std::string Line(const corvexa::Difference& d)
-{
-  std::string out;
-  for (unsigned char c : corvexa::to_string(d)) {
-    if (c == '\n')
-      out += "\\n";
-    else if (c < 0x20) {
-      char u[8];
-      std::snprintf(u, sizeof u, "\\x%02x", c);
-      out += u;
-    } else
-      out += static_cast<char>(c);
-  }
-  return out + "\n";
-}
+std::string Line(const corvexa::Difference& d) { return Backslashed(corvexa::to_string(d), "") + "\n"; }
 
 // Streams the differences of two replica files; 0 when there are none, 1 when there are.
 int Diff(const std::string& left, const std::string& right, const std::string& schema, const std::string& format)
