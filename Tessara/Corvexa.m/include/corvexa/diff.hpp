@@ -30,6 +30,7 @@ namespace corvexa {
 
 /// One difference between replica a and replica b.
 struct CORVEXA_API Difference {
+  /// What differs.
   enum class Kind {
     class_added,        ///< a class only in b
     class_removed,      ///< a class only in a
@@ -48,21 +49,27 @@ struct CORVEXA_API Difference {
     position,    ///< by its position in its model (it has no identifier)
   };
 
+  /// What differs.
   Kind kind = Kind::value_differs;
+  /// The class.
   std::string class_name;
   /// The attribute of an attribute or value difference; "" otherwise.
   std::string attribute;
   /// The property of a changed class or attribute ("uuid", "type", "multi-valued"); "" otherwise.
   std::string property;
+  /// How the instance was matched.
   Match match = Match::none;
   /// The instance's identifier (a binary one in base64), when it has one.
   std::optional<std::string> identifier;
-  /// The instance's position in its model in a and in b; -1 where it has none.
+  /// The instance's position in its model in a; -1 where it has none.
   long long position_a = -1;
+  /// The instance's position in its model in b; -1 where it has none.
   long long position_b = -1;
-  /// The value in a and in b as the XML writes it (a list as "[e1, e2]", its texts quoted), or a
-  /// changed property's value; empty for no value.
-  std::optional<std::string> a, b;
+  /// The value in a as the XML writes it (a list as "[e1, e2]", its texts quoted), or a changed
+  /// property's value; empty for no value.
+  std::optional<std::string> a;
+  /// The value in b, likewise.
+  std::optional<std::string> b;
 };
 
 /// "class added", "value differs", ... for a kind.
