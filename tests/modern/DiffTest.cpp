@@ -60,7 +60,12 @@ TEST(Diff, ManyChunksStopAndTheCallersFunction)
   // replica is free, and both are free again once the walk is over.
   Replica other = Inventory();
   diff(a, b, [&](const Difference&) {
-    EXPECT_THROW((void)parts.create(), Error);
+    try {
+      (void)parts.create();
+      ADD_FAILURE() << "a replica under a diff took a write";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("replica 'inventory' is busy in a diff"), std::string::npos) << e.what();
+    }
     (void)other.model("Part").create();
     return false;
   });

@@ -500,6 +500,8 @@ public final class Diff {
     /** Differences per chunk, and bytes after which a chunk goes early. */
     private static final int CHUNK_COUNT = 1024;
     private static final int CHUNK_BYTES = 1 << 16;
+    /** How a lock refuses the native consumer a call into a compared replica. */
+    private static final String BUSY = "in a diff and cannot be used from the function that takes its differences";
 
     /**
      * For the native layer: the differences in chunks to {@link #callNative}, which decodes each
@@ -524,7 +526,7 @@ public final class Diff {
         byte[] bytes = chunk.toByteArray();
         chunk.reset();
         count[0] = 0;
-        return Progress.asHandler(() -> callNative(context, bytes));
+        return Progress.asHandler(BUSY, () -> callNative(context, bytes));
     }
 
     private static void put(ByteArrayOutputStream o, Difference d) {
