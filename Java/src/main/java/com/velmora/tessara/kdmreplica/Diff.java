@@ -360,7 +360,7 @@ public final class Diff {
 
     /** Whether the values at layout positions p of x and q of y are equal, straight from the columns where they are. */
     private static boolean sameValue(Instance x, int p, Instance y, int q) {
-        if (x.values == null && y.values == null && x.model.alignedTo[p].type != AttributeType.Relationship) {
+        if (x.values() == null && y.values() == null && x.model.alignedTo[p].type != AttributeType.Relationship) {
             Column cx = x.model.columns[p];
             Column cy = y.model.columns[q];
             if (cx == null || cy == null) {
