@@ -31,7 +31,7 @@ function(run expected pattern)
 endfunction()
 
 # Every subcommand's help, and usage errors.
-foreach(sub info convert validate diagram dump)
+foreach(sub info convert validate diagram dump diff)
   run(0 "Usage" ${sub} --help)
 endforeach()
 run(2 "" )
