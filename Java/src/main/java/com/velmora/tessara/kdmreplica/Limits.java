@@ -97,9 +97,9 @@ final class Limits {
      */
     static final class Scan {
         private final long maxSize = get("maxDocumentSize");
-        private final long maxNamespaces = get("maxNamespaceDeclarations");
-        private final long maxAttribute = get("maxAttributeLength");
-        private final long maxText = get("maxTextLength");
+        final long maxNamespaces = get("maxNamespaceDeclarations");
+        final long maxAttribute = get("maxAttributeLength");
+        final long maxText = get("maxTextLength");
         private long size;
         private int state; // TEXT, TAG_START, TAG, QUOTED, OTHER
         private byte quote;
@@ -311,6 +311,37 @@ final class Limits {
                     scan.see(b, off, n);
                 }
                 return n;
+            }
+        };
+    }
+
+    /**
+     * A file's bytes counted towards the document's size through a scan, for a reader that
+     * applies the scan's other limits itself ({@link Utf8Parser}).
+     */
+    static InputStream counted(InputStream in, Scan scan) {
+        return new FilterInputStream(in) {
+            @Override
+            public int read() throws IOException {
+                int c = super.read();
+                if (c >= 0) {
+                    scan.grow(1);
+                }
+                return c;
+            }
+
+            @Override
+            public int read(byte[] b, int off, int len) throws IOException {
+                int n = super.read(b, off, len);
+                if (n > 0) {
+                    scan.grow(n);
+                }
+                return n;
+            }
+
+            @Override
+            public long skip(long n) throws IOException {
+                return 0; // every byte is counted
             }
         };
     }

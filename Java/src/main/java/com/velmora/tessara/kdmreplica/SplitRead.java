@@ -287,7 +287,7 @@ final class SplitRead implements Closeable {
             String system = file.toUri().toString();
             XmlInput.In.Parser parser = own
                     ? () -> new Utf8Parser(new SequenceInputStream(new ByteArrayInputStream(
-                            startTag.getBytes(StandardCharsets.UTF_8)), Limits.scanned(s, scan)), system)
+                            startTag.getBytes(StandardCharsets.UTF_8)), Limits.counted(s, scan)), system, scan)
                     : () -> XmlInput.inputFactory().createXMLStreamReader(system, new SequenceReader(
                             new StringReader(startTag), Utf8Reader.from(s, at, scan)));
             try (XmlInput.In in = XmlInput.In.over(parser, src, s, scan)) { // it closes s, even when it fails

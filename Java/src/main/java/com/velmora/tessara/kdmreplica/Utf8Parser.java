@@ -58,6 +58,8 @@ final class Utf8Parser implements XMLStreamReader {
         final String local;
         /** Whether the name is a qualified name of XML namespaces (no colon, or one inside it). */
         final boolean qualified;
+        /** How often "xmlns" stands in the name: the count {@link Limits.Scan} takes for namespace declarations. */
+        final int xmlns;
 
         Sym(byte[] bytes, int hash) {
             this.bytes = bytes;
@@ -68,6 +70,11 @@ final class Utf8Parser implements XMLStreamReader {
             this.local = colon < 0 ? qname : qname.substring(colon + 1);
             this.qualified = colon < 0 || colon > 0 && local.indexOf(':') < 0 && !local.isEmpty()
                     && (kind(local.charAt(0)) & NAME_START) != 0;
+            int n = 0;
+            for (int at = qname.indexOf("xmlns"); at >= 0; at = qname.indexOf("xmlns", at + 5)) {
+                n++;
+            }
+            this.xmlns = n;
         }
     }
 
@@ -114,6 +121,18 @@ final class Utf8Parser implements XMLStreamReader {
 
     private final InputStream in;
     private final String systemId;
+    /**
+     * The limits of {@link Limits.Scan}, applied as it counts (text runs from a '>' to the next
+     * '<', attribute values, comments and instructions to their '>', "xmlns" in a tag): a
+     * document it would refuse is declined, and the JDK's parser, reading it through the scan,
+     * refuses it. Comments, instructions and CDATA sections with '<' or '>' inside, which the scan
+     * counts otherwise, are declined.
+     */
+    private final long maxText;
+    private final long maxAttribute;
+    private final long maxNamespaces;
+    /** The input offset after the last '>' of markup, where the scan's current text run starts. */
+    private long textFrom;
     private byte[] b = new byte[1 << 16];
     private int pos;
     private int end;
@@ -159,10 +178,16 @@ final class Utf8Parser implements XMLStreamReader {
     private char[] text = new char[256];
     private int textLength;
 
-    /** Reads the document in {@code in} (UTF-8; a byte order mark is skipped) as the document {@code systemId}. */
-    Utf8Parser(InputStream in, String systemId) {
+    /**
+     * Reads the document in {@code in} (UTF-8; a byte order mark is skipped) as the document
+     * {@code systemId}, within the limits of {@code limits} (which counts the document's size).
+     */
+    Utf8Parser(InputStream in, String systemId, Limits.Scan limits) {
         this.in = in;
         this.systemId = systemId;
+        this.maxText = limits.maxText;
+        this.maxAttribute = limits.maxAttribute;
+        this.maxNamespaces = limits.maxNamespaces;
         if (need(3) && (b[0] & 0xFF) == 0xEF && (b[1] & 0xFF) == 0xBB && (b[2] & 0xFF) == 0xBF) {
             pos = 3;
         }
@@ -256,6 +281,28 @@ final class Utf8Parser implements XMLStreamReader {
 
     private static boolean isSpace(int c) {
         return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    }
+
+    /** At a '<' that starts markup: the text run before it is within the limit. */
+    private void markupStart() {
+        if (offset + pos - textFrom > maxText) {
+            throw unhandled("a text past the limit maxTextLength");
+        }
+    }
+
+    /** After the '>' that ends markup: a text run starts. */
+    private void markupEnd() {
+        textFrom = offset + pos;
+    }
+
+    /**
+     * At the '>' that ends a comment, an instruction or a CDATA section that started at input
+     * offset {@code from}: the scan counts it to the limit of texts.
+     */
+    private void otherEnd(long from) {
+        if (offset + pos - from - 2 > maxText) {
+            throw unhandled("markup past the limit maxTextLength");
+        }
     }
 
     /** A line starts after the byte just consumed. */
@@ -435,7 +482,9 @@ final class Utf8Parser implements XMLStreamReader {
             space();
         }
         expect('?');
+        otherEnd(0);
         expect('>');
+        markupEnd();
     }
 
     /** Whether the pseudo-attribute {@code name} follows (then consumed up to its value's quote). */
@@ -492,6 +541,7 @@ final class Utf8Parser implements XMLStreamReader {
                 text();
                 return event = CHARACTERS;
             }
+            markupStart();
             if (!need(2)) {
                 throw fault("the input ends inside markup");
             }
@@ -502,8 +552,7 @@ final class Utf8Parser implements XMLStreamReader {
                 return event = END_ELEMENT;
             } else if (d == '!') {
                 if (startsWith("<![CDATA[")) {
-                    pos += 9;
-                    cdata();
+                    cdata(offset + pos);
                     return event = CHARACTERS;
                 }
                 comment();
@@ -550,6 +599,7 @@ final class Utf8Parser implements XMLStreamReader {
             if (c != '<' || !need(2)) {
                 throw fault("content outside the document element");
             }
+            markupStart();
             int d = b[pos + 1];
             if (d == '!') {
                 if (!startsWith("<!--")) {
@@ -568,10 +618,15 @@ final class Utf8Parser implements XMLStreamReader {
         }
     }
 
-    /** Checks the character at {@link #pos} of a comment, an instruction or a CDATA section, and consumes it. */
+    /**
+     * Checks the character at {@link #pos} of a comment, an instruction or a CDATA section, and
+     * consumes it; '<' and '>' are declined (the scan counts them as markup).
+     */
     private void markupChar() {
         int c = b[pos];
-        if (c >= 0x20) {
+        if (c == '<' || c == '>') {
+            throw unhandled("'<' or '>' inside a comment, an instruction or a CDATA section");
+        } else if (c >= 0x20) {
             pos++;
         } else if (c < 0) {
             utf8();
@@ -589,6 +644,7 @@ final class Utf8Parser implements XMLStreamReader {
         if (!startsWith("<!--")) {
             throw fault("a declaration inside the document element");
         }
+        long from = offset + pos;
         pos += 4;
         for (;;) {
             if (peek() < 0) {
@@ -596,7 +652,9 @@ final class Utf8Parser implements XMLStreamReader {
             }
             if (b[pos] == '-' && need(2) && b[pos + 1] == '-') {
                 pos += 2;
+                otherEnd(from);
                 expect('>');
+                markupEnd();
                 return;
             }
             markupChar();
@@ -605,6 +663,7 @@ final class Utf8Parser implements XMLStreamReader {
 
     /** Passes over a processing instruction, from its "<?". */
     private void instruction() {
+        long from = offset + pos;
         pos += 2;
         Sym target = name();
         if (target.qname.equalsIgnoreCase("xml")) {
@@ -622,11 +681,15 @@ final class Utf8Parser implements XMLStreamReader {
             }
             markupChar();
         }
-        pos += 2;
+        pos++;
+        otherEnd(from);
+        pos++;
+        markupEnd();
     }
 
-    /** A CDATA section's characters, after its "<![CDATA[", as the text. */
-    private void cdata() {
+    /** The characters of the CDATA section at {@link #pos}, which starts at input offset {@code from}, as the text. */
+    private void cdata(long from) {
+        pos += 9;
         int n = 0;
         for (;;) {
             if (peek() < 0) {
@@ -634,7 +697,10 @@ final class Utf8Parser implements XMLStreamReader {
             }
             int c = b[pos];
             if (c == ']' && startsWith("]]>")) {
-                pos += 3;
+                pos += 2;
+                otherEnd(from);
+                pos++;
+                markupEnd();
                 textLength = n;
                 return;
             }
@@ -680,6 +746,7 @@ final class Utf8Parser implements XMLStreamReader {
             }
             pos = p;
             if (p == e) {
+                markupStart(); // a text's characters are kept only up to the limit
                 if (!fill()) {
                     break;
                 }
@@ -761,8 +828,11 @@ final class Utf8Parser implements XMLStreamReader {
     /** An attribute value from after its opening quote {@code q} to after its closing one, normalised. */
     private String value(int q) {
         mark = pos;
+        long from = offset + pos;
         for (int c; (c = peek()) >= 0 && (kind(c) & PLAIN_VALUE) != 0;) {
-            pos++;
+            if (++pos - mark > maxAttribute) {
+                throw unhandled("an attribute value past the limit maxAttributeLength");
+            }
         }
         if (peek() == q) { // only plain bytes: the value as written
             String v = new String(b, mark, pos - mark, StandardCharsets.ISO_8859_1);
@@ -781,11 +851,13 @@ final class Utf8Parser implements XMLStreamReader {
             if (c < 0) {
                 throw fault("the input ends inside an attribute value");
             }
-            t = grown(t, n, 2);
+            if (offset + pos - from > maxAttribute) {
+                throw unhandled("an attribute value past the limit maxAttributeLength");
+            }
             if (c == q) {
-                pos++;
                 break;
             }
+            t = grown(t, n, 2);
             if ((kind(c) & PLAIN_VALUE) != 0) {
                 pos++;
                 t[n++] = (char) c;
@@ -806,6 +878,7 @@ final class Utf8Parser implements XMLStreamReader {
                 throw fault(c == '<' ? "'<' in an attribute value" : "a character that is no XML character");
             }
         }
+        pos++;
         text = t;
         return new String(t, 0, n);
     }
@@ -821,6 +894,7 @@ final class Utf8Parser implements XMLStreamReader {
         }
         openBindings[depth] = bound;
         attrCount = 0;
+        int xmlns = el.xmlns;
         for (;;) {
             boolean spaced = space();
             int c = peek();
@@ -838,6 +912,9 @@ final class Utf8Parser implements XMLStreamReader {
                 throw fault("white space expected between attributes");
             }
             Sym a = name();
+            if ((xmlns += a.xmlns) > maxNamespaces) {
+                throw unhandled("more namespace declarations than the limit maxNamespaceDeclarations");
+            }
             space();
             expect('=');
             space();
@@ -864,6 +941,7 @@ final class Utf8Parser implements XMLStreamReader {
                 attrValue[attrCount++] = v;
             }
         }
+        markupEnd();
         open[depth] = el;
         openNs[depth] = elementNs(el);
         for (int i = 0; i < attrCount; i++) {
@@ -958,6 +1036,10 @@ final class Utf8Parser implements XMLStreamReader {
         pos += name.length;
         space();
         expect('>');
+        markupEnd();
+        if (open[depth - 1].xmlns > maxNamespaces) {
+            throw unhandled("more namespace declarations than the limit maxNamespaceDeclarations");
+        }
     }
 
     // ---------------------------------------------------------------- the reader's state

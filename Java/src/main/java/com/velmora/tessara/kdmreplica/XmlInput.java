@@ -113,9 +113,9 @@ final class XmlInput {
                     String system = file.toUri().toString();
                     if (own && Utf8Reader.isUtf8(s)) {
                         SplitRead parts = split ? SplitRead.of(this, scan.total, tuning, true) : null;
-                        InputStream bytes = Limits.scanned(s, scan);
-                        in = new In(new Utf8Parser(parts != null ? parts.firstPart(bytes) : bytes, system), this, s,
-                                scan, null, parts);
+                        InputStream bytes = Limits.counted(s, scan);
+                        in = new In(new Utf8Parser(parts != null ? parts.firstPart(bytes) : bytes, system, scan), this,
+                                s, scan, null, parts);
                     } else {
                         in = jdkReader(s, scan, split, tuning, system);
                     }
