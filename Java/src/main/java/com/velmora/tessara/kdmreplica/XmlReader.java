@@ -1091,8 +1091,25 @@ final class XmlReader {
     private AttributeDef allowedFor;
     private ClassDef allowed;
 
-    /** Whether {@code t} may be a target of {@code def}. */
+    /** The attribute last asked about, and whether every class of the replica may be its target. */
+    private AttributeDef targetsOf;
+    private boolean everyClass;
+
+    /**
+     * Whether {@code t} may be a target of {@code def}. When every class may be, t itself is not
+     * looked at: the targets of a large document lie all over memory.
+     */
     private boolean isTarget(AttributeDef def, Instance t) {
+        if (def != targetsOf) {
+            targetsOf = def;
+            everyClass = true;
+            for (Model m : target.models.items) {
+                everyClass &= Values.isTarget(def.targetNames, m.classDef, target.models);
+            }
+        }
+        if (everyClass) {
+            return true;
+        }
         ClassDef c = t.model.classDef;
         if (def == allowedFor && c == allowed) {
             return true;
