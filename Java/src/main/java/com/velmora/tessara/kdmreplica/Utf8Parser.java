@@ -1238,7 +1238,8 @@ final class Utf8Parser implements XMLStreamReader {
 
     @Override
     public String getNamespaceURI(int index) {
-        return boundUri[binding(index)];
+        String uri = boundUri[binding(index)];
+        return uri.isEmpty() ? null : uri; // an undeclared default namespace, as the JDK's reader gives it
     }
 
     private int binding(int index) {
