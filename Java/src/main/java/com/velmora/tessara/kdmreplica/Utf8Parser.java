@@ -114,6 +114,12 @@ final class Utf8Parser implements XMLStreamReader {
         return KINDS[c & 0xFF];
     }
 
+    /**
+     * The bytes made ready in the buffer before markup is read: a tag shorter than this is read
+     * without meeting the buffer's end. (Were it met only now and then, in the midst of a tag, the
+     * compiled reader would be dropped and compiled again each time.)
+     */
+    private static final int LOOKAHEAD = 1 << 10;
     /** The most names a document may use before this reader leaves it to the JDK's parser. */
     private static final int MAX_NAMES = 1 << 14;
     /** The most attributes on one element this reader reads (it compares them in pairs). */
@@ -542,7 +548,7 @@ final class Utf8Parser implements XMLStreamReader {
                 return event = CHARACTERS;
             }
             markupStart();
-            if (!need(2)) {
+            if (!need(LOOKAHEAD) && end - pos < 2) {
                 throw fault("the input ends inside markup");
             }
             int d = b[pos + 1];
@@ -596,7 +602,7 @@ final class Utf8Parser implements XMLStreamReader {
                 }
                 return END_DOCUMENT;
             }
-            if (c != '<' || !need(2)) {
+            if (c != '<' || !need(LOOKAHEAD) && end - pos < 2) {
                 throw fault("content outside the document element");
             }
             markupStart();

@@ -948,13 +948,7 @@ final class XmlReader {
         int line = at.getLineNumber();
         int column = at.getColumnNumber();
         // values are read from the characters, without a String (but for texts a column cannot take as they are)
-        boolean chars = def.type != AttributeType.Relationship;
-        String text = null;
-        if (chars) {
-            in.valueChars(def);
-        } else {
-            text = in.valueText(def);
-        }
+        in.valueChars(def);
         try {
             Column to = c == null ? direct(x, p) : null;
             switch (def.type) {
@@ -995,7 +989,7 @@ final class XmlReader {
                     }
                     return;
                 default:
-                    if (ref == null || !text.isBlank()) {
+                    if (ref == null || in.charCount > 0 && !new String(in.chars, 0, in.charCount).isBlank()) {
                         throw new IllegalArgumentException("a relationship value is an empty element with a 'ref'"
                                 + " to the key of an instance of the document");
                     }
