@@ -4,14 +4,9 @@ import java.io.IOException;
 import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
-import java.util.Iterator;
 import java.util.NoSuchElementException;
 import javax.xml.XMLConstants;
-import javax.xml.namespace.NamespaceContext;
-import javax.xml.namespace.QName;
 import javax.xml.stream.Location;
-import javax.xml.stream.XMLStreamException;
-import javax.xml.stream.XMLStreamReader;
 
 /**
  * The replica's own StAX reader over the bytes of a UTF-8 document, for the large files the
@@ -33,7 +28,7 @@ import javax.xml.stream.XMLStreamReader;
  * come in other pieces. Its lines and columns count bytes of the line, as the JDK's count
  * characters.
  */
-final class Utf8Parser implements XMLStreamReader {
+final class Utf8Parser extends Utf8Events {
     /**
      * A document this reader does not read: a fault of the document ({@link #fault}), or a
      * construct it leaves to the JDK's parser. Carries no stack: it is always caught.
@@ -46,35 +41,6 @@ final class Utf8Parser implements XMLStreamReader {
         Declined(String what, boolean fault, Throwable cause) {
             super(what, cause, false, false);
             this.fault = fault;
-        }
-    }
-
-    /** A name as written, with its prefix and local part; one object for all its occurrences. */
-    private static final class Sym {
-        final byte[] bytes;
-        final int hash;
-        final String qname;
-        final String prefix;
-        final String local;
-        /** Whether the name is a qualified name of XML namespaces (no colon, or one inside it). */
-        final boolean qualified;
-        /** How often "xmlns" stands in the name: the count {@link Limits.Scan} takes for namespace declarations. */
-        final int xmlns;
-
-        Sym(byte[] bytes, int hash) {
-            this.bytes = bytes;
-            this.hash = hash;
-            this.qname = new String(bytes, StandardCharsets.ISO_8859_1);
-            int colon = qname.indexOf(':');
-            this.prefix = colon < 0 ? "" : qname.substring(0, colon);
-            this.local = colon < 0 ? qname : qname.substring(colon + 1);
-            this.qualified = colon < 0 || colon > 0 && local.indexOf(':') < 0 && !local.isEmpty()
-                    && (kind(local.charAt(0)) & NAME_START) != 0;
-            int n = 0;
-            for (int at = qname.indexOf("xmlns"); at >= 0; at = qname.indexOf("xmlns", at + 5)) {
-                n++;
-            }
-            this.xmlns = n;
         }
     }
 
@@ -154,35 +120,11 @@ final class Utf8Parser implements XMLStreamReader {
     private Sym[] names = new Sym[256];
     private int nameCount;
 
-    private int event = START_DOCUMENT;
-    private String version;
-    private boolean standalone;
-    private boolean standaloneSet;
     private boolean rootSeen;
     /** Whether the current START_ELEMENT was an empty-element tag, whose END_ELEMENT comes next. */
     private boolean emptyTag;
     /** Whether the current END_ELEMENT's scope is still to be left. */
     private boolean leave;
-
-    /** Open elements, the innermost at {@code depth - 1}, and where each one's namespace bindings start. */
-    private Sym[] open = new Sym[16];
-    private String[] openNs = new String[16];
-    private int[] openBindings = new int[17];
-    private int depth;
-    /** The namespace bindings in scope, the innermost last: prefix ("" for the default) and name. */
-    private String[] boundPrefix = new String[8];
-    private String[] boundUri = new String[8];
-    private int bound;
-
-    /** The current element's attributes (not its namespace declarations). */
-    private Sym[] attr = new Sym[8];
-    private String[] attrValue = new String[8];
-    private String[] attrNs = new String[8];
-    private int attrCount;
-
-    /** The current text. */
-    private char[] text = new char[256];
-    private int textLength;
 
     /**
      * Reads the document in {@code in} (UTF-8; a byte order mark is skipped) as the document
@@ -283,10 +225,6 @@ final class Utf8Parser implements XMLStreamReader {
             }
         }
         return true;
-    }
-
-    private static boolean isSpace(int c) {
-        return c == ' ' || c == '\n' || c == '\t' || c == '\r';
     }
 
     /** At a '<' that starts markup: the text run before it is within the limit. */
@@ -994,16 +932,6 @@ final class Utf8Parser implements XMLStreamReader {
         boundUri[bound++] = uri.intern();
     }
 
-    /** The namespace bound to {@code prefix} ("" the default) in scope, or null. */
-    private String lookup(String prefix) {
-        for (int i = bound - 1; i >= 0; i--) {
-            if (boundPrefix[i].equals(prefix)) {
-                return boundUri[i];
-            }
-        }
-        return null;
-    }
-
     /** The namespace of an element's name: its prefix's, or the default namespace; null for none. */
     private String elementNs(Sym el) {
         if (!el.qualified || el.prefix.equals("xml") || el.prefix.equals("xmlns")) {
@@ -1048,304 +976,6 @@ final class Utf8Parser implements XMLStreamReader {
         }
     }
 
-    // ---------------------------------------------------------------- the reader's state
-
-    private void requireElement() {
-        if (event != START_ELEMENT && event != END_ELEMENT) {
-            throw new IllegalStateException("the current event is not an element");
-        }
-    }
-
-    private void requireStart() {
-        if (event != START_ELEMENT) {
-            throw new IllegalStateException("the current event is not a start tag");
-        }
-    }
-
-    @Override
-    public Object getProperty(String name) {
-        if (name == null) {
-            throw new IllegalArgumentException("the property name is null");
-        }
-        return null;
-    }
-
-    @Override
-    public void require(int type, String namespaceURI, String localName) throws XMLStreamException {
-        if (type != event || namespaceURI != null && !namespaceURI.equals(getNamespaceURI())
-                || localName != null && !localName.equals(getLocalName())) {
-            throw new XMLStreamException("the current event is not the one required", getLocation());
-        }
-    }
-
-    @Override
-    public String getElementText() throws XMLStreamException {
-        requireStart();
-        StringBuilder t = new StringBuilder();
-        for (int e; (e = next()) != END_ELEMENT;) {
-            if (e == CHARACTERS) {
-                t.append(text, 0, textLength);
-            } else if (e == START_ELEMENT) {
-                throw new XMLStreamException("an element inside a text-only element", getLocation());
-            }
-        }
-        return t.toString();
-    }
-
-    @Override
-    public int nextTag() throws XMLStreamException {
-        for (;;) {
-            int e = next();
-            if (e == START_ELEMENT || e == END_ELEMENT) {
-                return e;
-            }
-            if (!isWhiteSpace()) {
-                throw new XMLStreamException("text where a tag is expected", getLocation());
-            }
-        }
-    }
-
-    @Override
-    public boolean hasNext() {
-        return event != END_DOCUMENT;
-    }
-
-    @Override
-    public void close() {
-        // the input is the caller's to close
-    }
-
-    @Override
-    public String getNamespaceURI(String prefix) {
-        if (prefix == null) {
-            throw new IllegalArgumentException("the prefix is null");
-        }
-        if (prefix.equals("xml")) {
-            return XMLConstants.XML_NS_URI;
-        }
-        if (prefix.equals("xmlns")) {
-            return XMLConstants.XMLNS_ATTRIBUTE_NS_URI;
-        }
-        String ns = lookup(prefix);
-        return ns == null || ns.isEmpty() ? null : ns;
-    }
-
-    @Override
-    public boolean isStartElement() {
-        return event == START_ELEMENT;
-    }
-
-    @Override
-    public boolean isEndElement() {
-        return event == END_ELEMENT;
-    }
-
-    @Override
-    public boolean isCharacters() {
-        return event == CHARACTERS;
-    }
-
-    @Override
-    public boolean isWhiteSpace() {
-        if (event != CHARACTERS) {
-            return false;
-        }
-        for (int i = 0; i < textLength; i++) {
-            if (!isSpace(text[i])) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    @Override
-    public String getAttributeValue(String namespaceURI, String localName) {
-        requireStart();
-        for (int i = 0; i < attrCount; i++) {
-            if (attr[i].local.equals(localName) && (namespaceURI == null
-                    || namespaceURI.equals(attrNs[i] == null ? "" : attrNs[i]))) {
-                return attrValue[i];
-            }
-        }
-        return null;
-    }
-
-    @Override
-    public int getAttributeCount() {
-        requireStart();
-        return attrCount;
-    }
-
-    private void requireAttribute(int i) {
-        requireStart();
-        if (i < 0 || i >= attrCount) {
-            throw new IndexOutOfBoundsException("attribute " + i + " of " + attrCount);
-        }
-    }
-
-    @Override
-    public QName getAttributeName(int index) {
-        requireAttribute(index);
-        return new QName(attrNs[index] == null ? "" : attrNs[index], attr[index].local, attr[index].prefix);
-    }
-
-    @Override
-    public String getAttributeNamespace(int index) {
-        requireAttribute(index);
-        return attrNs[index];
-    }
-
-    @Override
-    public String getAttributeLocalName(int index) {
-        requireAttribute(index);
-        return attr[index].local;
-    }
-
-    @Override
-    public String getAttributePrefix(int index) {
-        requireAttribute(index);
-        return attr[index].prefix;
-    }
-
-    @Override
-    public String getAttributeType(int index) {
-        requireAttribute(index);
-        return "CDATA";
-    }
-
-    @Override
-    public String getAttributeValue(int index) {
-        requireAttribute(index);
-        return attrValue[index];
-    }
-
-    @Override
-    public boolean isAttributeSpecified(int index) {
-        requireAttribute(index);
-        return true;
-    }
-
-    /** The first binding the current element declares (it is open, and innermost). */
-    private int firstBinding() {
-        requireElement();
-        return openBindings[depth - 1];
-    }
-
-    @Override
-    public int getNamespaceCount() {
-        return bound - firstBinding();
-    }
-
-    @Override
-    public String getNamespacePrefix(int index) {
-        String p = boundPrefix[binding(index)];
-        return p.isEmpty() ? null : p;
-    }
-
-    @Override
-    public String getNamespaceURI(int index) {
-        String uri = boundUri[binding(index)];
-        return uri.isEmpty() ? null : uri; // an undeclared default namespace, as the JDK's reader gives it
-    }
-
-    private int binding(int index) {
-        int first = firstBinding();
-        if (index < 0 || index >= bound - first) {
-            throw new IndexOutOfBoundsException("namespace declaration " + index + " of " + (bound - first));
-        }
-        return first + index;
-    }
-
-    @Override
-    public NamespaceContext getNamespaceContext() {
-        String[] prefixes = Arrays.copyOf(boundPrefix, bound);
-        String[] uris = Arrays.copyOf(boundUri, bound);
-        return new NamespaceContext() {
-            @Override
-            public String getNamespaceURI(String prefix) {
-                if (prefix == null) {
-                    throw new IllegalArgumentException("the prefix is null");
-                }
-                if (prefix.equals("xml")) {
-                    return XMLConstants.XML_NS_URI;
-                }
-                if (prefix.equals("xmlns")) {
-                    return XMLConstants.XMLNS_ATTRIBUTE_NS_URI;
-                }
-                for (int i = prefixes.length - 1; i >= 0; i--) {
-                    if (prefixes[i].equals(prefix)) {
-                        return uris[i].isEmpty() ? null : uris[i];
-                    }
-                }
-                return null;
-            }
-
-            @Override
-            public String getPrefix(String namespaceURI) {
-                Iterator<String> p = getPrefixes(namespaceURI);
-                return p.hasNext() ? p.next() : null;
-            }
-
-            @Override
-            public Iterator<String> getPrefixes(String namespaceURI) {
-                java.util.ArrayList<String> found = new java.util.ArrayList<>();
-                for (int i = prefixes.length - 1; i >= 0; i--) {
-                    if (uris[i].equals(namespaceURI) && namespaceURI.equals(getNamespaceURI(prefixes[i]))
-                            && !found.contains(prefixes[i])) {
-                        found.add(prefixes[i]);
-                    }
-                }
-                return found.iterator();
-            }
-        };
-    }
-
-    @Override
-    public int getEventType() {
-        return event;
-    }
-
-    @Override
-    public String getText() {
-        if (event != CHARACTERS) {
-            throw new IllegalStateException("the current event has no text");
-        }
-        return new String(text, 0, textLength);
-    }
-
-    @Override
-    public char[] getTextCharacters() {
-        getText(); // checks the event
-        return text;
-    }
-
-    @Override
-    public int getTextCharacters(int sourceStart, char[] target, int targetStart, int length) {
-        int n = Math.max(0, Math.min(length, textLength - sourceStart));
-        System.arraycopy(getTextCharacters(), sourceStart, target, targetStart, n);
-        return n;
-    }
-
-    @Override
-    public int getTextStart() {
-        return 0;
-    }
-
-    @Override
-    public int getTextLength() {
-        return textLength;
-    }
-
-    @Override
-    public String getEncoding() {
-        return "UTF-8";
-    }
-
-    @Override
-    public boolean hasText() {
-        return event == CHARACTERS;
-    }
-
     /** The place the reader stands at: after the current event. */
     private final Location here = new Location() {
         @Override
@@ -1377,65 +1007,5 @@ final class Utf8Parser implements XMLStreamReader {
     @Override
     public Location getLocation() {
         return here;
-    }
-
-    @Override
-    public QName getName() {
-        requireElement();
-        Sym el = open[depth - 1];
-        String ns = openNs[depth - 1];
-        return new QName(ns == null ? "" : ns, el.local, el.prefix);
-    }
-
-    @Override
-    public String getLocalName() {
-        requireElement();
-        return open[depth - 1].local;
-    }
-
-    @Override
-    public boolean hasName() {
-        return event == START_ELEMENT || event == END_ELEMENT;
-    }
-
-    @Override
-    public String getNamespaceURI() {
-        return hasName() ? openNs[depth - 1] : null;
-    }
-
-    @Override
-    public String getPrefix() {
-        requireElement();
-        return open[depth - 1].prefix;
-    }
-
-    @Override
-    public String getVersion() {
-        return version;
-    }
-
-    @Override
-    public boolean isStandalone() {
-        return standalone;
-    }
-
-    @Override
-    public boolean standaloneSet() {
-        return standaloneSet;
-    }
-
-    @Override
-    public String getCharacterEncodingScheme() {
-        return version == null ? null : "UTF-8";
-    }
-
-    @Override
-    public String getPITarget() {
-        return null;
-    }
-
-    @Override
-    public String getPIData() {
-        return null;
     }
 }
