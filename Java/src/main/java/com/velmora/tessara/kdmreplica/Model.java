@@ -267,6 +267,9 @@ public class Model {
         try {
             AttributeDef def = attribute(attribute, "selectInstances");
             Object query = Values.queryValue(def, value);
+            if (query == Values.NO_MATCH) {
+                return new Instance[0];
+            }
             Replica r = replica;
             if (r == null || !withSubclasses) {
                 return select(Arrays.asList(alignedTo).indexOf(def), query);
