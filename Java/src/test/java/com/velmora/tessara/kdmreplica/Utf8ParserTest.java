@@ -83,6 +83,20 @@ class Utf8ParserTest {
         assertEquals(jdk(doc), events(own(doc)));
     }
 
+    /** Texts, values and names that meet the end of the parser's buffer at every kind of place. */
+    @ParameterizedTest
+    @ValueSource(ints = {1, 7, 4093, 65521})
+    void readsAcrossTheBuffersEnd(int step) throws XMLStreamException {
+        StringBuilder d = new StringBuilder("<root xmlns:p='u'>");
+        String[] pieces = {"\u00e9", "&amp;", "&#x1F600;", "\r\n", "x", "]]", "<![CDATA[c]]>", "<!--c-->"};
+        for (int i = 0; d.length() < 200_000; i += step) {
+            d.append("<p:e").append(i % 97).append(" a='").append(pieces[i % 5].repeat(i % 2000)).append("'>")
+                    .append(pieces[i % pieces.length].repeat(1 + i % 300)).append("</p:e").append(i % 97).append(">");
+        }
+        String doc = d.append("</root>").toString();
+        assertEquals(jdk(doc), events(own(doc)));
+    }
+
     @ParameterizedTest
     @ValueSource(strings = {
         "", "<a>", "<a></b>", "<a/><b/>", "<a/>x", "x<a/>", "<a b='1' b='2'/>", "<a b='<'/>", "<a b=1/>",
