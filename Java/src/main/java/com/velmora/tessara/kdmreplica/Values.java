@@ -251,7 +251,7 @@ final class Values {
                     + ", " + t.describe() + ", is not an instance of replica '"
                     + (replica == null ? "?" : replica.name) + "'");
         }
-        if ((t.state & Instance.DELETED) != 0) {
+        if (t.deleted()) {
             throw new ValueRefusedException(who(x) + ": attribute '" + def.qualifiedName() + "': " + where(element)
                     + ", " + t.describe() + ", is deleted");
         }
