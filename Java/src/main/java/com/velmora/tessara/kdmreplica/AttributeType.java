@@ -15,5 +15,10 @@ public enum AttributeType {
     /** A {@code byte[]} ({@code byte[][]}). */
     Binary,
     /** An {@link Instance} ({@code Instance[]}). */
-    Relationship
+    Relationship,
+    /**
+     * An exact decimal number, a {@code java.math.BigDecimal} ({@code BigDecimal[]}) kept with the
+     * scale it was given (1.10 stays 1.10) and compared by value (1.0 equals 1.00).
+     */
+    Decimal
 }

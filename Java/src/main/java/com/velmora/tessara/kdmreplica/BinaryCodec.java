@@ -16,10 +16,14 @@ import java.util.zip.Inflater;
 /**
  * The binary form of a replica ({@code Replica.getBinaryFromReplica} / {@code getReplicaFromBinary}).
  *
- * <h2>Format, version 1</h2>
+ * <h2>Format, versions 1 and 2</h2>
  * A 20-byte header, then the payload (deflated, zlib wrapper, when the compressed flag is set).
+ * Version 2 is version 1 with the types that came after it (Decimal: type code 7, a value is a
+ * str of its plain text; a Decimal attribute's record ends with zigzag totalDigits, zigzag
+ * fractionDigits); it is written only for a replica whose schema has one of them
+ * ({@link #versionFor}), so a replica without them is written as version 1, byte for byte.
  * <pre>
- * header  := "CVRB" version:u8=1 flags:u8 (bit 0: compressed, others 0) reserved:u8[2]=0
+ * header  := "CVRB" version:u8 flags:u8 (bit 0: compressed, others 0) reserved:u8[2]=0
  *            payloadLength:u32 storedLength:u32 crc32(payload):u32     (big-endian)
  * payload := str name, str schemaLocation,
  *            count classes, class*,                        (model order)
@@ -73,7 +77,8 @@ import java.util.zip.Inflater;
  */
 final class BinaryCodec {
     static final byte[] MAGIC = {'C', 'V', 'R', 'B'};
-    static final int VERSION = 1;
+    /** The newest version, the one this reader knows up to. */
+    static final int VERSION = 2;
     static final int FLAG_COMPRESSED = 1;
     static final int HEADER_SIZE = 20;
     /** Most bytes a compressed payload may inflate to. */
@@ -93,21 +98,38 @@ final class BinaryCodec {
 
     // ================================================================ writing
 
+    /**
+     * The version a replica is written in: 1 unless its schema has an attribute of a type that
+     * version 1 has no code for (caller holds a lock of the replica).
+     */
+    static int versionFor(Replica r) {
+        for (Model m : r.models.items) {
+            for (AttributeDef a : m.classDef.attributes.items) {
+                if (BinaryFormat.typeCode(a.type) >= BinaryFormat.VERSION_1_TYPES) {
+                    return 2;
+                }
+            }
+        }
+        return 1;
+    }
+
     /** The binary form of a replica (holds the replica's read lock while encoding). */
     static byte[] write(Replica r, boolean compressed) {
         ByteOut payload;
+        int version;
         Lock l = r.rw.readLock();
         l.lock();
         try {
+            version = versionFor(r);
             payload = new BinaryWriter(r).encode();
         } finally {
             l.unlock();
         }
-        return frame(payload.b, payload.n, compressed);
+        return frame(payload.b, payload.n, compressed, version);
     }
 
     /** Header and (deflated) body around a payload. */
-    static byte[] frame(byte[] payload, int length, boolean compressed) {
+    static byte[] frame(byte[] payload, int length, boolean compressed, int version) {
         CRC32 crc = new CRC32();
         crc.update(payload, 0, length);
         byte[] out;
@@ -148,14 +170,14 @@ final class BinaryCodec {
                         + ", beyond the ratio a reader accepts");
             }
         }
-        header(out, compressed, length, stored, (int) crc.getValue());
+        header(out, version, compressed, length, stored, (int) crc.getValue());
         return out;
     }
 
     /** Writes the header into the first {@link #HEADER_SIZE} bytes of out. */
-    private static void header(byte[] out, boolean compressed, int length, int stored, int crc) {
+    private static void header(byte[] out, int version, boolean compressed, int length, int stored, int crc) {
         System.arraycopy(MAGIC, 0, out, 0, 4);
-        out[4] = (byte) VERSION;
+        out[4] = (byte) version;
         out[5] = (byte) (compressed ? FLAG_COMPRESSED : 0);
         putInt(out, 8, length);
         putInt(out, 12, stored);
@@ -169,7 +191,7 @@ final class BinaryCodec {
         try {
             OutputFiles.write(target, "binary file", (file, channel, stream) -> {
                 stream.write(new byte[HEADER_SIZE]);
-                FileFrame frame = new FileFrame(stream, compressed);
+                FileFrame frame = new FileFrame(stream, compressed, versionFor(r));
                 try {
                     new BinaryWriter(r, frame).encode();
                     byte[] header = frame.finish();
@@ -187,14 +209,16 @@ final class BinaryCodec {
     /** The frame of a payload streamed into a file: checksum, length and (deflated) bytes as they come. */
     private static final class FileFrame implements ByteOut.Sink {
         private final OutputStream os;
+        private final int version;
         private final Deflater deflater;
         private final byte[] buffer;
         private final CRC32 crc = new CRC32();
         private long length;
         private long stored;
 
-        FileFrame(OutputStream os, boolean compressed) {
+        FileFrame(OutputStream os, boolean compressed, int version) {
             this.os = os;
+            this.version = version;
             this.deflater = compressed ? new Deflater(Deflater.DEFAULT_COMPRESSION) : null;
             this.buffer = compressed ? new byte[1 << 16] : null;
         }
@@ -243,7 +267,7 @@ final class BinaryCodec {
                 }
             }
             byte[] h = new byte[HEADER_SIZE];
-            header(h, deflater != null, (int) length, (int) stored, (int) crc.getValue());
+            header(h, version, deflater != null, (int) length, (int) stored, (int) crc.getValue());
             return h;
         }
 
@@ -311,7 +335,7 @@ final class BinaryCodec {
             }
         }
         int version = bytes[4] & 0xFF;
-        if (version != VERSION) {
+        if (version < 1 || version > VERSION) {
             throw header("unsupported version " + version + " (this reader knows version " + VERSION + ")", 4);
         }
         int flags = bytes[5] & 0xFF;
@@ -368,7 +392,9 @@ final class BinaryCodec {
             throw header("checksum mismatch: the payload's CRC-32 is " + Long.toHexString(c.getValue())
                     + ", the header says " + Integer.toHexString(crc), 16);
         }
-        return new ByteIn(payload, start, start + (int) payloadLength);
+        ByteIn in = new ByteIn(payload, start, start + (int) payloadLength);
+        in.version = version;
+        return in;
     }
 
     /** Inflates exactly {@code declared} bytes, growing the output step by step, never past it. */

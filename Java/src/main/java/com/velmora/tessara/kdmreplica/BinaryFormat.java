@@ -2,6 +2,7 @@ package com.velmora.tessara.kdmreplica;
 
 import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
 import com.velmora.tessara.kdmreplica.vrattributes.Visibility;
+import java.math.BigDecimal;
 import java.util.Arrays;
 import java.util.HashSet;
 import java.util.List;
@@ -19,10 +20,12 @@ import java.util.function.ToIntFunction;
  * of the flags byte.
  */
 final class BinaryFormat {
-    /** The attribute types by their code. */
+    /** The attribute types by their code: those of version 1, then those version 2 added. */
     static final AttributeType[] TYPES = {AttributeType.Integer, AttributeType.Double,
         AttributeType.String, AttributeType.Date, AttributeType.Boolean, AttributeType.Binary,
-        AttributeType.Relationship};
+        AttributeType.Relationship, AttributeType.Decimal};
+    /** How many of {@link #TYPES} version 1 has codes for. */
+    static final int VERSION_1_TYPES = 7;
     private static final Visibility[] VISIBILITIES = {Visibility.Public, Visibility.Protected, Visibility.Private};
     private static final AccessMode[] ACCESS_MODES = {AccessMode.ReadWrite, AccessMode.Read, AccessMode.Write};
     /** The value kind of a single-valued String: its UTF-8 goes between a document and a column's pool untouched. */
@@ -238,7 +241,33 @@ final class BinaryFormat {
             text(SchemaProperties.ATTRIBUTE_UUID, "{attr}"),
             text(SchemaProperties.ATTRIBUTE_COMMENT, "{attr}"),
             texts(SchemaProperties.TARGETS, "{attr}"),
-            texts(SchemaProperties.TARGET_REFS, "{attr}"));
+            texts(SchemaProperties.TARGET_REFS, "{attr}"),
+            digits());
+
+    /**
+     * A Decimal's digit limits, zigzag total then zigzag fraction (nothing for another type, so
+     * that the records of version 1 stay as they are); limits no Decimal can have are refused.
+     */
+    private static Property<AttributeDef> digits() {
+        String total = the(SchemaProperties.TOTAL_DIGITS, "{attr}");
+        String fraction = the(SchemaProperties.FRACTION_DIGITS, "{attr}");
+        return new Property<>((out, a) -> {
+            if (a.type == AttributeType.Decimal) {
+                out.zint(a.totalDigits);
+                out.zint(a.fractionDigits);
+            }
+        }, (in, a) -> {
+            if (a.type == AttributeType.Decimal) {
+                int at = in.pos;
+                a.totalDigits = in.zint(total);
+                a.fractionDigits = in.zint(fraction);
+                if (a.totalDigits < 0 || a.fractionDigits < -1 || a.totalDigits > 0 && a.fractionDigits > a.totalDigits) {
+                    throw in.failAt("invalid digit limits " + a.totalDigits + " and " + a.fractionDigits + " of "
+                            + in.expand("{attr}"), at, null);
+                }
+            }
+        });
+    }
 
     /** class := str name, {@link #CLASS}, count attributes, (str name, u8 type, {@link #ATTRIBUTE})*. */
     static void writeClass(ByteOut out, ClassDef c) {
@@ -292,9 +321,9 @@ final class BinaryFormat {
         in.attrName = name;
         int typeAt = in.pos;
         int type = in.u8("the type of {attr}");
-        if (type >= TYPES.length) {
+        if (type >= (in.version < 2 ? VERSION_1_TYPES : TYPES.length)) {
             throw in.failAt("unknown type code " + type + " of attribute '" + name + "' of class '" + className
-                    + "'", typeAt, null);
+                    + "' (in version " + in.version + ")", typeAt, null);
         }
         AttributeDef a;
         try {
@@ -453,7 +482,32 @@ final class BinaryFormat {
             }
             return a;
         }),
+        new ValueForm((out, v, ix) -> out.str(DecimalTexts.format((BigDecimal) v)), BinaryFormat::readDecimal),
+        new ValueForm((out, v, ix) -> {
+            BigDecimal[] a = (BigDecimal[]) v;
+            out.uvar(a.length);
+            for (BigDecimal e : a) {
+                out.str(DecimalTexts.format(e));
+            }
+        }, (in, t, x, p) -> {
+            BigDecimal[] a = new BigDecimal[in.count("a Decimal array length", 1)];
+            for (int i = 0; i < a.length; i++) {
+                a[i] = (BigDecimal) readDecimal(in, t, x, p);
+            }
+            return a;
+        }),
     };
+
+    /** A decimal's text, refused (naming it) when it is none. */
+    private static Object readDecimal(ByteIn in, Instance[] table, Instance x, int p) {
+        int at = in.pos;
+        String text = in.str("a Decimal value");
+        try {
+            return DecimalTexts.parse(text);
+        } catch (IllegalArgumentException e) {
+            throw in.failAt(what(x, p) + ": " + e.getMessage(), at, e);
+        }
+    }
 
     private static Object readBoolean(ByteIn in, Instance[] table, Instance x, int p) {
         int at = in.pos;

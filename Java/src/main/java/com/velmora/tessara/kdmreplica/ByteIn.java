@@ -30,6 +30,8 @@ final class ByteIn {
     String className = "";
     String attrName = "";
     int index;
+    /** The version of the format being read (see {@code BinaryCodec}). */
+    int version = 1;
 
     String expand(String what) {
         if (what.indexOf('{') < 0) {

@@ -525,10 +525,11 @@ final class XsdReader {
                 case "dateTime": e.type = AttributeType.Date; return;
                 case "boolean": e.type = AttributeType.Boolean; return;
                 case "base64Binary": e.type = AttributeType.Binary; return;
+                case "decimal": e.type = AttributeType.Decimal; return;
                 default:
                     throw in.fail("type 'xs:" + q[1] + "' of element '" + e.name + "' is not supported (supported:"
-                            + " xs:int, xs:integer, xs:double, xs:string, xs:dateTime, xs:boolean, xs:base64Binary"
-                            + " and the complex types of classes)");
+                            + " xs:int, xs:integer, xs:double, xs:string, xs:dateTime, xs:boolean, xs:base64Binary,"
+                            + " xs:decimal and the complex types of classes)");
             }
         }
         if (NS.equals(q[0])) {
@@ -598,28 +599,49 @@ final class XsdReader {
             e.type = AttributeType.String;
         } else if (!complex && XS.equals(q[0]) && q[1].equals("base64Binary")) {
             e.type = AttributeType.Binary;
+        } else if (!complex && XS.equals(q[0]) && q[1].equals("decimal")) {
+            e.type = AttributeType.Decimal;
         } else {
             throw in.fail("xs:restriction of '" + base + "' in element '" + e.name + "' is not supported: only"
-                    + " xs:string and xs:base64Binary may be restricted, by xs:maxLength");
+                    + " xs:string and xs:base64Binary may be restricted, by xs:maxLength, and xs:decimal, by"
+                    + " xs:totalDigits and xs:fractionDigits");
         }
+        boolean decimal = e.type == AttributeType.Decimal;
         while (in.nextTag("xs:restriction") == XMLStreamConstants.START_ELEMENT) {
             if (in.is(XS, "annotation")) {
                 annotation(in, null, null, "in the xs:restriction of element '" + e.name + "'");
-            } else if (in.is(XS, "maxLength")) {
-                String v = in.attr("value");
-                try {
-                    e.maxLength = Integer.parseInt(v == null ? "" : v.strip());
-                } catch (NumberFormatException x) {
-                    throw in.fail("xs:maxLength of element '" + e.name + "' has no count value", x);
-                }
-                if (e.maxLength < 0) {
-                    throw in.fail("xs:maxLength of element '" + e.name + "' is negative");
-                }
-                in.skip();
+            } else if (!decimal && in.is(XS, "maxLength")) {
+                e.maxLength = facet(in, e, 0);
+            } else if (decimal && in.is(XS, "totalDigits")) {
+                e.totalDigits = facet(in, e, 1);
+            } else if (decimal && in.is(XS, "fractionDigits")) {
+                e.fractionDigits = facet(in, e, 0);
             } else {
-                throw unsupported(in, "in the xs:restriction of element '" + e.name + "' (only xs:maxLength)");
+                throw unsupported(in, "in the xs:restriction of element '" + e.name + "' (only "
+                        + (decimal ? "xs:totalDigits and xs:fractionDigits)" : "xs:maxLength)"));
             }
         }
+        if (decimal && e.totalDigits > 0 && e.fractionDigits > e.totalDigits) {
+            throw in.fail("xs:fractionDigits " + e.fractionDigits + " of element '" + e.name
+                    + "' is more than its xs:totalDigits " + e.totalDigits);
+        }
+    }
+
+    /** The count value of a facet (the reader on its start tag, then past its end), refused below {@code least}. */
+    private static int facet(XmlInput.In in, DeclaredElement e, int least) {
+        String name = "xs:" + in.r.getLocalName();
+        String v = in.attr("value");
+        int n;
+        try {
+            n = Integer.parseInt(v == null ? "" : v.strip());
+        } catch (NumberFormatException x) {
+            throw in.fail(name + " of element '" + e.name + "' has no count value", x);
+        }
+        if (n < least) {
+            throw in.fail(name + " of element '" + e.name + "' is " + n + (least == 0 ? ", negative" : ", not positive"));
+        }
+        in.skip();
+        return n;
     }
 
     /**
