@@ -4,10 +4,12 @@
 
 #include "CorvexaExport.h"
 #include "VLXBinary.h"
+#include "VLXKDMDecimal.h"
 #include "VLXKDMInstance.h"
 #include "VLXKDMJavaObject.h"
 #include "VLXListValVLXBinary.h"
 #include "VLXListValVLXBoolean.h"
+#include "VLXListValVLXKDMDecimal.h"
 #include "VLXListValVLXKDMInstance.h"
 #include "VLXListValVLXTime.h"
 #include "VLXListValVLXUnicodeString.h"
@@ -16,7 +18,7 @@
 #include "VLXTime.h"
 #include "VLXUnicodeString.h"
 
-/// VLXKDMInstanceValue: one attribute value of an instance, of one of seven types, single or a list.
+/// VLXKDMInstanceValue: one attribute value of an instance, of one of eight types, single or a list.
 ///
 /// A value has a local form (the native value, read and written with the typed getters and setters)
 /// and a remote form (a Java object: a boxed scalar, a string, a date, a byte array, an instance, or
@@ -40,7 +42,8 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
     DateType = 3,      ///< VLXTime, a java.util.Date (Date[])
     BooleanType = 4,   ///< VLXBoolean, a Java Boolean (boolean[])
     BinaryType = 5,    ///< VLXBinary, a byte[] (byte[][])
-    InstanceType = 6   ///< VLXKDMInstance, an Instance (Instance[])
+    InstanceType = 6,  ///< VLXKDMInstance, an Instance (Instance[])
+    DecimalType = 8    ///< VLXKDMDecimal, a java.math.BigDecimal (BigDecimal[]); 7 is the 64-bit integer's
   };
 
   /// Empty: no type, not a list, no Java object, every member empty.
@@ -55,8 +58,8 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   virtual ~VLXKDMInstanceValue();
 
   /// Reads the local form from the attached Java object: recognises its type and kind from its
-  /// exact Java class (Integer, Double, Boolean, String, Date, byte[], Instance, or int[], double[],
-  /// boolean[], String[], Date[], byte[][], Instance[]) and converts it; the value is then
+  /// exact Java class (Integer, Double, Boolean, String, Date, byte[], Instance, BigDecimal, or int[],
+  /// double[], boolean[], String[], Date[], byte[][], Instance[], BigDecimal[]) and converts it; the value is then
   /// Synchronized. Fails, changing nothing, when the value has no Java object. A Java object of any
   /// other class is a broken precondition, reported through VLXFatalError; if the report returns,
   /// BuildLocal fails. Whenever it fails, the value is left exactly as it was.
@@ -83,6 +86,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   const VLXTime& GetDate() const;
   const VLXBinary& GetBinary() const;
   const VLXKDMInstance& GetInstance() const;
+  const VLXKDMDecimal& GetDecimal() const;
   const VLXRawCollint& GetListOfInteger() const;
   const VLXRawColldouble& GetListOfDouble() const;
   const VLXListValVLXBoolean& GetListOfBoolean() const;
@@ -90,6 +94,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   const VLXListValVLXTime& GetListOfDate() const;
   const VLXListValVLXBinary& GetListOfBinary() const;
   const VLXListValVLXKDMInstance& GetListOfInstance() const;
+  const VLXListValVLXKDMDecimal& GetListOfDecimal() const;
   ///@}
 
   /// The typed setters: each drops the Java object, empties the former local value, and stores a
@@ -103,6 +108,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   void SetDate(const VLXTime& value);
   void SetBinary(const VLXBinary& value);
   void SetInstance(const VLXKDMInstance& value);
+  void SetDecimal(const VLXKDMDecimal& value);
   void SetListOfInteger(const VLXRawCollint& value);
   void SetListOfDouble(const VLXRawColldouble& value);
   void SetListOfBoolean(const VLXListValVLXBoolean& value);
@@ -110,6 +116,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   void SetListOfDate(const VLXListValVLXTime& value);
   void SetListOfBinary(const VLXListValVLXBinary& value);
   void SetListOfInstance(const VLXListValVLXKDMInstance& value);
+  void SetListOfDecimal(const VLXListValVLXKDMDecimal& value);
   ///@}
 
  protected:
@@ -119,7 +126,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   long AcceptObject(JNIEnv* env, jobject object) override;
 
  private:
-  /// The one table of the seven types, single and list: their members, Java classes and getter
+  /// The one table of the eight types, single and list: their members, Java classes and getter
   /// preconditions, read by BuildLocal, InternalBuild, Clean and the getters.
   ///@{
   struct Dispatch;
@@ -151,6 +158,8 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   VLXListValVLXTime _listOfDate;
   VLXListValVLXBinary _listOfBinary;
   VLXListValVLXKDMInstance _listOfInstance;
+  VLXKDMDecimal _decimal;
+  VLXListValVLXKDMDecimal _listOfDecimal;
   unsigned char _isSynchronized;
   VLXBoolean _isArray;
   Type _type;

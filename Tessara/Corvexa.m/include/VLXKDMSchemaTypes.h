@@ -6,8 +6,18 @@
 
 /// The value type of an attribute.
 struct VLXKDMAttributeType {
-  /// Each value stands for the Java constant of the same name (Relationship: Instance values).
-  enum Type : int { Integer = 0, Double = 1, String = 2, Date = 3, Boolean = 4, Binary = 5, Relationship = 6 };
+  /// Each value stands for the Java constant of the same name (Relationship: Instance values;
+  /// Decimal: exact decimal numbers, java.math.BigDecimal; 7 is the 64-bit integer's).
+  enum Type : int {
+    Integer = 0,
+    Double = 1,
+    String = 2,
+    Date = 3,
+    Boolean = 4,
+    Binary = 5,
+    Relationship = 6,
+    Decimal = 8
+  };
 };
 
 /// Whether an attribute's value may be read, written, or both.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "Crossings.h"
 #include "VLXFatalError.h"
@@ -21,7 +22,11 @@ template <>
 struct EnumTable<VLXKDMAttributeType::Type> {
   static constexpr const char* kName = "VLXKDMAttributeType::Type";
   static constexpr Slot kFirst = Slot::AttributeType_Integer;
-  static constexpr int kCount = 7;
+  static constexpr int kCount = 9;
+  // The constants after the first seven were appended to the binding table: value 7 - kAppendedFrom
+  // on is found here (SlotCount: the value has no constant in this library).
+  static constexpr int kAppendedFrom = 7;
+  static constexpr Slot kAppended[] = {Slot::SlotCount, Slot::AttributeType_Decimal};
   static constexpr bool kHasDefault = true;
   static constexpr VLXKDMAttributeType::Type kDefault = VLXKDMAttributeType::String;
 };
@@ -57,6 +62,36 @@ struct EnumTable<VLXKDMVisibility::Mode> {
   static constexpr bool kHasDefault = true;
   static constexpr VLXKDMVisibility::Mode kDefault = VLXKDMVisibility::Public;
 };
+
+// The constants of every other enumeration are consecutive slots.
+template <class Table, class = void>
+struct Appended {
+  static constexpr int kFrom = Table::kCount;
+  static constexpr Slot At(int) { return Slot::SlotCount; }
+};
+template <class Table>
+struct Appended<Table, std::void_t<decltype(Table::kAppended)>> {
+  static constexpr int kFrom = Table::kAppendedFrom;
+  static constexpr Slot At(int value) { return Table::kAppended[value - kFrom]; }
+};
+
+// The slot of the constant of an enumeration's value, or SlotCount when the value has none.
+template <class E>
+constexpr Slot ConstantSlot(int value)
+{
+  using Table = EnumTable<E>;
+  if (value < 0 || value >= Table::kCount) return Slot::SlotCount;
+  if (value >= Appended<Table>::kFrom) return Appended<Table>::At(value);
+  return static_cast<Slot>(static_cast<int>(Table::kFirst) + value);
+}
+
+// The constant of a value, or null when it has none (the table bound).
+template <class E>
+jobject ConstantOf(int value)
+{
+  const Slot slot = ConstantSlot<E>(value);
+  return slot == Slot::SlotCount ? nullptr : FrameAccess::Table()->Constant(slot);
+}
 
 // Where a broken enumeration argument is reported: the assertion text, source path and line.
 struct Assertion {
@@ -98,9 +133,7 @@ struct ArgOf<EnumArg<E>> {
   {
     using Table = EnumTable<E>;
     const int value = static_cast<int>(arg.value);
-    out = value >= 0 && value < Table::kCount
-              ? FrameAccess::Table()->Constant(static_cast<Slot>(static_cast<int>(Table::kFirst) + value))
-              : nullptr;
+    out = ConstantOf<E>(value);
     if (out) return VLX_S_OK;
     VLXFatalError(arg.assertion.message, nullptr, nullptr, nullptr, arg.assertion.file, arg.assertion.line);
     return RejectEnumerator(Table::kName, value);
@@ -130,10 +163,9 @@ struct ResultOf<EnumOut<E>> {
       if (Table::kHasDefault) out.value = Table::kDefault;
       return status;
     }
-    const ReplicaStubs* st = FrameAccess::Table();
     int found = -1;
     for (int value = 0; value < Table::kCount && found < 0; ++value) {
-      const jobject constant = st->Constant(static_cast<Slot>(static_cast<int>(Table::kFirst) + value));
+      const jobject constant = ConstantOf<E>(value);
       if (constant && VLXJBXJNIHelper::IsSameObject(env, result, constant)) found = value;
     }
     if (found >= 0)

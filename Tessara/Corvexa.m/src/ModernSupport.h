@@ -87,6 +87,8 @@ CORVEXA_THROUGH(std::vector<bytes>, VLXListValVLXBinary)
 CORVEXA_THROUGH(std::vector<Instance>, VLXListValVLXKDMInstance)
 CORVEXA_THROUGH(time_point, VLXTime)
 CORVEXA_THROUGH(std::vector<time_point>, VLXListValVLXTime)
+CORVEXA_THROUGH(decimal, VLXKDMDecimal)
+CORVEXA_THROUGH(std::vector<decimal>, VLXListValVLXKDMDecimal)
 #undef CORVEXA_THROUGH
 
 inline void Assign(int value, int& out) { out = value; }
@@ -95,6 +97,8 @@ inline void Assign(VLXBoolean value, bool& out) { out = value != 0; }
 inline void Assign(const VLXUnicodeString& value, std::string& out) { out.assign(value.view()); }
 inline void Assign(const VLXBinary& value, bytes& out) { out = Bytes(value); }
 inline void Assign(const VLXKDMInstance& value, Instance& out) { out = Instance(value); }
+inline void Assign(const VLXKDMDecimal& value, decimal& out) { out = decimal(value.GetText().view()); }
+inline VLXKDMDecimal Native(const decimal& value) { return VLXKDMDecimal(Text(value.to_string())); }
 // A date's milliseconds as a time_point; a date that a time_point cannot hold (about 1678 to 2262)
 // is refused with invalid_argument, never wrapped into another date.
 inline bool HoldsDate(long long ms)

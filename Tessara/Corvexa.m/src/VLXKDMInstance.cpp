@@ -392,9 +392,29 @@ long VLXKDMInstance::SetValue(int position, const VLXListOfVLXKDMInstance& value
   return SetConverted("VLXKDMInstance::SetValue(int, const VLXListOfVLXKDMInstance&)", position, value);
 }
 
+long VLXKDMInstance::SetValue(const VLXUnicodeString& name, const VLXKDMDecimal& value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(const VLXUnicodeString&, const VLXKDMDecimal&)", name, value);
+}
+
+long VLXKDMInstance::SetValue(int position, const VLXKDMDecimal& value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(int, const VLXKDMDecimal&)", position, value);
+}
+
+long VLXKDMInstance::SetValue(const VLXUnicodeString& name, const VLXListOfVLXKDMDecimal& value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(const VLXUnicodeString&, const VLXListOfVLXKDMDecimal&)", name, value);
+}
+
+long VLXKDMInstance::SetValue(int position, const VLXListOfVLXKDMDecimal& value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(int, const VLXListOfVLXKDMDecimal&)", position, value);
+}
+
 // ---- Variadic setters ------------------------------------------------------------------------
 // Each gathers its count values, then runs its list twin. A null binary or text pointer gives the
-// empty value; a null time or instance pointer is refused, as a negative count is.
+// empty value; a null time, instance or decimal pointer is refused, as a negative count is.
 
 namespace {
 
@@ -427,6 +447,10 @@ long GatherInstances(const char* op, int n, va_list a, VLXListValVLXKDMInstance&
   return Gather<const VLXKDMInstance*, true>(op, n, a, l, ValueAt<VLXKDMInstance>);
 }
 long GatherIntegers(const char* op, int n, va_list a, VLXRawCollint& l) { return Gather<int>(op, n, a, l, kSame); }
+long GatherDecimals(const char* op, int n, va_list a, VLXListValVLXKDMDecimal& l)
+{
+  return Gather<const char*, true>(op, n, a, l, [](const char* s) { return VLXKDMDecimal(s); });
+}
 
 }  // namespace
 
@@ -451,5 +475,7 @@ VLXKDM_VARIADIC_SETTER(SetValueIntegers, const VLXUnicodeString&, VLXRawCollint,
 VLXKDM_VARIADIC_SETTER(SetValueIntegers, int, VLXRawCollint, GatherIntegers)
 VLXKDM_VARIADIC_SETTER(SetValueStrings, const VLXUnicodeString&, VLXListValVLXUnicodeString, GatherTexts)
 VLXKDM_VARIADIC_SETTER(SetValueStrings, int, VLXListValVLXUnicodeString, GatherTexts)
+VLXKDM_VARIADIC_SETTER(SetValueDecimals, const VLXUnicodeString&, VLXListValVLXKDMDecimal, GatherDecimals)
+VLXKDM_VARIADIC_SETTER(SetValueDecimals, int, VLXListValVLXKDMDecimal, GatherDecimals)
 
 #undef VLXKDM_VARIADIC_SETTER

@@ -1,4 +1,4 @@
-// The value holder. The seven types, single and list, are one table (Dispatch::kRows): each row
+// The value holder. The eight types, single and list, are one table (Dispatch::kRows): each row
 // names the member that holds the value and the getter's precondition; the member's type gives its
 // value type and the exact Java class of its remote form (the value table of ValueCrossings.h). BuildLocal,
 // InternalBuild, Clean and the getters read the table; none of them lists the types again.
@@ -35,6 +35,7 @@ void Empty(JNIEnv*, VLXBoolean&) {}
 void Empty(JNIEnv*, VLXTime&) {}
 void Empty(JNIEnv*, VLXBinary&) {}
 void Empty(JNIEnv*, VLXUnicodeString& text) { text = VLXUnicodeString(); }
+void Empty(JNIEnv*, VLXKDMDecimal& decimal) { decimal = VLXKDMDecimal(); }
 void Empty(JNIEnv* env, VLXKDMInstance& instance) { instance.SetHandle(env, nullptr); }
 void Empty(JNIEnv*, VLXListValVLXKDMInstance& list) { list.RemoveAll(VLXCollec::FreeMemory); }
 template <class E>
@@ -82,7 +83,7 @@ struct VLXKDMInstanceValue::Dispatch {
   }
 
   // In the order in which BuildLocal compares the Java classes.
-  static const Row kRows[14];
+  static const Row kRows[16];
 
   static const Row* Find(Type type, bool isArray)
   {
@@ -136,7 +137,7 @@ struct VLXKDMInstanceValue::Dispatch {
         &Dispatch::EmptyMember<decltype(V::member), &V::member>, "AssertionFailed:" text, line                    \
   }
 
-const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[14] = {
+const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[16] = {
     VALUE_ROW(_integer, "_type == IntegerType && !_isArray", 247),
     VALUE_ROW(_double, "_type == DoubleType && !_isArray", 252),
     VALUE_ROW(_boolean, "_type == BooleanType && !_isArray", 257),
@@ -151,6 +152,8 @@ const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[14
     VALUE_ROW(_listOfDate, "_type == DateType && _isArray", 302),
     VALUE_ROW(_listOfBinary, "_type == BinaryType && _isArray", 307),
     VALUE_ROW(_listOfInstance, "_type == InstanceType && _isArray", 312),
+    VALUE_ROW(_decimal, "_type == DecimalType && !_isArray", 317),
+    VALUE_ROW(_listOfDecimal, "_type == DecimalType && _isArray", 322),
 };
 
 #undef VALUE_ROW
@@ -285,6 +288,14 @@ const VLXKDMInstance& VLXKDMInstanceValue::GetInstance() const
 {
   return Dispatch::Get(*this, &V::_instance, InstanceType, false);
 }
+const VLXKDMDecimal& VLXKDMInstanceValue::GetDecimal() const
+{
+  return Dispatch::Get(*this, &V::_decimal, DecimalType, false);
+}
+const VLXListValVLXKDMDecimal& VLXKDMInstanceValue::GetListOfDecimal() const
+{
+  return Dispatch::Get(*this, &V::_listOfDecimal, DecimalType, true);
+}
 const VLXRawCollint& VLXKDMInstanceValue::GetListOfInteger() const
 {
   return Dispatch::Get(*this, &V::_listOfInteger, IntegerType, true);
@@ -332,6 +343,14 @@ void VLXKDMInstanceValue::SetBinary(const VLXBinary& value)
 void VLXKDMInstanceValue::SetInstance(const VLXKDMInstance& value)
 {
   Dispatch::Set(*this, &V::_instance, InstanceType, false, value);
+}
+void VLXKDMInstanceValue::SetDecimal(const VLXKDMDecimal& value)
+{
+  Dispatch::Set(*this, &V::_decimal, DecimalType, false, value);
+}
+void VLXKDMInstanceValue::SetListOfDecimal(const VLXListValVLXKDMDecimal& value)
+{
+  Dispatch::Set(*this, &V::_listOfDecimal, DecimalType, true, value);
 }
 void VLXKDMInstanceValue::SetListOfInteger(const VLXRawCollint& value)
 {

@@ -13,6 +13,7 @@
 #include "VLXJBXJNIUtilities.h"
 #include "VLXListValVLXBinary.h"
 #include "VLXListValVLXKDMInstance.h"
+#include "VLXListValVLXKDMDecimal.h"
 #include "VLXListValVLXTime.h"
 #include "VLXTime.h"
 
@@ -44,6 +45,11 @@ const char* const kConvertInstance = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv
 const char* const kConvertTimes = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXListOfVLXTime&, jobject&)";
 const char* const kConvertInstances =
     "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXListOfVLXKDMInstance&, jobject&)";
+const char* const kBuildDecimal = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, VLXKDMDecimal&)";
+const char* const kBuildDecimals = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, VLXListOfVLXKDMDecimal&)";
+const char* const kConvertDecimal = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXKDMDecimal&, jobject&)";
+const char* const kConvertDecimals =
+    "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXListOfVLXKDMDecimal&, jobject&)";
 const char* const kConvertBinaries =
     "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXListOfVLXBinary&, jobject&)";
 
@@ -116,6 +122,37 @@ long ConvertScalar(JNIEnv* env, Java value, jobject& output, const char* name)
   if (H::ExceptionCheck(env)) return Translate(env, status, name);
   output = object;
   return VLX_S_OK;
+}
+
+// The plain text of a BigDecimal (not null, of that class) into output; the caller translates.
+long DecimalText(JNIEnv* env, const ReplicaStubs& st, jobject input, VLXKDMDecimal& output)
+{
+  LocalRef text(env, H::CallObjectMethod(env, input, st.Method(Slot::BigDecimal_toPlainString)));
+  if (H::ExceptionCheck(env)) return VLX_E_FAIL;
+  VLXUnicodeString plain;
+  const long status = VLXJBXJNIConverter::BuildFromJavaString(env, static_cast<jstring>(text.get()), plain);
+  if (status >= 0) output.SetText(plain);
+  return status;
+}
+
+// A new BigDecimal of a decimal's text (a local reference), or null: a text that is not a decimal
+// is refused, naming it and where it stands (where: "" or "element 3 of the list: "); the caller
+// translates.
+jobject NewDecimal(JNIEnv* env, const ReplicaStubs& st, const VLXKDMDecimal& input, const char* name,
+                   const std::string& where, long& status)
+{
+  if (!input.IsWellFormed()) {
+    status = RejectValue(name, where + "the text '" + std::string(input.GetText().c_str(), input.GetText().GetLengthInByte())
+                                   + "' is not a decimal (a sign, digits with at most one point, no exponent)");
+    return nullptr;
+  }
+  jstring text = nullptr;
+  status = VLXJBXJNIConverter::ConvertToJavaString(env, input.GetText(), text);
+  if (status < 0) return nullptr;
+  LocalRef owned(env, text);
+  jobject made = H::NewObject(env, st.Class(Slot::BigDecimal), st.Method(Slot::BigDecimal_new), text);
+  status = H::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
+  return made;
 }
 
 }  // namespace
@@ -204,6 +241,37 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
     return output[output.Size()];
   });
   return Translate(env, status, kBuildInstances);
+}
+
+long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXKDMDecimal& output)
+{
+  long status = VLX_S_OK;
+  const ReplicaStubs* st = Start(env, input, JavaClassOf<VLXKDMDecimal>(), false, kBuildDecimal, status);
+  if (!st) return status;
+  return Translate(env, DecimalText(env, *st, input, output), kBuildDecimal);
+}
+
+long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXKDMDecimal& output)
+{
+  long status = VLX_S_OK;
+  const ReplicaStubs* st = Start(env, input, JavaClassOf<VLXListValVLXKDMDecimal>(), true, kBuildDecimals, status);
+  if (!st) return status;
+  output.RemoveAll(1);
+  if (!input) return Translate(env, status, kBuildDecimals);
+  const jobjectArray array = static_cast<jobjectArray>(input);
+  const jsize n = H::GetArrayLength(env, array);
+  for (jsize i = 0; i < n && status >= 0; ++i) {
+    LocalRef element(env, H::GetObjectArrayElement(env, array, i));
+    if (H::ExceptionCheck(env)) break;
+    if (!element.get()) {
+      status = RejectValue(kBuildDecimals, "the decimal at index " + std::to_string(i) + " of the Java array is null");
+      break;
+    }
+    VLXKDMDecimal decimal;
+    status = DecimalText(env, *st, element.get(), decimal);
+    if (status >= 0) output.Append(decimal);
+  }
+  return Translate(env, status, kBuildDecimals);
 }
 
 // ---- Native to Java --------------------------------------------------------------------------
@@ -315,4 +383,33 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXBinary&
   }
   output = array.release();
   return VLXJBXJNIUtilities::HandleJavaError(env, status, kConvertBinaries, nullptr, 0);
+}
+
+long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXKDMDecimal& input, jobject& output)
+{
+  long status = VLX_S_OK;
+  const ReplicaStubs* st = TableFor(kConvertDecimal, status);
+  if (!st) return status;
+  const jobject made = NewDecimal(env, *st, input, kConvertDecimal, "", status);
+  if (made) output = made;
+  return Translate(env, status, kConvertDecimal);
+}
+
+long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXKDMDecimal& input, jobject& output)
+{
+  long status = VLX_S_OK;
+  const ReplicaStubs* st = TableFor(kConvertDecimals, status);
+  if (!st) return status;
+  const int n = input.Size();
+  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ValueRowOf<VLXKDMDecimal>().single), nullptr));
+  if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertDecimals);
+  for (int i = 1; i <= n; ++i) {
+    const std::string where = "element " + std::to_string(i) + " of the list: ";
+    LocalRef decimal(env, NewDecimal(env, *st, input[i], kConvertDecimals, where, status));
+    if (status < 0) return Translate(env, status, kConvertDecimals);
+    H::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), i - 1, decimal.get());
+    if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertDecimals);
+  }
+  output = array.release();
+  return Translate(env, status, kConvertDecimals);
 }

@@ -9,9 +9,11 @@
 #include "Crossings.h"
 #include "VLXTime.h"
 #include "VLXKDMInstance.h"
+#include "VLXKDMDecimal.h"
 #include "VLXKDMInstanceValue.h"
 #include "VLXListValVLXBinary.h"
 #include "VLXListValVLXBoolean.h"
+#include "VLXListValVLXKDMDecimal.h"
 #include "VLXListValVLXTime.h"
 #include "VLXRawColldouble.h"
 #include "VLXRawCollint.h"
@@ -63,8 +65,10 @@ inline constexpr ValueRow kValueRows[] = {
     /* BooleanType  */ {Slot::Boolean, Slot::BooleanArray, Slot::Boolean_booleanValue, Slot::Boolean_new},
     /* BinaryType   */ {Slot::ByteArray, Slot::ByteArrayArray, kNoSlot, kNoSlot},
     /* InstanceType */ {Slot::Instance, Slot::InstanceArray, kNoSlot, kNoSlot},
+    /* 7: the 64-bit integer's row, which this library does not hold */ {kNoSlot, kNoSlot, kNoSlot, kNoSlot},
+    /* DecimalType  */ {Slot::BigDecimal, Slot::BigDecimalArray, kNoSlot, kNoSlot},  // as its plain text
 };
-static_assert(sizeof(kValueRows) / sizeof(kValueRows[0]) == VLXKDMInstanceValue::InstanceType + 1, "one row per type");
+static_assert(sizeof(kValueRows) / sizeof(kValueRows[0]) == VLXKDMInstanceValue::DecimalType + 1, "one row per type");
 
 // ---- Columns of a batch ------------------------------------------------------------------------
 // How a column of each type crosses in a batch of columns (VLXKDMColumns): its items go as one Java
@@ -87,6 +91,7 @@ CORVEXA_COLUMN_ITEMS(DateType, jlong, LongArray, false)   // milliseconds since 
 CORVEXA_COLUMN_ITEMS(BooleanType, jboolean, BooleanArray, false)
 CORVEXA_COLUMN_ITEMS(BinaryType, jbyte, ByteArray, true)
 CORVEXA_COLUMN_ITEMS(InstanceType, jobject, InstanceArray, false)
+CORVEXA_COLUMN_ITEMS(DecimalType, jbyte, ByteArray, true)  // the plain texts, UTF-8
 #undef CORVEXA_COLUMN_ITEMS
 
 // Calls f(ColumnItems<type>{}) for a value type; false (f not called) for a number that is none.
@@ -94,7 +99,7 @@ template <class F>
 bool ForColumnType(int type, F&& f)
 {
   using V = VLXKDMInstanceValue;
-  static_assert(V::InstanceType == 6, "one case per value type");
+  static_assert(V::DecimalType == 8, "one case per value type");
   switch (type) {
     case V::IntegerType: return f(ColumnItems<V::IntegerType>{}), true;
     case V::DoubleType: return f(ColumnItems<V::DoubleType>{}), true;
@@ -103,6 +108,7 @@ bool ForColumnType(int type, F&& f)
     case V::BooleanType: return f(ColumnItems<V::BooleanType>{}), true;
     case V::BinaryType: return f(ColumnItems<V::BinaryType>{}), true;
     case V::InstanceType: return f(ColumnItems<V::InstanceType>{}), true;
+    case V::DecimalType: return f(ColumnItems<V::DecimalType>{}), true;
     default: return false;
   }
 }
@@ -123,6 +129,7 @@ CORVEXA_VALUE_OF(VLXUnicodeString, StringType, false)
 CORVEXA_VALUE_OF(VLXTime, DateType, false)
 CORVEXA_VALUE_OF(VLXBinary, BinaryType, false)
 CORVEXA_VALUE_OF(VLXKDMInstance, InstanceType, false)
+CORVEXA_VALUE_OF(VLXKDMDecimal, DecimalType, false)
 CORVEXA_VALUE_OF(VLXRawCollint, IntegerType, true)
 CORVEXA_VALUE_OF(VLXRawColldouble, DoubleType, true)
 CORVEXA_VALUE_OF(VLXListValVLXBoolean, BooleanType, true)
@@ -130,6 +137,7 @@ CORVEXA_VALUE_OF(VLXListValVLXUnicodeString, StringType, true)
 CORVEXA_VALUE_OF(VLXListValVLXTime, DateType, true)
 CORVEXA_VALUE_OF(VLXListValVLXBinary, BinaryType, true)
 CORVEXA_VALUE_OF(VLXListValVLXKDMInstance, InstanceType, true)
+CORVEXA_VALUE_OF(VLXListValVLXKDMDecimal, DecimalType, true)
 
 // The row of a native form, and the Java class of its values.
 template <class Native>

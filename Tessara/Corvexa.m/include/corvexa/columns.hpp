@@ -99,6 +99,8 @@ class CORVEXA_API Columns {
   void set(std::size_t column, std::size_t row, const std::vector<std::string>& values);
   void set(std::size_t column, std::size_t row, const std::vector<bytes>& values);
   void set(std::size_t column, std::size_t row, const std::vector<Instance>& values);
+  void set(std::size_t column, std::size_t row, const decimal& value);
+  void set(std::size_t column, std::size_t row, const std::vector<decimal>& values);
   ///@}
 
   /// Row's value of a single-valued reference column: the instance of row target_row of the same
@@ -208,6 +210,8 @@ class CORVEXA_API Columns {
   void fetch(std::size_t column, std::size_t row, std::vector<bytes>& value) const;
   void fetch(std::size_t column, std::size_t row, std::vector<Instance>& value) const;
   void fetch(std::size_t column, std::size_t row, std::vector<time_point>& value) const;
+  void fetch(std::size_t column, std::size_t row, decimal& value) const;
+  void fetch(std::size_t column, std::size_t row, std::vector<decimal>& value) const;
   [[noreturn]] void no_value(std::size_t column, std::size_t row) const;
 
   std::unique_ptr<VLXKDMColumns> _batch;

@@ -36,6 +36,7 @@
 #include "VLXKDMModel.h"
 #include "VLXKDMModelSet.h"
 #include "VLXKDMReplica.h"
+#include "corvexa/decimal.hpp"
 #include "corvexa/error.hpp"
 #include "corvexa/schema.hpp"
 
@@ -150,7 +151,7 @@ class CORVEXA_API ClassDef {
 /// One instance of a class: typed values by attribute name.
 ///
 /// get<T> and try_get<T> read a value of type T: int, double, bool, std::string, time_point, bytes,
-/// Instance, or a std::vector of one of them for a multi-valued attribute. get<T> throws when the
+/// Instance, decimal, or a std::vector of one of them for a multi-valued attribute. get<T> throws when the
 /// attribute has no value; try_get<T> then answers std::nullopt. Both throw for an attribute that
 /// does not exist (ErrorKind::not_found) or holds another type (ErrorKind::type_mismatch). set writes
 /// one, clear removes it.
@@ -212,6 +213,9 @@ class CORVEXA_API Instance {
   void set(std::string_view attribute, const std::vector<time_point>& values);
   void set(std::string_view attribute, const std::vector<bytes>& values);
   void set(std::string_view attribute, const std::vector<Instance>& values);
+  /// A Decimal's value, digits and scale as the decimal holds them.
+  void set(std::string_view attribute, const decimal& value);
+  void set(std::string_view attribute, const std::vector<decimal>& values);
   /// A list of texts written in place, as set("tags", {"a", "b"}); a null pointer among them throws.
   void set(std::string_view attribute, std::initializer_list<const char*> values);
   ///@}
@@ -269,6 +273,8 @@ class CORVEXA_API Instance {
   bool read(std::string_view attribute, std::vector<time_point>& value) const;
   bool read(std::string_view attribute, std::vector<bytes>& value) const;
   bool read(std::string_view attribute, std::vector<Instance>& value) const;
+  bool read(std::string_view attribute, decimal& value) const;
+  bool read(std::string_view attribute, std::vector<decimal>& value) const;
   [[noreturn]] void no_value(std::string_view attribute) const;
 
   friend class Model;
@@ -396,7 +402,7 @@ class CORVEXA_API Model {
   /// Instance (by identity), or for a multi-valued attribute a std::vector of them, compared element
   /// by element. with_subclasses also searches the models of the subclasses. Doubles compare as
   /// stored values, not by ==: NaN finds the values that are NaN, and -0.0 and 0.0 are different
-  /// values (-0.0 does not find 0.0, nor 0.0 -0.0).
+  /// values (-0.0 does not find 0.0, nor 0.0 -0.0). Decimals compare by value: 1.0 finds 1.00.
   template <class T>
   [[nodiscard]] std::vector<Instance> select(std::string_view attribute, const T& value,
                                              bool with_subclasses = false) const
@@ -445,6 +451,8 @@ class CORVEXA_API Model {
     static Value of(const std::vector<std::string>& v);
     static Value of(const std::vector<bytes>& v);
     static Value of(const std::vector<Instance>& v);
+    static Value of(const decimal& v);
+    static Value of(const std::vector<decimal>& v);
   };
   std::vector<Instance> select_value(std::string_view attribute, const Value& value, bool with_subclasses) const;
   /// select for an int, which crosses without a value holder.

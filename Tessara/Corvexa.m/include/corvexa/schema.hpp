@@ -24,7 +24,8 @@ enum class Type {
   date,      ///< time_point, to the millisecond
   boolean,   ///< bool
   bytes,     ///< corvexa::bytes
-  reference  ///< Instance
+  reference,  ///< Instance
+  decimal = 8  ///< corvexa::decimal (7 is the 64-bit integer's)
 };
 
 /// An attribute as declared.
