@@ -38,12 +38,15 @@ class CORVEXA_API decimal {
   /// -1, 0 or 1 as this value is below, equal to or above other's.
   [[nodiscard]] int compare(const decimal& other) const noexcept;
 
+  /// Comparisons by value: decimal("1.0") == decimal("1.00"), decimal("-2") < decimal("-1.5").
+  ///@{
   friend bool operator==(const decimal& a, const decimal& b) noexcept { return a.compare(b) == 0; }
   friend bool operator!=(const decimal& a, const decimal& b) noexcept { return a.compare(b) != 0; }
   friend bool operator<(const decimal& a, const decimal& b) noexcept { return a.compare(b) < 0; }
   friend bool operator<=(const decimal& a, const decimal& b) noexcept { return a.compare(b) <= 0; }
   friend bool operator>(const decimal& a, const decimal& b) noexcept { return a.compare(b) > 0; }
   friend bool operator>=(const decimal& a, const decimal& b) noexcept { return a.compare(b) >= 0; }
+  ///@}
 
  private:
   std::string _text;
