@@ -96,6 +96,14 @@ file(WRITE ${WORK_DIR}/decimals.xml "<?xml version=\"1.0\"?>\n<replica xmlns=\"u
 run(0 "" convert decimals.xml decimals.bin)
 run(0 "\"v\": -12.50, \"vs\": \\[1, 0.000000000000000000000000000001\\]}" dump decimals.bin --format jsonl)
 run(0 "" dump inventory.xml --format csv -o csv/)
+# Dates of every year as the XML writes them: before year 1 (there is no year 0) and after 9999.
+file(READ ${WORK_DIR}/inventory.xml sample)
+foreach(date "-0001-12-31T23:59:59.999Z" "10000-01-01T00:00:00.000Z")
+  string(REPLACE "2010-01-01T00:00:00.000Z" "${date}" dated "${sample}")
+  file(WRITE ${WORK_DIR}/dated.xml "${dated}")
+  run(0 ",${date}
+" dump dated.xml --format csv --class Supplier)
+endforeach()
 foreach(class Supplier Part Bolt)
   file(READ ${WORK_DIR}/csv/${class}.csv csv)
   if(NOT csv MATCHES "^class,id,[^\n]*\n(${class},[^\n]*\n)+$")

@@ -232,18 +232,27 @@ TEST(Columns, EveryTypeCrossesBothWays)
   EXPECT_EQ(VLX_S_OK, empty.GetValues(nothing));
   EXPECT_EQ(VLX_S_OK, empty.GetRowCount(rows));
   EXPECT_EQ(0, rows);
-  // Milliseconds cross as they are, before 1970 too; as a time they round to the nearest second.
+  // Milliseconds cross as they are, single and in lists, before 1970 too (to the ends of 64 bits);
+  // as a time they round to the nearest second.
   VLXKDMColumns dates;
   WriteBatch(dates, 1);
+  const std::vector<long long> list = {LLONG_MIN, -62'135'596'800'001, -1, LLONG_MAX};
   ASSERT_EQ(VLX_S_OK, dates.SetMilliseconds(3, 0, -1500));
+  ASSERT_EQ(VLX_S_OK, dates.SetMillisecondsList(10, 0, list.data(), static_cast<int>(list.size())));
+  EXPECT_EQ(VLX_E_INVALIDARG, dates.SetMillisecondsList(10, 0, nullptr, 1));
   ASSERT_EQ(VLX_S_OK, dates.SetValues(ListOf<VLXListValVLXKDMInstance>({targets[0]})));
   ASSERT_EQ(VLX_S_OK, ReadBatch(dates).GetValues(ListOf<VLXListValVLXKDMInstance>({targets[0]})));
   long long ms = 0;
   VLXTime t;
+  std::vector<long long> listBack = {7};
   EXPECT_EQ(VLX_S_OK, dates.GetMilliseconds(3, 0, ms));
   EXPECT_EQ(VLX_S_OK, dates.GetTime(3, 0, t));
+  EXPECT_EQ(VLX_S_OK, dates.GetMillisecondsList(10, 0, listBack));
   EXPECT_EQ(-1500, ms);
   EXPECT_EQ(-1, t.Gettime_t());
+  EXPECT_EQ(list, listBack);
+  EXPECT_LT(dates.GetMillisecondsList(3, 0, listBack), 0);  // a single date is not a list
+  EXPECT_EQ(list, listBack);
 }
 
 // Each refusal fails with VLX_E_INVALIDARG or the translated Java refusal, its last error naming

@@ -497,7 +497,7 @@ TEST(ModernExchange, ReplicaToJavaAndBack)
 }
 
 // What the corvexa tool reads through this layer besides values: a summary, a composition, a batch's
-// columns and a list of dates from it (to the nearest second), features and the progress handler.
+// columns and a list of dates from it (to the millisecond), features and the progress handler.
 TEST(ModernReplica, SummaryCompositionDateListsFeaturesAndProgress)
 {
   Sample s;
@@ -513,7 +513,7 @@ TEST(ModernReplica, SummaryCompositionDateListsFeaturesAndProgress)
   EXPECT_FALSE(batch.type(0) || batch.multi_valued(0));  // known once read
   batch.read(std::vector<Instance>{s.a});
   EXPECT_TRUE(batch.attribute(0) == "ts" && batch.type(0) == Type::date && batch.multi_valued(0));
-  EXPECT_EQ((std::vector<time_point>{Ms(2000), Ms(-2000)}), batch.get<std::vector<time_point>>(0, 0));
+  EXPECT_EQ((std::vector<time_point>{Ms(1500), Ms(-2000)}), batch.get<std::vector<time_point>>(0, 0));
 
   const std::string xml = s.replica.xml();
   Replica::set_feature("indent", false);
@@ -546,30 +546,99 @@ TEST(ModernReplica, SummaryCompositionDateListsFeaturesAndProgress)
   }
 }
 
-// A date a time_point cannot hold (year 9999) is refused on every way out, never wrapped into another.
-TEST(ModernColumns, DatesBeyondATimePointAreRefusedNotWrapped)
+// Dates of any year the replica holds come back as stored on every way out: get, lists, batches
+// both ways and whole columns, select with and without an index, XML and binary documents.
+TEST(ModernDates, EveryPathGivesBackTheStoredDate)
 {
-  Sample s;
-  VLXKDMInstance proxy(s.b.proxy());
-  VLXTime far;
-  far.Settime_t(253402300799);  // 9999-12-31 23:59:59
-  VLXListValVLXTime fars;
-  fars.Append(far);
-  ASSERT_EQ(VLX_S_OK, proxy.SetValue(VLXUnicodeString("t"), far));
-  ASSERT_EQ(VLX_S_OK, proxy.SetValue(VLXUnicodeString("ts"), fars));
-  Columns read;
-  const std::size_t t = read.add_column("t"), ts = read.add_column("ts");
-  read.read(s.model);
-  for (const auto& way : std::vector<std::function<void()>>{
-           [&] { (void)read.column<time_point>(t); }, [&] { (void)read.get<time_point>(t, 1); },
-           [&] { (void)read.get<std::vector<time_point>>(ts, 1); }, [&] { (void)s.b.get<time_point>("t"); }}) {
-    try {
-      way();
-      ADD_FAILURE() << "a date of year 9999 was read as a time_point";
-    } catch (const Error& e) {
-      EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+  const time_point dates[] = {
+      Ms(-62'135'596'800'000), Ms(-62'135'596'800'001),  // 0001-01-01, and the millisecond before (year 0)
+      Ms(-31'536'000'000),     Ms(-1),                    // 1969: its first and last millisecond
+      Ms(0),                   Ms(1),                     // 1970
+      Ms(253'402'300'799'999), Ms(253'402'300'800'000),   // 9999's last millisecond, then year 10000
+      time_point::min(),       time_point::max()};        // the ends of 64-bit milliseconds
+  for (const time_point& date : dates) {
+    SCOPED_TRACE(date.time_since_epoch().count());
+    Sample s;
+    const std::vector<time_point> list = {date, Ms(7), date};
+    s.a.set("t", date), s.a.set("ts", list);
+    EXPECT_EQ(date, s.a.get<time_point>("t"));
+    EXPECT_EQ(list, s.a.get<std::vector<time_point>>("ts"));
+    Columns batch(2);
+    const std::size_t t = batch.add_column("t", Type::date), ts = batch.add_column("ts", Type::date, true);
+    batch.set(t, 1, date), batch.set(ts, 1, list);
+    const Instance made = batch.create_in(s.model).at(1);
+    for (const std::vector<Instance>& from : {std::vector<Instance>{made, s.a}, std::vector<Instance>{s.b}}) {
+      Columns read;
+      read.add_column("t"), read.add_column("ts");
+      read.read(from);
+      const bool has = from[0] != s.b;
+      EXPECT_EQ((has ? std::vector<time_point>{date, date} : std::vector<time_point>(1)), read.column<time_point>(0));
+      EXPECT_EQ(has, read.try_get<time_point>(0, 0) == date);
+      EXPECT_EQ(has, read.try_get<std::vector<time_point>>(1, 0) == list);
+    }
+    for (bool indexed : {false, true}) {
+      if (indexed) s.model.create_index("t"), s.model.create_index("ts");
+      EXPECT_EQ((std::vector<Instance>{s.a, made}), s.model.select("t", date)) << indexed;
+      EXPECT_EQ((std::vector<Instance>{s.a, made}), s.model.select("ts", list)) << indexed;
+      EXPECT_EQ(std::vector<Instance>{}, s.model.select("ts", std::vector<time_point>{date})) << indexed;
+    }
+    Replica::set_feature("validate", true);  // the XML's dates are valid xs:dateTime, whatever the year
+    const Replica validated = Replica::read_xml_string(s.replica.xml());
+    Replica::set_feature("validate", false);
+    for (const Replica& back : {validated, Replica::from_binary(s.replica.binary()),
+                                Replica::from_binary(s.replica.binary(Compression::on))}) {
+      const Instance first = back.model("Sample").instances()[0];
+      EXPECT_EQ(date, first.get<time_point>("t"));
+      EXPECT_EQ(list, first.get<std::vector<time_point>>("ts"));
     }
   }
+}
+
+// Time points of other durations are floored to the millisecond (toward the past, before 1970 too)
+// by set, a batch and select alike; one whose milliseconds 64 bits cannot count is refused, never
+// wrapped into another date.
+TEST(ModernDates, OtherDurationsAreFlooredOrRefused)
+{
+  using namespace std::chrono;
+  using std::chrono::time_point;
+  Sample s;
+  Columns batch(1);
+  batch.add_column("t", Type::date);
+  const auto viaSet = [&](auto when) { return s.a.set("t", when), s.a.get<corvexa::time_point>("t"); };
+  const auto viaBatch = [&](auto when) { return batch.set(0, 0, when), batch.get<corvexa::time_point>(0, 0); };
+  const struct {
+    corvexa::time_point expected, bySet, byBatch;
+  } floored[] = {
+      {Ms(-1), viaSet(system_clock::time_point(nanoseconds(-1))), viaBatch(system_clock::time_point(nanoseconds(-1)))},
+      {Ms(-2), viaSet(time_point<system_clock, microseconds>(microseconds(-1001))),
+       viaBatch(time_point<system_clock, duration<int, std::micro>>(duration<int, std::micro>(-1001)))},
+      {Ms(1), viaSet(system_clock::time_point(nanoseconds(1'999'999))),
+       viaBatch(time_point<system_clock, duration<long long, std::milli>>(duration<long long, std::milli>(1)))},
+      {Ms(-62'135'596'800'000), viaSet(time_point<system_clock, seconds>(seconds(-62'135'596'800))),
+       viaBatch(time_point<system_clock, hours>(hours(-17'259'888)))},
+      {Ms(18'446'744'073'709'551), viaSet(time_point<system_clock, duration<unsigned long long, std::micro>>(
+                                        duration<unsigned long long, std::micro>(ULLONG_MAX))),
+       viaBatch(time_point<system_clock, duration<unsigned long long, std::micro>>(
+           duration<unsigned long long, std::micro>(ULLONG_MAX)))},
+  };
+  for (const auto& f : floored) EXPECT_TRUE(f.expected == f.bySet && f.expected == f.byBatch) << f.expected.time_since_epoch().count();
+  s.a.set("t", Ms(-1));
+  EXPECT_EQ(std::vector<Instance>{s.a}, s.model.select("t", system_clock::time_point(nanoseconds(-1))));
+  const time_point<system_clock, seconds> far(seconds(LLONG_MAX / 100));
+  const time_point<system_clock, duration<unsigned long long>> wide(duration<unsigned long long>(ULLONG_MAX));
+  for (const auto& refused : std::vector<std::function<void()>>{
+           [&] { s.a.set("t", far); }, [&] { s.a.set("t", wide); }, [&] { batch.set(0, 0, far); },
+           [&] { (void)s.model.select("t", time_point<system_clock, hours>(hours::min())); }}) {
+    try {
+      refused();
+      ADD_FAILURE() << "a time point beyond 64-bit milliseconds was taken";
+    } catch (const Error& e) {
+      EXPECT_EQ(ErrorKind::invalid_argument, e.kind()) << e.detail();
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("beyond what a date holds")) << e.what();
+    }
+  }
+  EXPECT_EQ(Ms(-1), s.a.get<corvexa::time_point>("t"));
+  EXPECT_EQ(Ms(18'446'744'073'709'551), batch.get<corvexa::time_point>(0, 0));
 }
 
 TEST(ProxyAdditions, BoolSettersAndListIteration)

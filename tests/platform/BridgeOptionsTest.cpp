@@ -67,7 +67,7 @@ TEST(JvmOptions, EachVerdictIsTheLaunchersOwn)
 }
 
 // The library's heap ratios must step aside when the application names either one: a lone
-// -XX:MaxHeapFreeRatio=10 beside the library's MinHeapFreeRatio=20 would end the process at start.
+// -XX:MaxHeapFreeRatio=5 beside the library's MinHeapFreeRatio=10 would end the process at start.
 TEST(JvmOptions, TheLastSettingDecidesWhoKeepsTheSignalsAndSharingAndHeapRatiosAreTheApplicationsWhenNamed)
 {
   EXPECT_FALSE(VLXJBXDetail::NamesHeapFreeRatio({"-Xmx1g", "-XX:+UseG1GC"}));

@@ -10,7 +10,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -280,15 +279,24 @@ std::string Hex(const corvexa::bytes& b)
   return out;
 }
 
+// A date's milliseconds as the replica's XML writes them (xs:dateTime in UTC), for any year.
 std::string IsoTime(long long ms)
 {
-  const long long seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-  const time_t t = static_cast<time_t>(seconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
+  // Floor divisions, so that a date before 1970 counts back from its day; then the civil date of the
+  // day (400-year eras of March-based years), which holds for every 64-bit count.
+  const long long days = ms / 86'400'000 - (ms % 86'400'000 < 0);
+  const long long inDay = ms % 86'400'000 + (ms % 86'400'000 < 0 ? 86'400'000 : 0);
+  const long long z = days + 719'468, era = (z >= 0 ? z : z - 146'096) / 146'097;
+  const long long dayOfEra = z - era * 146'097;
+  const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const long long mp = (5 * dayOfYear + 2) / 153, month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = era * 400 + yearOfEra + (month <= 2);
   char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms - seconds * 1000);
+  // Years before 1 as the replica's XML writes them: there is no year 0, so it is -0001.
+  std::snprintf(text, sizeof text, "%s%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", year <= 0 ? "-" : "",
+                year <= 0 ? 1 - year : year, month, dayOfYear - (153 * mp + 2) / 5 + 1, inDay / 3'600'000,
+                inDay / 60'000 % 60, inDay / 1000 % 60, inDay % 1000);
   return text;
 }
 
@@ -340,9 +348,9 @@ std::string ValueText(const corvexa::Columns& b, std::size_t k, std::size_t r, c
     case Type::boolean:
       items = Items<bool>(b, k, r, multi, [](bool v) { return v ? "true" : "false"; });
       break;
-    case Type::date:  // single dates to the millisecond, lists as whole seconds
+    case Type::date:  // to the millisecond
       items = Items<corvexa::time_point>(b, k, r, multi, [&](corvexa::time_point t) {
-        return quote(IsoTime(std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()).count()));
+        return quote(IsoTime(t.time_since_epoch().count()));
       });
       break;
     case Type::text:

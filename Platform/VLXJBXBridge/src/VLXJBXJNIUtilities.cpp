@@ -197,9 +197,10 @@ long StartFailed(const std::string& why)
 // The options the library puts before the application's, so that the application's own settings
 // win: the class path; -Xrs, so that the host keeps SIGINT, SIGTERM, SIGHUP and SIGQUIT (without it
 // the JVM replaces the host's handlers with its own, which end the process, exit code 130 on
-// SIGINT, or print thread dumps); a free heap ratio of 30 %, so that after a collection the JVM
+// SIGINT, or print thread dumps); a free heap ratio of 10 %, so that after a collection the JVM
 // gives the host back what the data no longer needs (the JVM's own 40 to 70 % keeps up to three
-// times the live data resident), unless the application sets either ratio; the replica's classes
+// times the live data resident; 10 % fills no slower than 20 % did, a million rows measured in
+// processor time), unless the application sets either ratio; the replica's classes
 // from the shared archive made for this jar and this JDK, when the class path is the jar alone (`jar` is then not empty: the archive records
 // the class path) and the application chose no sharing of its own.
 std::vector<std::string> LibraryOptions(const std::string& classPath, const std::string& jar,
@@ -209,8 +210,8 @@ std::vector<std::string> LibraryOptions(const std::string& classPath, const std:
   if (!classPath.empty()) options.push_back("-Djava.class.path=" + classPath);
   if (!VLXJBXDetail::KeepsJvmSignals(applicationOptions)) options.push_back("-Xrs");
   if (!VLXJBXDetail::NamesHeapFreeRatio(applicationOptions)) {
-    options.push_back("-XX:MinHeapFreeRatio=20");
-    options.push_back("-XX:MaxHeapFreeRatio=20");
+    options.push_back("-XX:MinHeapFreeRatio=10");
+    options.push_back("-XX:MaxHeapFreeRatio=10");
   }
   const std::string archive = jar.empty() || VLXJBXDetail::NamesSharing(applicationOptions)
                                   ? std::string()

@@ -137,7 +137,11 @@ class CORVEXA_API VLXKDMColumns {
   long SetIntegers(long column, long row, const int* values, int count);
   long SetDoubles(long column, long row, const double* values, int count);
   long SetBooleans(long column, long row, const VLXListValVLXBoolean& values);
+  /// Dates as whole seconds.
   long SetTimes(long column, long row, const VLXListValVLXTime& values);
+  /// Dates as count milliseconds since 1970-01-01 00:00 UTC (before it too) at values (null only
+  /// when count is 0).
+  long SetMillisecondsList(long column, long row, const long long* values, int count);
   long SetTexts(long column, long row, const VLXListValVLXUnicodeString& values);
   long SetBinaries(long column, long row, const VLXListValVLXBinary& values);
   long SetInstances(long column, long row, const VLXListValVLXKDMInstance& values);
@@ -209,7 +213,10 @@ class CORVEXA_API VLXKDMColumns {
   long GetIntegers(long column, long row, VLXRawCollint& values) const;
   long GetDoubles(long column, long row, VLXRawColldouble& values) const;
   long GetBooleans(long column, long row, VLXListValVLXBoolean& values) const;
+  /// Dates as the nearest whole seconds (halves up).
   long GetTimes(long column, long row, VLXListValVLXTime& values) const;
+  /// Dates as their milliseconds since 1970-01-01 00:00 UTC.
+  long GetMillisecondsList(long column, long row, std::vector<long long>& values) const;
   long GetTexts(long column, long row, VLXListValVLXUnicodeString& values) const;
   long GetBinaries(long column, long row, VLXListValVLXBinary& values) const;
   long GetInstances(long column, long row, VLXListValVLXKDMInstance& values) const;

@@ -1,5 +1,6 @@
 // corvexa::Columns over VLXKDMColumns: the batch's operations with std types, and the failures
 // thrown.
+#include <algorithm>
 #include <climits>
 
 #include "ColumnStore.h"
@@ -31,6 +32,14 @@ List ListOf(const std::vector<T>& values, Convert convert)
 {
   List out(static_cast<int>(values.size()));
   for (const auto& v : values) out.Append(convert(v));
+  return out;
+}
+
+// Each date's milliseconds.
+std::vector<long long> MillisecondCounts(const std::vector<time_point>& dates)
+{
+  std::vector<long long> out(dates.size());
+  std::transform(dates.begin(), dates.end(), out.begin(), MillisecondsOf);
   return out;
 }
 
@@ -128,8 +137,7 @@ CORVEXA_SET(int, SetInteger(c, r, value))
 CORVEXA_SET(double, SetDouble(c, r, value))
 CORVEXA_SET(bool, SetBoolean(c, r, value ? 1 : 0))
 CORVEXA_SET(std::string_view, SetText(c, r, value.data(), Length(value.size())))
-CORVEXA_SET(time_point,
-            SetMilliseconds(c, r, std::chrono::floor<std::chrono::milliseconds>(value.time_since_epoch()).count()))
+CORVEXA_SET(time_point, SetMilliseconds(c, r, MillisecondsOf(value)))
 CORVEXA_SET(const bytes&, SetBinary(c, r, reinterpret_cast<const unsigned char*>(value.data()), Length(value.size())))
 CORVEXA_SET(const std::vector<int>&, SetIntegers(c, r, value.data(), Length(value.size())))
 CORVEXA_SET(const std::vector<double>&, SetDoubles(c, r, value.data(), Length(value.size())))
@@ -137,6 +145,8 @@ CORVEXA_SET(const std::vector<bool>&,
             SetBooleans(c, r, ListOf<VLXListValVLXBoolean>(value, [](bool v) { return VLXBoolean(v ? 1 : 0); })))
 CORVEXA_SET(const std::vector<std::string>&,
             SetTexts(c, r, ListOf<VLXListValVLXUnicodeString>(value, [](const std::string& v) { return Text(v); })))
+CORVEXA_SET(const std::vector<time_point>&,
+            SetMillisecondsList(c, r, MillisecondCounts(value).data(), Length(value.size())))
 CORVEXA_SET(const std::vector<bytes>&,
             SetBinaries(c, r, ListOf<VLXListValVLXBinary>(value, [](const bytes& v) { return Binary(v); })))
 CORVEXA_SET(const std::vector<Instance>&, SetInstances(c, r, Proxies(value, "corvexa::Columns::set")))
@@ -271,7 +281,6 @@ CORVEXA_FETCH(std::vector<bool>, GetBooleans, Type::boolean)
 CORVEXA_FETCH(std::vector<std::string>, GetTexts, Type::text)
 CORVEXA_FETCH(std::vector<bytes>, GetBinaries, Type::bytes)
 CORVEXA_FETCH(std::vector<Instance>, GetInstances, Type::reference)
-CORVEXA_FETCH(std::vector<time_point>, GetTimes, Type::date)
 CORVEXA_FETCH(decimal, GetDecimal, Type::decimal)
 CORVEXA_FETCH(std::vector<decimal>, GetDecimals, Type::decimal)
 
@@ -345,9 +354,7 @@ bool Columns::whole(std::size_t column, std::vector<bytes>& out) const
 bool Columns::whole(std::size_t column, std::vector<time_point>& out) const
 {
   return ReadWhole(*_batch, _batch->_store, column, Type::date, false, out,
-                   [](const Column& c, jint r, std::vector<time_point>& o) {
-                     o[r] = TimeOf(c.millis[r], "corvexa::Columns::column<time_point>");
-                   });
+                   [](const Column& c, jint r, std::vector<time_point>& o) { o[r] = TimeOf(c.millis[r]); });
 }
 
 bool Columns::whole(std::size_t column, std::vector<std::vector<int>>& out) const
@@ -392,7 +399,16 @@ void Columns::fetch(std::size_t column, std::size_t row, time_point& value) cons
 {
   long long ms = 0;
   CheckRead(_batch->GetMilliseconds(At(column), At(row), ms), *_batch, column, row, Type::date, false);
-  value = TimeOf(ms, "corvexa::Columns::get<time_point>");
+  value = TimeOf(ms);
+}
+
+// A list of dates is read as its milliseconds.
+void Columns::fetch(std::size_t column, std::size_t row, std::vector<time_point>& value) const
+{
+  std::vector<long long> ms;
+  CheckRead(_batch->GetMillisecondsList(At(column), At(row), ms), *_batch, column, row, Type::date, true);
+  value.resize(ms.size());
+  std::transform(ms.begin(), ms.end(), value.begin(), TimeOf);
 }
 #undef CORVEXA_FETCH
 

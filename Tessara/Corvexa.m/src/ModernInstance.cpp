@@ -12,11 +12,6 @@ namespace {
 using Helper = VLXJBXJNIHelper;
 
 
-long long MillisecondsOf(time_point t)
-{
-  return std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()).count();
-}
-
 // What a read lands in: the value, whether there was one, and what names the read in a refusal.
 template <class T>
 struct Typed {
@@ -33,15 +28,12 @@ bool Is(JNIEnv* env, jobject object, Slot cls)
   return Helper::IsInstanceOf(env, object, FrameAccess::Table()->Class(cls));
 }
 
-// A Java date's milliseconds as a time_point.
+// A Java date's milliseconds as a time_point (which holds every one).
 long ReadDate(JNIEnv* env, jobject date, time_point& out)
 {
   const long long ms = Unbox<VLXTime>(env, *FrameAccess::Table(), date);
   if (Helper::ExceptionCheck(env)) return VLX_E_FAIL;
-  if (!HoldsDate(ms))
-    return RejectValue("corvexa::Instance::get<time_point>",
-                       "the date of " + std::to_string(ms) + " ms lies beyond what a time_point holds");
-  out = time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));
+  out = TimeOf(ms);
   return VLX_S_OK;
 }
 
@@ -128,46 +120,28 @@ struct ResultOf<Typed<T>> {
   }
 };
 
-// A date sent as a java.util.Date of its milliseconds, a list of them as a Date[].
-struct Millis {
-  long long ms;
-};
-struct MillisList {
-  const std::vector<time_point>& dates;
-};
-template <>
-struct ArgOf<Millis> {
-  using J = jobject;
-  static constexpr bool kOwnsRef = true;
-  static constexpr bool kEarly = false;
-  static long To(JNIEnv* env, const Millis& arg, J& out)
-  {
-    const ReplicaStubs* st = FrameAccess::Table();
-    out = Box<VLXTime>(env, *st, static_cast<jlong>(arg.ms));
-    return out && !Helper::ExceptionCheck(env) ? VLX_S_OK : VLX_E_FAIL;
+long ArgOf<Millis>::To(JNIEnv* env, const Millis& arg, J& out)
+{
+  const ReplicaStubs* st = FrameAccess::Table();
+  out = Box<VLXTime>(env, *st, static_cast<jlong>(arg.ms));
+  return out && !Helper::ExceptionCheck(env) ? VLX_S_OK : VLX_E_FAIL;
+}
+
+long ArgOf<MillisList>::To(JNIEnv* env, const MillisList& arg, J& out)
+{
+  const ReplicaStubs* st = FrameAccess::Table();
+  LocalRef array(env, Helper::NewObjectArray(env, static_cast<jsize>(arg.dates.size()),
+                                             st->Class(ValueRowOf<VLXTime>().single), nullptr));
+  if (!array.get()) return VLX_E_FAIL;
+  for (std::size_t i = 0; i < arg.dates.size(); ++i) {
+    jobject date = nullptr;
+    if (ArgOf<Millis>::To(env, Millis{MillisecondsOf(arg.dates[i])}, date) < 0) return VLX_E_FAIL;
+    const LocalRef owned(env, date);
+    Helper::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), static_cast<jsize>(i), date);
   }
-};
-template <>
-struct ArgOf<MillisList> {
-  using J = jobject;
-  static constexpr bool kOwnsRef = true;
-  static constexpr bool kEarly = false;
-  static long To(JNIEnv* env, const MillisList& arg, J& out)
-  {
-    const ReplicaStubs* st = FrameAccess::Table();
-    LocalRef array(env, Helper::NewObjectArray(env, static_cast<jsize>(arg.dates.size()),
-                                               st->Class(ValueRowOf<VLXTime>().single), nullptr));
-    if (!array.get()) return VLX_E_FAIL;
-    for (std::size_t i = 0; i < arg.dates.size(); ++i) {
-      jobject date = nullptr;
-      if (ArgOf<Millis>::To(env, Millis{MillisecondsOf(arg.dates[i])}, date) < 0) return VLX_E_FAIL;
-      const LocalRef owned(env, date);
-      Helper::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), static_cast<jsize>(i), date);
-    }
-    out = array.release();
-    return VLX_S_OK;
-  }
-};
+  out = array.release();
+  return VLX_S_OK;
+}
 
 // ---- Reads ------------------------------------------------------------------------------------
 
@@ -270,6 +244,36 @@ int detail::to_int(unsigned long long value, const char* operation)
   if (value > static_cast<unsigned long long>(INT_MAX))
     Refuse(operation, {}, "the integer " + std::to_string(value) + " does not fit an Integer (32 bits)");
   return static_cast<int>(value);
+}
+
+namespace {
+
+// count * num / den floored, in 128 bits: count is below 2^64 and num below 2^63, so nothing
+// overflows on the way.
+long long FlooredMilliseconds(__int128 count, long long num, long long den, const char* operation,
+                              const std::string& shown)
+{
+  const __int128 product = count * num;
+  __int128 ms = product / den;
+  if (product % den != 0 && product < 0) --ms;  // toward the past
+  if (ms < LLONG_MIN || ms > LLONG_MAX)
+    Refuse(operation, {},
+           "the time point of " + shown + " ticks of " + std::to_string(num) +
+               (den == 1 ? "" : "/" + std::to_string(den)) +
+               " ms lies beyond what a date holds (64-bit milliseconds since 1970)");
+  return static_cast<long long>(ms);
+}
+
+}  // namespace
+
+long long detail::to_milliseconds(long long count, long long num, long long den, const char* operation)
+{
+  return FlooredMilliseconds(count, num, den, operation, std::to_string(count));
+}
+
+long long detail::to_milliseconds(unsigned long long count, long long num, long long den, const char* operation)
+{
+  return FlooredMilliseconds(count, num, den, operation, std::to_string(count));
 }
 
 void Instance::set(std::string_view attribute, time_point value)

@@ -523,31 +523,43 @@ Model::Value Model::Value::of(const std::vector<Instance>& v)
   return value;
 }
 
-std::vector<Instance> Model::select_value(std::string_view attribute, const Value& value,
-                                                bool with_subclasses) const
+namespace {
+
+// The live instances a select answers, the value crossing as arg.
+template <Slot S, class Arg>
+std::vector<Instance> Select(const VLXKDMModel& model, std::string_view attribute, const Arg& arg, bool with_subclasses)
 {
   const char* const operation = "corvexa::Model::select";
-  VLXKDMInstanceValue holder(value.holder);
-  const VLXBoolean subclasses = with_subclasses ? 1 : 0;
-  // A value without type goes as null (no value), which the value holder cannot send.
-  auto call = Call(_proxy, operation, slot<Slot::Model_selectInstances>);
   std::vector<Instance> found;
-  Check(holder.GetType() == static_cast<VLXKDMInstanceValue::Type>(-1)
-            ? call.with(Text(attribute), jobject(nullptr), subclasses).returning(InstanceHandles{found})
-            : call.with(Text(attribute), Remote(holder), subclasses).returning(InstanceHandles{found}),
+  Check(Call(model, operation, slot<S>)
+            .with(Text(attribute), arg, VLXBoolean(with_subclasses ? 1 : 0))
+            .returning(InstanceHandles{found}),
         operation, attribute);
   return found;
 }
 
+}  // namespace
+
+std::vector<Instance> Model::select_value(std::string_view attribute, const Value& value,
+                                                bool with_subclasses) const
+{
+  VLXKDMInstanceValue holder(value.holder);
+  // A value without type goes as null (no value), which the value holder cannot send.
+  if (holder.GetType() == static_cast<VLXKDMInstanceValue::Type>(-1))
+    return Select<Slot::Model_selectInstances>(_proxy, attribute, jobject(nullptr), with_subclasses);
+  return Select<Slot::Model_selectInstances>(_proxy, attribute, Remote(holder), with_subclasses);
+}
+
 std::vector<Instance> Model::select_int(std::string_view attribute, int value, bool with_subclasses) const
 {
-  const char* const operation = "corvexa::Model::select";
-  std::vector<Instance> found;
-  Check(Call(_proxy, operation, slot<Slot::Model_selectInstancesInt>)
-            .with(Text(attribute), value, VLXBoolean(with_subclasses ? 1 : 0))
-            .returning(InstanceHandles{found}),
-        operation, attribute);
-  return found;
+  return Select<Slot::Model_selectInstancesInt>(_proxy, attribute, value, with_subclasses);
+}
+
+std::vector<Instance> Model::select_dates(std::string_view attribute, const std::vector<time_point>& dates, bool list,
+                                          bool with_subclasses) const
+{
+  if (list) return Select<Slot::Model_selectInstances>(_proxy, attribute, MillisList{dates}, with_subclasses);
+  return Select<Slot::Model_selectInstances>(_proxy, attribute, Millis{MillisecondsOf(dates.at(0))}, with_subclasses);
 }
 
 std::vector<Instance> Model::select_without_value(std::string_view attribute, bool with_subclasses) const

@@ -64,8 +64,31 @@ struct ResultOf<InstanceHandles> {
   static long Land(JNIEnv* env, jobject result, InstanceHandles& to, long status);
 };
 
+// A date sent as a java.util.Date of its milliseconds, a list of them as a Date[].
+struct Millis {
+  long long ms;
+};
+struct MillisList {
+  const std::vector<time_point>& dates;
+};
+template <>
+struct ArgOf<Millis> {
+  using J = jobject;
+  static constexpr bool kOwnsRef = true;
+  static constexpr bool kEarly = false;
+  static long To(JNIEnv* env, const Millis& arg, J& out);
+};
+template <>
+struct ArgOf<MillisList> {
+  using J = jobject;
+  static constexpr bool kOwnsRef = true;
+  static constexpr bool kEarly = false;
+  static long To(JNIEnv* env, const MillisList& arg, J& out);
+};
+
 // The native form through which each value of the modern layer is read (by the value converters
-// and the batches), and how it becomes the modern value. Dates are read apart, as milliseconds.
+// and the batches), and how it becomes the modern value. Dates are read apart, as milliseconds (the
+// class of their native form names what an attribute holds).
 template <class T>
 struct Through;
 #define CORVEXA_THROUGH(T, Native) \
@@ -99,26 +122,9 @@ inline void Assign(const VLXBinary& value, bytes& out) { out = Bytes(value); }
 inline void Assign(const VLXKDMInstance& value, Instance& out) { out = Instance(value); }
 inline void Assign(const VLXKDMDecimal& value, decimal& out) { out = decimal(value.GetText().view()); }
 inline VLXKDMDecimal Native(const decimal& value) { return VLXKDMDecimal(Text(value.to_string())); }
-// A date's milliseconds as a time_point; a date that a time_point cannot hold (about 1678 to 2262)
-// is refused with invalid_argument, never wrapped into another date.
-inline bool HoldsDate(long long ms)
-{
-  constexpr long long kMin = std::chrono::duration_cast<std::chrono::milliseconds>(time_point::duration::min()).count();
-  constexpr long long kMax = std::chrono::duration_cast<std::chrono::milliseconds>(time_point::duration::max()).count();
-  return ms >= kMin && ms <= kMax;
-}
-inline time_point TimeOf(long long ms, const char* operation)
-{
-  if (!HoldsDate(ms))
-    Refuse(operation, {}, "the date of " + std::to_string(ms) + " ms lies beyond what a time_point holds (about 1678 to 2262)");
-  return time_point(std::chrono::duration_cast<time_point::duration>(std::chrono::milliseconds(ms)));
-}
-inline void Assign(const VLXTime& value, time_point& out)
-{
-  const long long seconds = static_cast<long long>(value.Gettime_t());
-  constexpr long long kLimit = LLONG_MAX / 1000;
-  out = TimeOf(seconds < -kLimit ? LLONG_MIN : seconds > kLimit ? LLONG_MAX : seconds * 1000, "corvexa (a date)");
-}
+// A date's milliseconds as a time_point: every one the replica holds fits.
+inline time_point TimeOf(long long ms) { return time_point(std::chrono::milliseconds(ms)); }
+inline long long MillisecondsOf(time_point t) { return t.time_since_epoch().count(); }
 template <class List, class T>
 inline void Assign(const List& list, std::vector<T>& out)
 {

@@ -94,7 +94,10 @@ bool AppendItems(const char* op, const From* data, int count, std::vector<T>& po
     return false;
   }
   static_assert(sizeof(T) == sizeof(From), "the items cross as they are");
-  pool.insert(pool.end(), reinterpret_cast<const T*>(data), reinterpret_cast<const T*>(data) + count);
+  if constexpr (std::is_same_v<From, unsigned char>)
+    pool.insert(pool.end(), reinterpret_cast<const T*>(data), reinterpret_cast<const T*>(data) + count);
+  else
+    pool.insert(pool.end(), data, data + count);  // the same values (long long and jlong are two types)
   return true;
 }
 
@@ -383,6 +386,15 @@ long VLXKDMColumns::SetTimes(long column, long row, const VLXListValVLXTime& val
                       }
                       return true;
                     });
+  });
+}
+
+long VLXKDMColumns::SetMillisecondsList(long column, long row, const long long* values, int count)
+{
+  static const char kOp[] = "VLXKDMColumns::SetMillisecondsList(long, long, const long long*, int)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutItems(*_store, kOp, column, row, AT::Date, true, &Column::millis,
+                    [&](std::vector<jlong>& pool, long& status) { return AppendItems(kOp, values, count, pool, status); });
   });
 }
 
@@ -791,6 +803,19 @@ long VLXKDMColumns::GetTimes(long column, long row, VLXListValVLXTime& values) c
       time.Settime_t(Seconds(ms));
       list.Append(time);
     });
+  });
+}
+
+long VLXKDMColumns::GetMillisecondsList(long column, long row, std::vector<long long>& values) const
+{
+  static const char kOp[] = "VLXKDMColumns::GetMillisecondsList(long, long, std::vector<long long>&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    const Column* c = _store->Read(kOp, column, row, AT::Date, true, status);
+    if (!c) return status;
+    const jlong* from = c->millis.data() + c->spans[row].start;
+    values.assign(from, from + c->spans[row].count);
+    return VLX_S_OK;
   });
 }
 

@@ -91,12 +91,20 @@ class CORVEXA_API Columns {
   void set(std::size_t column, std::size_t row, const std::string& value) { set(column, row, std::string_view(value)); }
   void set(std::size_t column, std::size_t row, const char* value) { set(column, row, std::string_view(value)); }
   void set(std::size_t column, std::size_t row, time_point value);
+  /// A time point of the system clock with another integer duration, floored to the millisecond
+  /// as Instance::set floors it (one beyond 64-bit milliseconds is refused).
+  template <class D>
+  void set(std::size_t column, std::size_t row, std::chrono::time_point<std::chrono::system_clock, D> value)
+  {
+    set(column, row, detail::to_time_point(value, "corvexa::Columns::set"));
+  }
   void set(std::size_t column, std::size_t row, const bytes& value);
   void set(std::size_t column, std::size_t row, const Instance& value);
   void set(std::size_t column, std::size_t row, const std::vector<int>& values);
   void set(std::size_t column, std::size_t row, const std::vector<double>& values);
   void set(std::size_t column, std::size_t row, const std::vector<bool>& values);
   void set(std::size_t column, std::size_t row, const std::vector<std::string>& values);
+  void set(std::size_t column, std::size_t row, const std::vector<time_point>& values);
   void set(std::size_t column, std::size_t row, const std::vector<bytes>& values);
   void set(std::size_t column, std::size_t row, const std::vector<Instance>& values);
   void set(std::size_t column, std::size_t row, const decimal& value);
@@ -137,8 +145,8 @@ class CORVEXA_API Columns {
 
   /// Whether row has a value in column.
   [[nodiscard]] bool has_value(std::size_t column, std::size_t row) const;
-  /// Row's value of column as T (the types of set, and std::vector<time_point>, a list of dates to
-  /// the nearest second); get throws when the row has none.
+  /// Row's value of column as T (the types of set; dates to the millisecond, as stored); get throws
+  /// when the row has none.
   template <class T>
   [[nodiscard]] T get(std::size_t column, std::size_t row) const
   {

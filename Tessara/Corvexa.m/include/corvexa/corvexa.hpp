@@ -23,6 +23,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <ratio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,10 +44,14 @@
 /// The modern C++ interface: value handles over the proxies, and corvexa::Error.
 namespace corvexa {
 
-/// A date: milliseconds since 1970-01-01 00:00 UTC, as the replica keeps them (finer parts of a
-/// time point are dropped, toward the past). A time_point spans about 292 years either side of
-/// 1970: reading a date beyond that throws.
-using time_point = std::chrono::system_clock::time_point;
+/// A date: a time point of the system clock counted in milliseconds since 1970-01-01 00:00 UTC,
+/// exactly as the replica keeps it. It holds every date the replica holds (64-bit milliseconds:
+/// about 292 million years either side of 1970, years 1 to 9999 among them), so every read gives
+/// back the date stored. set, Columns::set and Model::select also take a time point of the system
+/// clock with any other integer duration (std::chrono::system_clock::time_point among them):
+/// finer parts are dropped toward the past (before 1970 too), and one whose milliseconds 64 bits
+/// cannot count is refused (ErrorKind::invalid_argument), never wrapped into another date.
+using time_point = std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds>;
 /// A binary value.
 using bytes = std::vector<std::byte>;
 
@@ -68,6 +73,31 @@ int to_int(N value, const char* operation)
     return to_int(static_cast<unsigned long long>(value), operation);
 }
 ///@}
+
+/// Whether T is a time point of the system clock (of any duration).
+///@{
+template <class T>
+struct is_system_time_point : std::false_type {};
+template <class D>
+struct is_system_time_point<std::chrono::time_point<std::chrono::system_clock, D>> : std::true_type {};
+///@}
+/// count ticks of num/den milliseconds each as whole milliseconds, floored toward the past; a count
+/// whose milliseconds 64 bits cannot hold throws ErrorKind::invalid_argument naming the operation.
+///@{
+CORVEXA_API long long to_milliseconds(long long count, long long num, long long den, const char* operation);
+CORVEXA_API long long to_milliseconds(unsigned long long count, long long num, long long den, const char* operation);
+///@}
+/// A time point of the system clock with an integer count as a time_point, as to_milliseconds.
+template <class Rep, class Period>
+time_point to_time_point(std::chrono::time_point<std::chrono::system_clock, std::chrono::duration<Rep, Period>> t,
+                         const char* operation)
+{
+  static_assert(std::is_integral_v<Rep>, "a date is taken from a time point with an integer count");
+  using Ms = std::ratio_divide<Period, std::milli>;
+  using Wide = std::conditional_t<std::is_signed_v<Rep>, long long, unsigned long long>;
+  return time_point(std::chrono::milliseconds(
+      to_milliseconds(static_cast<Wide>(t.time_since_epoch().count()), Ms::num, Ms::den, operation)));
+}
 }  // namespace detail
 
 /// Whether a binary replica is deflated.
@@ -150,11 +180,11 @@ class CORVEXA_API ClassDef {
 
 /// One instance of a class: typed values by attribute name.
 ///
-/// get<T> and try_get<T> read a value of type T: int, double, bool, std::string, time_point, bytes,
-/// Instance, decimal, or a std::vector of one of them for a multi-valued attribute. get<T> throws when the
-/// attribute has no value; try_get<T> then answers std::nullopt. Both throw for an attribute that
-/// does not exist (ErrorKind::not_found) or holds another type (ErrorKind::type_mismatch). set writes
-/// one, clear removes it.
+/// get<T> and try_get<T> read a value of type T: int, double, bool, std::string, time_point (the
+/// date as stored, to the millisecond), bytes, Instance, decimal, or a std::vector of one of them for a
+/// multi-valued attribute. get<T> throws when the attribute has no value; try_get<T> then answers
+/// std::nullopt. Both throw for an attribute that does not exist (ErrorKind::not_found) or holds
+/// another type (ErrorKind::type_mismatch). set writes one, clear removes it.
 class CORVEXA_API Instance {
  public:
   /// Refers to nothing.
@@ -204,6 +234,13 @@ class CORVEXA_API Instance {
   void set(std::string_view attribute, const std::string& value) { set(attribute, std::string_view(value)); }
   void set(std::string_view attribute, const char* value) { set(attribute, std::string_view(value)); }
   void set(std::string_view attribute, time_point value);
+  /// A time point of the system clock with another integer duration (system_clock::time_point
+  /// among them) sets a Date floored to the millisecond; one beyond 64-bit milliseconds is refused.
+  template <class D>
+  void set(std::string_view attribute, std::chrono::time_point<std::chrono::system_clock, D> value)
+  {
+    set(attribute, detail::to_time_point(value, "corvexa::Instance::set"));
+  }
   void set(std::string_view attribute, const bytes& value);
   void set(std::string_view attribute, const Instance& value);
   void set(std::string_view attribute, const std::vector<int>& values);
@@ -398,17 +435,25 @@ class CORVEXA_API Model {
   [[nodiscard]] std::optional<Instance> find(std::string_view id) const;
   [[nodiscard]] std::optional<Instance> find(const bytes& id) const;
   ///@}
-  /// The live instances whose attribute holds value: one of int, double, bool, a text, bytes or an
-  /// Instance (by identity), or for a multi-valued attribute a std::vector of them, compared element
-  /// by element. with_subclasses also searches the models of the subclasses. Doubles compare as
-  /// stored values, not by ==: NaN finds the values that are NaN, and -0.0 and 0.0 are different
-  /// values (-0.0 does not find 0.0, nor 0.0 -0.0). Decimals compare by value: 1.0 finds 1.00.
+  /// The live instances whose attribute holds value: one of int, double, bool, a text, a date
+  /// (time_point, to the millisecond; another time point of the system clock floored as set floors
+  /// it), bytes or an Instance (by identity), or for a multi-valued attribute a std::vector of them,
+  /// compared element by element. with_subclasses also searches the models of the subclasses.
+  /// Doubles compare as stored values, not by ==: NaN finds the values that are NaN, and -0.0 and
+  /// 0.0 are different values (-0.0 does not find 0.0, nor 0.0 -0.0). Decimals compare by value: 1.0
+  /// finds 1.00.
   template <class T>
   [[nodiscard]] std::vector<Instance> select(std::string_view attribute, const T& value,
                                              bool with_subclasses = false) const
   {
     if constexpr (std::is_same_v<T, int>)
       return select_int(attribute, value, with_subclasses);
+    else if constexpr (std::is_same_v<T, time_point>)
+      return select_dates(attribute, {value}, false, with_subclasses);
+    else if constexpr (detail::is_system_time_point<T>::value)
+      return select_dates(attribute, {detail::to_time_point(value, "corvexa::Model::select")}, false, with_subclasses);
+    else if constexpr (std::is_same_v<T, std::vector<time_point>>)
+      return select_dates(attribute, value, true, with_subclasses);
     else
       return select_value(attribute, Value::of(value), with_subclasses);
   }
@@ -457,6 +502,9 @@ class CORVEXA_API Model {
   std::vector<Instance> select_value(std::string_view attribute, const Value& value, bool with_subclasses) const;
   /// select for an int, which crosses without a value holder.
   std::vector<Instance> select_int(std::string_view attribute, int value, bool with_subclasses) const;
+  /// select for a date (the first of dates) or a list of dates, which cross as their milliseconds.
+  std::vector<Instance> select_dates(std::string_view attribute, const std::vector<time_point>& dates, bool list,
+                                     bool with_subclasses) const;
 
   friend class Replica;
   friend class Columns;

@@ -534,7 +534,7 @@ final class Batch {
             throw fail(r, k, d, where(element) + ", " + t.describe() + ", is not an instance of replica '"
                     + replica.name + "'");
         }
-        if ((t.state & Instance.DELETED) != 0) {
+        if (t.deleted()) {
             throw fail(r, k, d, where(element) + ", " + t.describe() + ", is deleted");
         }
         if (m != okModel || d != okDef) {
@@ -766,8 +766,8 @@ final class Batch {
         }
         for (int r = 0; any && r < rows; r++) {
             Instance x = targets[r];
-            if (touched[r] && (x.state & Instance.CREATED) == 0) {
-                x.state |= Instance.MODIFIED;
+            if (touched[r]) {
+                x.touch();
             }
         }
     }
@@ -785,7 +785,7 @@ final class Batch {
             for (int r = 0; col != null && r < rows; r++) {
                 Object v = col[r];
                 Instance x = targets[r];
-                if (v == null || v == CLEAR || v instanceof Instance || x.values != null) {
+                if (v == null || v == CLEAR || v instanceof Instance || x.values() != null) {
                     continue;
                 }
                 Column c = x.model.column(position(k, r));

@@ -343,7 +343,7 @@ final class BinaryFormat {
     static void writeHead(ByteOut out, Instance x) {
         Object id = x.currentId();
         int kind = id == null ? 0 : id instanceof String ? 1 : 2;
-        out.u8(x.state & 7 | kind << 4);
+        out.u8(x.state() & 7 | kind << 4);
         if (kind == 1) {
             out.str((String) id);
         } else if (kind == 2) {
@@ -592,7 +592,7 @@ final class BinaryFormat {
      * relationship value straight from its column, as the value forms write it; false for any other.
      */
     private static boolean fromColumn(ByteOut out, Instance x, int kind, int p, ToIntFunction<Instance> index) {
-        Column c = x.values == null ? x.model.columns[p] : null;
+        Column c = x.values() == null ? x.model.columns[p] : null;
         if (c == null || c.def.type != TYPES[kind >> 1] || c.def.multi != ((kind & 1) != 0)) {
             return false;
         }
@@ -608,10 +608,10 @@ final class BinaryFormat {
             }
         } else if (c instanceof Column.Booleans) {
             out.u8(((Column.Booleans) c).bit(r) ? 1 : 0);
-        } else if (kind == TEXT && c instanceof Column.Pooled && ((Column.Pooled) c).size[r] >= 0) {
+        } else if (kind == TEXT && c instanceof Column.Pooled && ((Column.Pooled) c).size(r) >= 0) {
             Column.Pooled t = (Column.Pooled) c; // as ByteOut.str writes a text that UTF-8 holds
-            out.uvar((long) t.size[r] << 1);
-            out.raw((byte[]) t.pool, t.at[r], t.size[r]);
+            out.uvar((long) t.size(r) << 1);
+            out.raw((byte[]) t.pool, t.at[r], t.size(r));
         } else if (kind == REFERENCE && c instanceof Column.Refs) {
             out.uvar(index.applyAsInt((Instance) ((Column.Refs) c).v[r]));
         } else {
@@ -647,7 +647,7 @@ final class BinaryFormat {
      * else (an indexed column among them).
      */
     private static boolean intoColumn(ByteIn in, Instance x, int kind, int p) {
-        if (x.values != null || kind != INTEGER && kind != DOUBLE && kind != DATE && kind != BOOLEAN) {
+        if (x.values() != null || kind != INTEGER && kind != DOUBLE && kind != DATE && kind != BOOLEAN) {
             return false;
         }
         Column c = x.model.column(p);
@@ -674,7 +674,7 @@ final class BinaryFormat {
      * truncated, an indexed column), which the value forms then read or refuse.
      */
     private static boolean rawText(ByteIn in, Instance x, int p) {
-        if (x.values != null) {
+        if (x.values() != null) {
             return false;
         }
         Column c = x.model.column(p);

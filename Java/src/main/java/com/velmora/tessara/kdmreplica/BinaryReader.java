@@ -99,7 +99,7 @@ final class BinaryReader {
                 }
                 Instance x = new Instance(m, m.alignedTo.length);
                 x.ownId(BinaryFormat.readId(in, head));
-                x.state = Instance.DELETED;
+                x.state(Instance.DELETED);
                 outside.add(x);
                 all.add(x);
             }

@@ -787,10 +787,12 @@ abstract class Column {
     /**
      * Values of variable length in one pool per column: texts (as UTF-8) and binaries in a
      * {@code byte[]}, lists of ints, dates, doubles or booleans in a primitive array of their
-     * element type. Row r is {@code pool[at[r] .. at[r] + size[r])}. A replaced value leaves its
+     * element type. Row r is {@code pool[at[r] .. at[r] + size(r))}. A replaced value leaves its
      * elements behind until the pool is packed, which happens when more than half of it is such
      * garbage, and after a commit. A text that UTF-8 cannot hold exactly (an unpaired surrogate) is
-     * kept as its String in {@code odd}, with size -1.
+     * kept as its String in {@code odd}, with size -1. The sizes take a byte a row while every
+     * value is shorter than 256 elements and no text is odd (short texts, binaries and lists are
+     * the usual case), and an int a row from the first value that is not on.
      */
     static final class Pooled extends Column {
         /** The pool's element type: byte for texts and binaries, else the list's. */
@@ -800,7 +802,10 @@ abstract class Column {
         int used;
         int garbage;
         int[] at = new int[0];
-        int[] size = new int[0];
+        /** Row r's size while every size is 0 to 255; null once {@link #wide} holds them. */
+        private byte[] narrow = new byte[0];
+        /** Row r's size (-1 for an odd text), once one did not fit {@link #narrow}; else null. */
+        private int[] wide;
         Object[] odd;
 
         Pooled(AttributeDef def, Class<?> element) {
@@ -814,12 +819,47 @@ abstract class Column {
             return java.lang.reflect.Array.getLength(pool);
         }
 
+        /** The number of elements of row {@code row}'s value (0 without one), -1 for an odd text. */
+        int size(int row) {
+            int[] w = wide;
+            return w != null ? w[row] : narrow[row] & 0xff;
+        }
+
+        private void size(int row, int n) {
+            if (wide == null) {
+                if ((n & ~0xff) == 0) {
+                    narrow[row] = (byte) n;
+                    return;
+                }
+                int[] w = new int[narrow.length];
+                for (int r = 0; r < w.length; r++) {
+                    w[r] = narrow[r] & 0xff;
+                }
+                wide = w;
+                narrow = null;
+            }
+            wide[row] = n;
+        }
+
+        /** Makes the per-row arrays {@code rows} long. */
+        private void rows(int rows) {
+            at = Arrays.copyOf(at, rows);
+            if (wide != null) {
+                wide = Arrays.copyOf(wide, rows);
+            } else {
+                narrow = Arrays.copyOf(narrow, rows);
+            }
+            if (odd != null) {
+                odd = Arrays.copyOf(odd, rows);
+            }
+        }
+
         private Object newPool(int n) {
             return java.lang.reflect.Array.newInstance(element, n);
         }
 
         @Override Object load(int row) {
-            int n = size[row];
+            int n = size(row);
             if (n < 0) {
                 return odd[row];
             }
@@ -846,7 +886,7 @@ abstract class Column {
                     this.odd = new Object[at.length];
                 }
                 this.odd[row] = stored;
-                size[row] = -1;
+                size(row, -1);
                 return;
             }
             append(row, b, 0, java.lang.reflect.Array.getLength(b));
@@ -909,7 +949,7 @@ abstract class Column {
             ensure(first + n);
             for (int r = 0; r < n; r++) {
                 if (f.has(r)) {
-                    append(first + r, f.pool, f.at[r], f.size[r]);
+                    append(first + r, f.pool, f.at[r], f.size(r));
                 }
             }
             markFrom(first, from, n);
@@ -940,7 +980,7 @@ abstract class Column {
                 int shift = used - from;
                 for (int r = 0; r < n; r++) {
                     at[first + r] = off[r] + shift;
-                    size[first + r] = off[r + 1] - off[r];
+                    size(first + r, off[r + 1] - off[r]);
                 }
                 used += total;
                 markAll(first, null, n);
@@ -977,7 +1017,7 @@ abstract class Column {
             int start = count == 0 || at.length == 0 ? 0 : at[0];
             boolean inOrder = true; // the rows' values follow each other in the pool: one copy
             for (int r = 0; r < count; r++) {
-                int n = has(r) ? size[r] : 0;
+                int n = has(r) ? size(r) : 0;
                 off[r + 1] = off[r] + n;
                 inOrder &= n == 0 || at[r] == start + off[r];
             }
@@ -1010,7 +1050,7 @@ abstract class Column {
             }
             System.arraycopy(b, off, pool, used, n);
             at[row] = used;
-            size[row] = n;
+            size(row, n);
             used += n;
         }
 
@@ -1020,10 +1060,10 @@ abstract class Column {
             int w = 0;
             int rows = at.length;
             for (int r = 0; r < rows; r++) {
-                if (has(r) && size[r] >= 0) { // empty values too: their offset must stay inside the pool
-                    System.arraycopy(pool, at[r], p, w, size[r]);
+                if (has(r) && size(r) >= 0) { // empty values too: their offset must stay inside the pool
+                    System.arraycopy(pool, at[r], p, w, size(r));
                     at[r] = w;
-                    w += size[r];
+                    w += size(r);
                 }
             }
             pool = p;
@@ -1032,13 +1072,13 @@ abstract class Column {
         }
 
         @Override void erase(int row) {
-            int n = size[row];
+            int n = size(row);
             if (n < 0) {
                 odd[row] = null;
             } else {
                 garbage += n;
             }
-            size[row] = 0;
+            size(row, 0);
         }
 
         @Override int capacity() {
@@ -1051,11 +1091,7 @@ abstract class Column {
         }
 
         @Override void resize(int rows) {
-            at = Arrays.copyOf(at, rows);
-            size = Arrays.copyOf(size, rows);
-            if (odd != null) {
-                odd = Arrays.copyOf(odd, rows);
-            }
+            rows(rows);
             if (garbage > 0 || roomy(room(), used)) {
                 pack(used - garbage);
             }
@@ -1063,23 +1099,18 @@ abstract class Column {
 
         @Override void ensure(int rows) {
             if (rows > at.length) {
-                int n = grown(at.length, rows);
-                at = Arrays.copyOf(at, n);
-                size = Arrays.copyOf(size, n);
-                if (odd != null) {
-                    odd = Arrays.copyOf(odd, n);
-                }
+                rows(grown(at.length, rows));
             }
         }
 
         @Override void shift(int from, int to) {
             at[to] = at[from];
-            size[to] = size[from];
+            size(to, size(from));
             if (odd != null) {
                 odd[to] = odd[from];
                 odd[from] = null;
             }
-            size[from] = 0;
+            size(from, 0);
         }
 
         @Override void after(int rows) {

@@ -121,7 +121,7 @@ public final class Columns {
                 Instance x = instances[i];
                 String bad = x == null ? "null" : x.model == null ? "detached" : r == null || x.model.replica != r
                         ? x.describe() + ", not an instance of replica '" + (r == null ? "?" : r.name) + "'"
-                        : (x.state & Instance.DELETED) != 0 ? x.describe() + ", deleted" : null;
+                        : x.deleted() ? x.describe() + ", deleted" : null;
                 if (bad != null) {
                     throw Batch.fail("Columns.set", i, Batch.first(attributes), "the instance is " + bad);
                 }

@@ -130,10 +130,10 @@ final class CommitChecks {
     }
 
     private void target(Instance x, AttributeDef def, Instance t) {
-        if (t.model == okModel && def == okDef && (t.state & Instance.DELETED) == 0) {
+        if (t.model == okModel && def == okDef && !t.deleted()) {
             return; // a live instance of the model the last target of this attribute was accepted in
         }
-        String why = (t.state & Instance.DELETED) != 0 ? "is deleted"
+        String why = t.deleted() ? "is deleted"
                 : t.model == null || t.model.replica != replica ? "is not in the replica"
                 : !Values.isTarget(def.targetNames, t.model.classDef, replica.models)
                 ? "is not of a target class " + Arrays.toString(def.targetNames) : null;

@@ -20,7 +20,7 @@ final class Identifiers {
     private final Column.Pooled binaries = new Column.Pooled(BINARY, byte.class);
     /**
      * Per slot, 0 when free, else the row + 1 in the low {@link #rowBits} bits and the top bits of
-     * the row's hash above them (up to bit 30); the length is a power of two, at most 3/4 full.
+     * the row's hash above them (up to bit 30); at most 3/4 full.
      */
     private int[] slots = new int[0];
     /** The bits of a slot that hold its row + 1: enough for twice the highest row put so far. */
@@ -57,10 +57,9 @@ final class Identifiers {
     }
 
     private int find(Probe k) {
-        int mask = slots.length - 1;
         int rows = (1 << rowBits) - 1;
         int tag = tag(k.hash);
-        for (int s = k.hash & mask;; s = (s + 1) & mask) {
+        for (int s = home(k.hash);; s = next(s)) {
             int slot = slots[s];
             if (slot == 0) {
                 return -1;
@@ -70,6 +69,18 @@ final class Identifiers {
                 return row;
             }
         }
+    }
+
+    /**
+     * The slot a hash probes first: the table's length need not be a power of two, so that it can
+     * fit the identifiers held (a multiply spreads the low bits too, as the tag takes the high ones).
+     */
+    private int home(int hash) {
+        return (int) (((hash * 0x9E3779B9) & 0xFFFFFFFFL) * slots.length >>> 32);
+    }
+
+    private int next(int s) {
+        return s + 1 == slots.length ? 0 : s + 1;
     }
 
     /** The hash bits a slot keeps above its row. */
@@ -106,7 +117,7 @@ final class Identifiers {
             rowBits = Math.min(31, 33 - Integer.numberOfLeadingZeros(lastRow + 1));
         }
         if (wider || (held + (long) more) * 4L > slots.length * 3L) {
-            rehash(held + more, Integer.MAX_VALUE);
+            rehash((int) Math.min(Integer.MAX_VALUE, Math.max(held + (long) more, 2L * held)), Integer.MAX_VALUE);
         }
     }
 
@@ -119,7 +130,6 @@ final class Identifiers {
     int[] putAllUtf8(int first, byte[] utf8, int[] offsets, int rows) {
         makeRoom(first + rows - 1, rows);
         texts.putAll(first, new Object[] {utf8, offsets}, null, rows);
-        int mask = slots.length - 1;
         int rowMask = (1 << rowBits) - 1;
         for (int r = 0; r < rows; r++) {
             int from = offsets[r];
@@ -130,8 +140,8 @@ final class Identifiers {
             }
             int h = hash(utf8, from, n, 0);
             int tag = tag(h);
-            int s = h & mask;
-            for (int slot; (slot = slots[s]) != 0; s = (s + 1) & mask) {
+            int s = home(h);
+            for (int slot; (slot = slots[s]) != 0; s = next(s)) {
                 int row = (slot & rowMask) - 1;
                 if (slot >>> rowBits == tag && textIs(row, utf8, from, n)) {
                     return new int[] {row, r};
@@ -145,7 +155,7 @@ final class Identifiers {
 
     /** Whether row's identifier is the text of the UTF-8 {@code b[from .. from + n)}, n &gt; 0. */
     private boolean textIs(int row, byte[] b, int from, int n) {
-        return row < texts.size.length && texts.size[row] == n
+        return row < texts.capacity() && texts.size(row) == n
                 && Arrays.equals((byte[]) texts.pool, texts.at[row], texts.at[row] + n, b, from, from + n);
     }
 
@@ -154,19 +164,19 @@ final class Identifiers {
         if (!texts.has(row) && !binaries.has(row)) {
             return;
         }
-        int mask = slots.length - 1;
+        int n = slots.length;
         int rows = (1 << rowBits) - 1;
-        int s = hashOf(row) & mask;
+        int s = home(hashOf(row));
         while ((slots[s] & rows) != row + 1) {
-            s = (s + 1) & mask;
+            s = next(s);
         }
         // backward shift: entries after the freed slot that probed past it move into it
-        for (int next = (s + 1) & mask;; next = (next + 1) & mask) {
+        for (int next = next(s);; next = next(next)) {
             if (slots[next] == 0) {
                 break;
             }
-            int home = hashOf((slots[next] & rows) - 1) & mask;
-            if (((next - home) & mask) >= ((next - s) & mask)) {
+            int home = home(hashOf((slots[next] & rows) - 1));
+            if (Math.floorMod(next - home, n) >= Math.floorMod(next - s, n)) {
                 slots[s] = slots[next];
                 s = next;
             }
@@ -177,10 +187,16 @@ final class Identifiers {
         binaries.set(row, null);
     }
 
-    /** Gives back the room kept for rows to come (see {@link Column#trim}). */
+    /**
+     * Gives back the room kept for rows to come (see {@link Column#trim}), and a table more than a
+     * quarter larger than the identifiers held need.
+     */
     void trim(int rows) {
         texts.trim(rows);
         binaries.trim(rows);
+        if (slots.length > 16 && slots.length > tableFor(held) + (tableFor(held) >> 2)) {
+            rehash(held, rows);
+        }
     }
 
     /** Takes out the rows {@code first + i} where {@code gone[i]}; the others move down. */
@@ -199,10 +215,7 @@ final class Identifiers {
 
     /** A new table for the identifiers of the first {@code rows} rows, with room for {@code atLeast}. */
     private void rehash(int atLeast, int rows) {
-        int size = 16;
-        while (size * 3L < Math.max(held, atLeast) * 4L + 4) { // held: at most the rows there will be
-            size <<= 1;
-        }
+        int size = tableFor(Math.max(held, atLeast)); // held: at most the rows there will be
         slots = new int[size];
         // Rows usually number about as many as identifiers: room for rows up to twice the table
         // spares most tables a second rehash for a row that outgrows the row bits.
@@ -217,21 +230,25 @@ final class Identifiers {
         }
     }
 
+    /** The length of a table that holds {@code n} identifiers at most 3/4 full. */
+    private static int tableFor(int n) {
+        return (int) Math.min(Integer.MAX_VALUE - 16, Math.max(16, (n * 4L + 4 + 2) / 3));
+    }
+
     private void insert(int row, int hash) {
-        int mask = slots.length - 1;
-        int s = hash & mask;
+        int s = home(hash);
         while (slots[s] != 0) {
-            s = (s + 1) & mask;
+            s = next(s);
         }
         slots[s] = tag(hash) << rowBits | row + 1;
     }
 
     private int hashOf(int row) {
         if (texts.has(row)) {
-            int n = texts.size[row];
+            int n = texts.size(row);
             return n < 0 ? oddHash((String) texts.odd[row]) : hash((byte[]) texts.pool, texts.at[row], n, 0);
         }
-        return hash((byte[]) binaries.pool, binaries.at[row], binaries.size[row], 1);
+        return hash((byte[]) binaries.pool, binaries.at[row], binaries.size(row), 1);
     }
 
     private static int oddHash(String s) {
@@ -293,12 +310,12 @@ final class Identifiers {
 
         boolean matches(Identifiers ids, int row) {
             Column.Pooled c = kind == 1 ? ids.binaries : ids.texts;
-            if (row >= c.size.length) {
+            if (row >= c.capacity()) {
                 return false;
             }
             // The size first: a row without a value of this column has size 0, so only an empty
             // identifier needs the presence bit (one memory access less on the way to a match).
-            int n = c.size[row];
+            int n = c.size(row);
             if (kind == 2) {
                 return n < 0 && c.has(row) && odd.equals(c.odd[row]);
             }

@@ -26,72 +26,120 @@ public class Instance {
 
     /** The model, fixed for life; null for a detached instance. */
     final Model model;
-    /**
-     * Own values by layout position, realigned when the layout changes; null while the instance
-     * is live and its values are in row {@link #pos} of its model's columns.
-     */
-    Object[] values;
-    /**
-     * What an instance that is not live keeps aside: its identifier (null, a String, or a byte[]
-     * it owns) or, once its model no longer tracks it, a {@link Frozen} holding that identifier and
-     * its layout. A live instance's identifier is kept by its model ({@link #currentId}). One field
-     * for both keeps every instance 8 bytes smaller.
-     */
-    private Object aside;
-    byte state;
     /** Position in the model's instance set, or -1 when not in it. */
     int pos = -1;
-
     /**
-     * A deleted instance that its model no longer tracks (never committed, or forgotten by a
-     * commit): it is not realigned any more and keeps the attributes it had when it left.
+     * What an instance that is not a row of its model's columns keeps itself; null while it is one
+     * (its identifier, values and state are then row {@link #pos} of its model). Live rows are the
+     * many: without fields of their own they take 24 bytes each.
      */
-    private static final class Frozen {
-        final AttributeDef[] layout;
-        Object id;
+    private Own own;
 
-        Frozen(AttributeDef[] layout, Object id) {
-            this.layout = layout;
-            this.id = id;
+    /** The identifier, values, state and (once its model no longer tracks it) layout of an instance that is not a row. */
+    private static final class Own {
+        /** Values by layout position; null while they wait apart (a document being read). */
+        Object[] values;
+        /** Null, a String, or a byte[] it owns. */
+        Object id;
+        /** The layout of a deleted instance its model no longer tracks; null while it does. */
+        AttributeDef[] frozen;
+        byte state;
+
+        Own(Object[] values) {
+            this.values = values;
         }
     }
 
     /** The identifier an instance that is not live owns (null, a String or a byte[]). */
     Object ownId() {
-        Object a = aside;
-        return a instanceof Frozen ? ((Frozen) a).id : a;
+        return own == null ? null : own.id;
     }
 
     void ownId(Object id) {
-        if (aside instanceof Frozen) {
-            ((Frozen) aside).id = id;
+        own().id = id;
+    }
+
+    /** Own values by layout position, realigned when the layout changes; null while the instance's values are in its row. */
+    Object[] values() {
+        return own == null ? null : own.values;
+    }
+
+    void values(Object[] v) {
+        own().values = v;
+    }
+
+    /** The fields of an instance that keeps its own, made when it has none. */
+    private Own own() {
+        Own o = own;
+        return o != null ? o : (own = new Own(null));
+    }
+
+    /** The state bits ({@link #CREATED}, {@link #MODIFIED}, {@link #DELETED}; caller holds a lock). */
+    byte state() {
+        Own o = own;
+        return o != null ? o.state : model.instances.states[pos];
+    }
+
+    void state(int bits) {
+        if (own != null) {
+            own.state = (byte) bits;
         } else {
-            aside = id;
+            model.instances.states[pos] = (byte) bits;
         }
+    }
+
+    boolean deleted() {
+        return (state() & DELETED) != 0;
+    }
+
+    /**
+     * Becomes row {@link #pos} of its model (just appended to its set, its identifier and values
+     * taken by the caller): its state goes to the set.
+     */
+    void enterRow() {
+        Own o = own;
+        own = null;
+        model.instances.states[pos] = o == null ? 0 : o.state;
+    }
+
+    /**
+     * Leaves its row (still at {@link #pos}), taking along its identifier, values and state (and
+     * the layout it was frozen with, when a rollback forgot it first).
+     */
+    void leaveRow(Object id, Object[] values) {
+        byte state = model.instances.states[pos];
+        Own o = own();
+        o.values = values;
+        o.id = id;
+        o.state = state;
     }
 
     /** The layout of an instance its model no longer tracks, or null while the model tracks it. */
     AttributeDef[] frozen() {
-        Object a = aside;
-        return a instanceof Frozen ? ((Frozen) a).layout : null;
+        return own == null ? null : own.frozen;
     }
 
     /** A detached instance of no class (see the class comment). */
     public Instance() {
         this.model = null;
-        this.values = NO_VALUES;
+        this.own = new Own(NO_VALUES);
     }
 
+    /** An instance of {@code model} that keeps its own values (none yet), in no row. */
     Instance(Model model, int attributeCount) {
         this.model = model;
-        this.values = attributeCount == 0 ? NO_VALUES : new Object[attributeCount];
+        this.own = new Own(attributeCount == 0 ? NO_VALUES : new Object[attributeCount]);
     }
 
-    /** An instance in row {@code pos} of its model, whose columns hold its values, in the given state. */
-    Instance(Model model, int pos, byte state) {
+    private Instance(Model model) {
         this.model = model;
-        this.pos = pos;
-        this.state = state;
+    }
+
+    /** The instance of row {@code pos} of its model, whose columns and set hold its values and state. */
+    static Instance ofRow(Model model, int pos) {
+        Instance x = new Instance(model);
+        x.pos = pos;
+        return x;
     }
 
     /** Short form used in messages: {@code Part[id="a7"]}, {@code Part[#3]}, {@code Part[deleted]}. */
@@ -104,7 +152,7 @@ public class Instance {
         } else if (i instanceof byte[]) {
             b.append("id=");
             Values.format(b, i);
-        } else if ((state & DELETED) != 0) {
+        } else if (deleted()) {
             b.append("deleted");
         } else if (pos >= 0) {
             b.append('#').append(pos);
@@ -116,18 +164,18 @@ public class Instance {
 
     /** The identifier (not a copy), or null (caller holds a lock). */
     Object currentId() {
-        return pos >= 0 && values == null ? model.ids.get(pos) : ownId();
+        return own == null ? model.ids.get(pos) : own.id;
     }
 
     /** The stored value at a layout position, or null (caller holds a lock). */
     Object stored(int p) {
-        Object[] v = values;
+        Object[] v = values();
         return v != null ? v[p] : model.valueAt(p, pos);
     }
 
     /** Whether the attribute at a layout position has a value (nothing loaded). */
     boolean has(int p) {
-        Object[] v = values;
+        Object[] v = values();
         if (v != null) {
             return v[p] != null;
         }
@@ -137,7 +185,7 @@ public class Instance {
 
     /** Stores a checked value (stored form; null clears) at a layout position (caller holds the write lock). */
     void put(int p, Object stored) {
-        Object[] v = values;
+        Object[] v = values();
         if (v != null) {
             v[p] = stored;
         } else {
@@ -147,7 +195,7 @@ public class Instance {
 
     /** The number of attribute positions. */
     int width() {
-        Object[] v = values;
+        Object[] v = values();
         return v != null ? v.length : model.alignedTo.length;
     }
 
@@ -158,7 +206,7 @@ public class Instance {
     /** Leaves the model's tracking: keeps the current layout (caller holds the write lock). */
     void forget() {
         if (model != null) {
-            aside = new Frozen(model.alignedTo, ownId());
+            own().frozen = model.alignedTo;
         }
     }
 
@@ -198,21 +246,23 @@ public class Instance {
     }
 
     private void checkWritable() {
-        if ((state & DELETED) != 0) {
+        if (deleted()) {
             throw new IllegalStateException(who() + " is deleted: it cannot be changed");
         }
     }
 
-    private void touch() {
-        if ((state & CREATED) == 0) {
-            state |= MODIFIED;
+    /** Marks the instance modified unless it is created (caller holds the write lock). */
+    void touch() {
+        byte s = state();
+        if ((s & CREATED) == 0) {
+            state(s | MODIFIED);
         }
     }
 
     public boolean isDeleted() {
         Lock l = Locks.read(this);
         try {
-            return (state & DELETED) != 0;
+            return deleted();
         } finally {
             l.unlock();
         }
@@ -221,7 +271,7 @@ public class Instance {
     public boolean isModified() {
         Lock l = Locks.read(this);
         try {
-            return (state & MODIFIED) != 0;
+            return (state() & MODIFIED) != 0;
         } finally {
             l.unlock();
         }
@@ -230,7 +280,7 @@ public class Instance {
     public boolean isCreated() {
         Lock l = Locks.read(this);
         try {
-            return (state & CREATED) != 0;
+            return (state() & CREATED) != 0;
         } finally {
             l.unlock();
         }
@@ -271,7 +321,7 @@ public class Instance {
     public Object getID() {
         Lock l = Locks.read(this);
         try {
-            if (pos >= 0 && values == null) {
+            if (own == null) {
                 return model.ids.get(pos); // made for the caller
             }
             Object i = ownId();
@@ -376,6 +426,7 @@ public class Instance {
     }
 
     private void appendState(StringBuilder b) {
+        byte state = state();
         if ((state & CREATED) != 0) {
             b.append(" created");
         }

@@ -16,6 +16,8 @@ public class InstanceSet {
 
     final Model model;
     Instance[] items = NONE;
+    /** The state bits of the instance at each position (see {@link Instance#state()}); as long as {@link #items}. */
+    byte[] states = new byte[0];
     int count;
 
     InstanceSet(Model model) {
@@ -34,14 +36,19 @@ public class InstanceSet {
     /** Makes room for {@code extra} more instances at once. */
     void reserve(int extra) {
         if (count + extra > items.length) {
-            items = Arrays.copyOf(items, Math.max(8, count + extra));
+            room(Math.max(8, count + extra));
         }
+    }
+
+    private void room(int n) {
+        items = Arrays.copyOf(items, n);
+        states = Arrays.copyOf(states, n);
     }
 
     /** Gives back the room kept for instances to come when it is more than an eighth. */
     void trim() {
         if (Column.roomy(items.length, count)) {
-            items = Arrays.copyOf(items, count);
+            room(count);
         }
     }
 
@@ -50,19 +57,42 @@ public class InstanceSet {
         reserve(n);
         Instance[] xs = new Instance[n];
         for (int i = 0; i < n; i++) {
-            Instance x = xs[i] = new Instance(model, count, Instance.CREATED);
-            items[count++] = x;
+            xs[i] = appendRow();
         }
         return xs;
     }
 
-    void append(Instance x) {
+    /** Appends one new instance (state created, no values yet) in a row of its own (room made). */
+    private Instance appendRow() {
+        Instance x = Instance.ofRow(model, count);
+        states[count] = Instance.CREATED;
+        items[count++] = x;
+        return x;
+    }
+
+    /** {@link #appendCreated} for one instance. */
+    Instance appendCreated() {
+        grow();
+        return appendRow();
+    }
+
+    private void grow() {
         if (count == items.length) {
-            items = Arrays.copyOf(items, Math.max(8, count + (count >> 1)));
+            room(Math.max(8, count + (count >> 1)));
         }
+    }
+
+    /** Appends an instance made apart: its identifier, values and state go to the row. */
+    void append(Instance x) {
+        grow();
         x.pos = count;
         items[count++] = x;
         model.enter(x);
+    }
+
+    /** Clears the created and modified bits of every instance (after a commit). */
+    void committed() {
+        Arrays.fill(states, 0, count, (byte) 0);
     }
 
     /**
@@ -88,6 +118,7 @@ public class InstanceSet {
                 x.pos = -1;
             } else {
                 x.pos = w;
+                states[w] = states[r];
                 items[w++] = x;
             }
         }

@@ -96,10 +96,9 @@ public class Model {
         Object id = x.ownId();
         if (id != null) {
             ids.put(x.pos, id);
-            x.ownId(null);
         }
-        Object[] v = x.values;
-        x.values = null;
+        Object[] v = x.values();
+        x.enterRow();
         for (int p = 0; v != null && p < v.length; p++) {
             if (v[p] != null) {
                 column(p).set(x.pos, v[p]);
@@ -107,10 +106,9 @@ public class Model {
         }
     }
 
-    /** A row's identifier and values go to its instance, which leaves the columns. */
+    /** A row's identifier, values and state go to its instance, which leaves the columns. */
     void leave(Instance x) {
-        x.ownId(ids.get(x.pos));
-        x.values = rowValues(x.pos);
+        x.leaveRow(ids.get(x.pos), rowValues(x.pos));
     }
 
     /** Takes out the rows {@code first + i} where {@code gone[i]}; the others move down. */
@@ -187,10 +185,7 @@ public class Model {
                 throw new IllegalStateException("model of class '" + classDef.name
                         + "' is in no replica: add it to a replica's model set before creating instances");
             }
-            Instance x = new Instance(this, alignedTo.length);
-            x.state = Instance.CREATED;
-            instances.append(x);
-            return x;
+            return instances.appendCreated();
         } finally {
             l.unlock();
         }
@@ -267,6 +262,9 @@ public class Model {
         try {
             AttributeDef def = attribute(attribute, "selectInstances");
             Object query = Values.queryValue(def, value);
+            if (query == Values.NO_MATCH) {
+                return new Instance[0];
+            }
             Replica r = replica;
             if (r == null || !withSubclasses) {
                 return select(Arrays.asList(alignedTo).indexOf(def), query);

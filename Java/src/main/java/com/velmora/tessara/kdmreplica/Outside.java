@@ -99,7 +99,7 @@ final class Outside {
         String why = null;
         if (m == null || m.replica != r) {
             why = "whose class '" + (m == null ? "(none)" : m.classDef.name) + "' is not in the replica";
-        } else if ((t.state & Instance.DELETED) == 0) {
+        } else if (!t.deleted()) {
             why = "which is not in its class's instance set";
         } else if (t.frozen() != null && !Arrays.equals(t.frozen(), m.alignedTo)
                 || t.width() != m.alignedTo.length) {

@@ -395,7 +395,7 @@ public class Replica {
     }
 
     boolean isLive(Instance x) {
-        return x.model != null && x.model.replica == this && x.pos >= 0 && (x.state & Instance.DELETED) == 0;
+        return x.model != null && x.model.replica == this && x.pos >= 0 && !x.deleted();
     }
 
     /**
@@ -439,8 +439,8 @@ public class Replica {
             Model m = e.getKey();
             m.instances.compact(byModel.get(m));
             for (Instance x : e.getValue()) {
-                boolean created = (x.state & Instance.CREATED) != 0;
-                x.state = Instance.DELETED;
+                boolean created = (x.state() & Instance.CREATED) != 0;
+                x.state(Instance.DELETED);
                 if (created) {
                     x.forget();
                 } else {
@@ -472,10 +472,7 @@ public class Replica {
         try {
             CommitChecks.check(this);
             for (Model m : models.items) {
-                InstanceSet s = m.instances;
-                for (int k = 0; k < s.count; k++) {
-                    s.items[k].state = 0;
-                }
+                m.instances.committed();
                 forget(m);
                 m.trimRows();
             }

@@ -125,9 +125,9 @@ final class Schema {
         Object[] nv = new Object[source.length];
         for (int i = 0; i < source.length; i++) {
             if (source[i] >= 0) {
-                nv[i] = x.values[source[i]];
+                nv[i] = x.values()[source[i]];
             }
         }
-        x.values = nv;
+        x.values(nv);
     }
 }

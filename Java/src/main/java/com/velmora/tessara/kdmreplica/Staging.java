@@ -130,7 +130,7 @@ final class Staging implements AutoCloseable {
         }
         if (deleted) {
             x.ownId(stored);
-            x.state = Instance.DELETED;
+            x.state(Instance.DELETED);
             if (m.deleted == null) {
                 m.deleted = new ArrayList<>();
             }
@@ -138,7 +138,7 @@ final class Staging implements AutoCloseable {
         } else {
             m.changeId(x, stored);
             x.ownId(stored);
-            x.state = (byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0));
+            x.state((byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)));
             m.instances.append(x);
         }
         return x;

@@ -36,9 +36,13 @@ final class Values {
         }
     }
 
+    /** A value looked for that no stored value equals: a list of dates with a null element. */
+    static final Object NO_MATCH = new Object();
+
     /**
      * A value looked for in an attribute, in its stored form (dates as milliseconds); null stands
-     * for no value. Only the form is checked: a value the attribute could not hold finds nothing.
+     * for no value. Only the form is checked: a value the attribute could not hold finds nothing
+     * ({@link #NO_MATCH} where no stored form could stand for it).
      *
      * @throws IllegalArgumentException for a value of another form than the attribute's
      */
@@ -54,7 +58,10 @@ final class Values {
             Date[] in = (Date[]) v;
             long[] out = new long[in.length];
             for (int i = 0; i < in.length; i++) {
-                out[i] = in[i] == null ? Long.MIN_VALUE : in[i].getTime(); // a null element matches nothing
+                if (in[i] == null) {
+                    return NO_MATCH; // every long is a date a list may hold: none can stand for null
+                }
+                out[i] = in[i].getTime();
             }
             return out;
         }
@@ -277,7 +284,7 @@ final class Values {
                     + ", " + t.describe() + ", is not an instance of replica '"
                     + (replica == null ? "?" : replica.name) + "'");
         }
-        if ((t.state & Instance.DELETED) != 0) {
+        if (t.deleted()) {
             throw new ValueRefusedException(who(x) + ": attribute '" + def.qualifiedName() + "': " + where(element)
                     + ", " + t.describe() + ", is deleted");
         }

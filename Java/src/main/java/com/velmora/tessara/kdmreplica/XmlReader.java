@@ -640,7 +640,7 @@ final class XmlReader {
         // a key or identifier used twice fails the join: the one-part read names it and its place
         for (int i = 0, n = d.made.size(); i < n; i++) {
             Instance x = d.made.get(i);
-            byte state = x.state;
+            byte state = x.state();
             boolean deleted = (state & Instance.DELETED) != 0;
             st.add(x, deleted ? d.id(i) : null, (state & Instance.CREATED) != 0, (state & Instance.MODIFIED) != 0,
                     deleted);
@@ -652,7 +652,7 @@ final class XmlReader {
         for (int i = 0, n = d.made.size(); i < n; i++) {
             Instance x = d.made.get(i);
             Object id = d.id(i);
-            if (id != null && (x.state & Instance.DELETED) == 0) {
+            if (id != null && !x.deleted()) {
                 others.add(x);
                 others.add(id);
             }
@@ -752,10 +752,10 @@ final class XmlReader {
         if (drafts != null) {
             // its values wait in its model's shadow columns; a deleted instance keeps its own
             x = new Instance(m, deleted ? m.alignedTo.length : 0);
-            x.state = (byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)
-                    | (deleted ? Instance.DELETED : 0));
+            x.state((byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)
+                    | (deleted ? Instance.DELETED : 0)));
             if (!deleted) {
-                x.values = null;
+                x.values(null);
                 shadow = drafts.shadows.computeIfAbsent(m, Shadow::new);
                 row = shadow.rows;
                 if (shadow.newRow(id)) {
@@ -857,7 +857,7 @@ final class XmlReader {
         if (shadow != null) {
             return shadow.column(p);
         }
-        if (x.values != null) {
+        if (x.values() != null) {
             return null;
         }
         Column c = x.model.column(p);

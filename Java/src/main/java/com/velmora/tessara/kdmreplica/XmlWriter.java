@@ -264,7 +264,7 @@ final class XmlWriter {
     private String keyOf(Instance from, AttributeDef def, Instance t) {
         Model m = t.model;
         if (m != null && m.replica == replica) {
-            if ((t.state & Instance.DELETED) == 0 && t.pos >= 0 && t.pos < m.instances.count
+            if (!t.deleted() && t.pos >= 0 && t.pos < m.instances.count
                     && m.instances.items[t.pos] == t) {
                 return key(firstKey.get(m) + t.pos);
             }
@@ -273,7 +273,7 @@ final class XmlWriter {
                 return key(k);
             }
         }
-        boolean deleted = (t.state & Instance.DELETED) != 0;
+        boolean deleted = t.deleted();
         throw new IllegalArgumentException("replica '" + replica.name + "': cannot write " + from.describe()
                 + ": attribute '" + def.qualifiedName() + "' refers to " + t.describe() + ", which the document"
                 + " does not hold (" + (deleted ? (withState ? "it was removed and forgotten"
@@ -302,15 +302,15 @@ final class XmlWriter {
         } else if (id instanceof byte[]) {
             out.attr("idBin", ValueTexts.formatBinary((byte[]) id));
         }
-        if (withState && x.state != 0) {
+        if (withState && x.state() != 0) {
             StringBuilder b = new StringBuilder();
-            if ((x.state & Instance.CREATED) != 0) {
+            if ((x.state() & Instance.CREATED) != 0) {
                 b.append("created");
             }
-            if ((x.state & Instance.MODIFIED) != 0) {
+            if ((x.state() & Instance.MODIFIED) != 0) {
                 b.append(b.length() > 0 ? " " : "").append("modified");
             }
-            if ((x.state & Instance.DELETED) != 0) {
+            if (x.deleted()) {
                 b.setLength(0);
                 b.append("deleted");
             }

@@ -29,7 +29,7 @@
  * keep their own values. Read and write any instance's values with {@code instance.stored(p)} and
  * {@code instance.put(p, storedForm)}, its identifier (null, a String or a byte[]) with
  * {@code instance.currentId()};
- * {@code instance.state} holds the bits {@code Instance.CREATED}, {@code MODIFIED},
+ * {@code instance.state()} holds the bits {@code Instance.CREATED}, {@code MODIFIED},
  * {@code DELETED}. Stored value forms are listed in {@code Values}; {@code Values.exportValue}
  * gives the public form, {@code Values.targets} the instances of a relationship value.</li>
  * <li>Building: {@code new Staging(replica)} then {@code addClass(ClassDef)} for each new class

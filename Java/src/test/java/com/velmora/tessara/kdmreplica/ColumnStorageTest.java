@@ -3,6 +3,7 @@ package com.velmora.tessara.kdmreplica;
 import static com.velmora.tessara.kdmreplica.Fx.*;
 import static org.junit.jupiter.api.Assertions.*;
 
+import java.nio.charset.StandardCharsets;
 import java.util.*;
 import org.junit.jupiter.api.Test;
 
@@ -131,6 +132,30 @@ class ColumnStorageTest {
         for (RoundTripTest.Form f : new RoundTripTest.Form[] {RoundTripTest.Form.XML_STATES, RoundTripTest.Form.BINARY}) {
             RoundTripTest.same(r, f);
         }
+    }
+
+    /** Pool sizes take a byte a row until a value of 256 elements or more: rows read back across the switch, moves, a pack. */
+    @Test
+    void valuesOfEverySizeReadBackAsTheirColumnWidensAndPacks() throws Exception {
+        Replica r = replica("sizes", "Row: s String, x Binary, is Integer*");
+        Model m = r.getModels().getItem("Row");
+        List<Instance> rows = new ArrayList<>();
+        for (int n : new int[] {1, 0, 255, 0, 256, 3, 70000, 255}) {
+            rows.add(inst(m, "s", "\u00e9".repeat(n / 2) + "t".repeat(n % 2), "x", new byte[n], "is", new int[n]));
+            if (n == 0 && rows.size() == 4) { // rows move down while the columns are narrow, then once they are wide
+                m.getInstances().remove(rows.remove(0));
+            }
+        }
+        m.getInstances().remove(rows.remove(0));
+        r.commit();
+        int[] sizes = {255, 0, 256, 3, 70000, 255};
+        for (int k = 0; k < sizes.length; k++) {
+            assertEquals(sizes[k], ((String) rows.get(k).getValue("s")).getBytes(StandardCharsets.UTF_8).length);
+            assertEquals(sizes[k], ((int[]) rows.get(k).getValue("is")).length);
+        }
+        Object[] x = (Object[]) Columns.get(m, new String[] {"x"}, null)[0]; // the whole column: bytes, row offsets
+        assertArrayEquals(new int[] {0, 255, 255, 511, 514, 70514, 70769}, (int[]) x[1]);
+        RoundTripTest.same(r, RoundTripTest.Form.BINARY);
     }
 
     /** Texts go into the pools as the UTF-8 a batch gives: the check must judge bytes as the JDK's decoder does. */

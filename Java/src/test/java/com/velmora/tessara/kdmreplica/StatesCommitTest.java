@@ -68,6 +68,34 @@ class StatesCommitTest {
         assertEquals("Replica 'garage' (3 classes, 0 instances)", r.toString());
     }
 
+    /** States are kept by row: they move down with their rows, stay through a refused commit, and a new row starts created. */
+    @Test
+    void statesFollowTheirRowsThroughRemovalsRefusalsAndNewRows() throws Exception {
+        Instance[] w = new Instance[6];
+        for (int k = 0; k < w.length; k++) {
+            w[k] = inst(wheel, "size", k);
+        }
+        r.commit();
+        w[1].setValue("size", 10);
+        w[4].setID("four");
+        Columns.set(new Instance[] {w[5]}, new String[] {"size"}, new Object[] {new int[] {50}}, null);
+        Instance added = inst(wheel, "size", 6);
+        wheel.getInstances().remove(w[0]);
+        wheel.getInstances().remove(w[2]);
+        assertEquals("D,M,D,,M,M,C,", states(w[0], w[1], w[2], w[3], w[4], w[5], added));
+        r.getAttributeDef("Wheel.size").setMandatory(true);
+        Instance bare = wheel.createInstance();
+        throwsWith(ReplicaCommitException.class, r::commit, "mandatory attribute 'Wheel.size'");
+        assertEquals("D,M,D,,M,M,C,C,", states(w[0], w[1], w[2], w[3], w[4], w[5], added, bare));
+        RoundTripTest.same(r, RoundTripTest.Form.BINARY); // the states a binary replica carries
+        wheel.getInstances().remove(bare);
+        r.commit();
+        assertEquals("D,,D,,,,,D,", states(w[0], w[1], w[2], w[3], w[4], w[5], added, bare));
+        Instance again = wheel.createInstance();
+        assertEquals(5, wheel.getInstances().indexOf(again));
+        assertEquals("C,,", states(again, added));
+    }
+
     @Test
     void removalCascadesThroughCompositionOnly() {
         Instance w1 = wheel.createInstance();

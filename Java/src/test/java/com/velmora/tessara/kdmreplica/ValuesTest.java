@@ -227,18 +227,25 @@ class ValuesTest {
 
     @Test
     void selectionsFindEqualValuesInAModelAndItsSubclasses() {
-        Replica r = replica("sel", "P: n Integer, tags String*, when Date; S(P): x Integer");
+        Replica r = replica("sel", "P: n Integer, tags String*, when Date, whens Date*; S(P): x Integer");
         Model p = r.getModels().getItem("P");
         Model s = r.getModels().getItem("S");
         Instance a = inst(p, "n", 7, "tags", new String[] {"a", "b"});
         Instance b = inst(s, "n", 7, "when", new Date(5000));
-        Instance c = inst(p);
+        Instance c = inst(p, "whens", new Date[] {new Date(Long.MIN_VALUE)});
         assertArrayEquals(new Instance[] {a}, p.selectInstances("n", 7, false));
         assertArrayEquals(new Instance[] {a, b}, p.selectInstances("n", 7, true));
         assertArrayEquals(new Instance[] {b}, s.selectInstances("n", 7, false));
         assertArrayEquals(new Instance[] {a}, p.selectInstances("tags", new Object[] {"a", "b"}, true));
         assertArrayEquals(new Instance[] {b}, p.selectInstances("when", new Date(5000), true));
         assertArrayEquals(new Instance[] {c}, p.selectInstances("n", null, true), "null: without a value");
+        for (boolean indexed : new boolean[] {false, true}) {
+            if (indexed) {
+                p.createIndex("whens");
+            }
+            assertArrayEquals(new Instance[] {c}, p.selectInstances("whens", new Date[] {new Date(Long.MIN_VALUE)}, false));
+            assertArrayEquals(new Instance[0], p.selectInstances("whens", new Date[] {null}, false), "null finds no date");
+        }
         throwsWith(IllegalArgumentException.class, () -> p.selectInstances("n", "7", false),
                 "looked for with Integer, not String");
         throwsWith(IllegalArgumentException.class, () -> p.selectInstances("x", 1, false), "no attribute 'x'");
