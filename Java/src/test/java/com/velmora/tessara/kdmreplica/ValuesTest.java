@@ -43,7 +43,10 @@ class ValuesTest {
             row(AttributeType.Binary, t -> new byte[] {0, -1, 7}, byte[].class, t -> new byte[][] {{1}, {}, {2, 3}},
                 byte[][].class, new Byte[] {1}),
             row(AttributeType.Relationship, t -> t, Instance.class, t -> new Instance[] {t, t}, Instance[].class,
-                new Object()));
+                new Object()),
+            row(AttributeType.Decimal, t -> new java.math.BigDecimal("-1.10"), java.math.BigDecimal.class,
+                t -> new java.math.BigDecimal[] {java.math.BigDecimal.ONE, new java.math.BigDecimal("0.000")},
+                java.math.BigDecimal[].class, 1.1));
     }
 
     private static Arguments row(AttributeType type, Function<Instance, Object> single, Class<?> singleClass,
