@@ -7,6 +7,7 @@
 #include <climits>
 #include <ctime>
 #include <string>
+#include <type_traits>
 
 #include "CallFrame.h"
 #include "VLXKDMInstance.h"
@@ -153,6 +154,30 @@ jobject NewDecimal(JNIEnv* env, const ReplicaStubs& st, const VLXKDMDecimal& inp
   jobject made = H::NewObject(env, st.Class(Slot::BigDecimal), st.Method(Slot::BigDecimal_new), text);
   status = H::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
   return made;
+}
+
+// A list of dates or decimals to a new Java array of its element's class: element i (from 1) made
+// by make(table, i, status) as a local reference; a refusal (null, status negative and translated)
+// or a Java exception ends it, leaving output alone.
+template <class List, class Make>
+long ConvertObjects(JNIEnv* env, const List& input, jobject& output, const char* name, Make make)
+{
+  using Element = std::decay_t<decltype(input[1])>;
+  long status = VLX_S_OK;
+  const ReplicaStubs* st = TableFor(name, status);
+  if (!st) return status;
+  const int n = input.Size();
+  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ValueRowOf<Element>().single), nullptr));
+  if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, name);
+  for (int i = 1; i <= n; ++i) {
+    LocalRef element(env, make(*st, i, status));
+    if (status < 0) return status;
+    if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, name);
+    H::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), i - 1, element.get());
+    if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, name);
+  }
+  output = array.release();
+  return Translate(env, status, name);
 }
 
 }  // namespace
@@ -317,22 +342,12 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXKDMInstance& inpu
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXTime& input, jobject& output)
 {
-  long status = VLX_S_OK;
-  const ReplicaStubs* st = TableFor(kConvertTimes, status);
-  if (!st) return status;
-  const int n = input.Size();
-  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ValueRowOf<VLXTime>().single), nullptr));
-  if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertTimes);
-  for (int i = 1; i <= n; ++i) {
+  return ConvertObjects(env, input, output, kConvertTimes, [&](const ReplicaStubs& st, int i, long& status) -> jobject {
     jlong ms = 0;
-    if (!Milliseconds(input[i], ms)) return RejectTime(env, input[i], kConvertTimes);
-    LocalRef date(env, Box<VLXTime>(env, *st, ms));
-    if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertTimes);
-    H::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), i - 1, date.get());
-    if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertTimes);
-  }
-  output = array.release();
-  return Translate(env, status, kConvertTimes);
+    if (Milliseconds(input[i], ms)) return Box<VLXTime>(env, st, ms);
+    status = RejectTime(env, input[i], kConvertTimes);
+    return nullptr;
+  });
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXKDMInstance& input, jobject& output)
@@ -397,19 +412,10 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXKDMDecimal& input
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXKDMDecimal& input, jobject& output)
 {
-  long status = VLX_S_OK;
-  const ReplicaStubs* st = TableFor(kConvertDecimals, status);
-  if (!st) return status;
-  const int n = input.Size();
-  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ValueRowOf<VLXKDMDecimal>().single), nullptr));
-  if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertDecimals);
-  for (int i = 1; i <= n; ++i) {
-    const std::string where = "element " + std::to_string(i) + " of the list: ";
-    LocalRef decimal(env, NewDecimal(env, *st, input[i], kConvertDecimals, where, status));
-    if (status < 0) return Translate(env, status, kConvertDecimals);
-    H::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), i - 1, decimal.get());
-    if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertDecimals);
-  }
-  output = array.release();
-  return Translate(env, status, kConvertDecimals);
+  return ConvertObjects(env, input, output, kConvertDecimals, [&](const ReplicaStubs& st, int i, long& status) {
+    const jobject made = NewDecimal(env, st, input[i], kConvertDecimals,
+                                    "element " + std::to_string(i) + " of the list: ", status);
+    if (status < 0) status = Translate(env, status, kConvertDecimals);
+    return made;
+  });
 }
