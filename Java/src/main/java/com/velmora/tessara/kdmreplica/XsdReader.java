@@ -23,11 +23,13 @@ import javax.xml.stream.XMLStreamConstants;
  * {@code xs:complexContent/xs:extension} of the super class's type with such a sequence;</li>
  * <li>element types {@code xs:int} or {@code xs:integer} (Integer), {@code xs:double},
  * {@code xs:string}, {@code xs:dateTime} (Date), {@code xs:boolean}, {@code xs:base64Binary}
- * (Binary), or a complex type of the schema (a Relationship to that class);</li>
+ * (Binary), {@code xs:decimal} (Decimal), or a complex type of the schema (a Relationship to that
+ * class);</li>
  * <li>{@code minOccurs} 1 (XSD's default) for mandatory or 0, {@code maxOccurs} 1 or
  * {@code unbounded} for multi-valued ({@code nillable} only then: an empty array), an anonymous
  * {@code xs:simpleType} restriction of {@code xs:string} or {@code xs:base64Binary} with
- * {@code xs:maxLength} for the length;</li>
+ * {@code xs:maxLength} for the length, or of {@code xs:decimal} with {@code xs:totalDigits} and
+ * {@code xs:fractionDigits} for a Decimal's digit limits;</li>
  * <li>the {@code xs:documentation} (text only, one) of a class's {@code xs:complexType} or an
  * attribute's {@code xs:element}: its comment;</li>
  * <li>the {@code targetNamespace}: the classes' schema namespace; type references resolve
@@ -53,6 +55,7 @@ final class XsdReader {
             XsdWriter.STATE_LIST, XsdWriter.STRING_TYPE, XsdWriter.DOUBLE_TYPE, XsdWriter.REF_TYPE);
     private static final String SUPPORTED = "supported: named xs:complexType with xs:sequence of typed xs:element,"
             + " xs:complexContent/xs:extension, minOccurs 0 or 1, maxOccurs 1 or unbounded, xs:maxLength,"
+            + " xs:totalDigits, xs:fractionDigits,"
             + " xs:annotation, xs:include and xs:import of local files";
 
     private final XsdIncludes includes;
