@@ -94,6 +94,8 @@ TEST(Decimals, TextsAreKeptWithTheirScaleThroughEveryPathBothWays)
               values);
   }
   EXPECT_EQ(std::byte(2), s.replica.binary()[4]) << "a replica with a Decimal is written in version 2";
+  EXPECT_EQ(Type::decimal, Replica::read_xml_string(s.replica.xml()).class_def("P").attribute("vs").type());
+  EXPECT_NE(std::string::npos, s.replica.xsd().find("type=\"xs:decimal\"")) << s.replica.xsd();
 }
 
 TEST(Decimals, ValuesCompareByValueInSelectIndexesAndNatively)
