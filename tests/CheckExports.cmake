@@ -14,8 +14,8 @@ endforeach()
 # The modern interface's classes (corvexa::decimal too), to_string(ErrorKind), the Java call's one entry, and the integer
 # narrowing and the time point flooring the headers' templates call are API;
 # anything else in namespace corvexa is the frame's.
-string(REGEX REPLACE "[^\n]* (typeinfo name for |typeinfo for |vtable for )?corvexa::(Error|Replica|ClassDef|AttributeDef|Model|Instances|Instance|Columns|decimal|java::detail::InvokeStatic|detail::to_int|detail::to_milliseconds)(::|[(]|\n)[^\n]*" "" remaining "${symbols}")
-string(REGEX REPLACE "[^\n]* T corvexa::to_string\\(corvexa::ErrorKind\\)\n" "" remaining "${remaining}")
+string(REGEX REPLACE "[^\n]* (typeinfo name for |typeinfo for |vtable for )?corvexa::(Error|Difference|diff|Replica|ClassDef|AttributeDef|Model|Instances|Instance|Columns|decimal|java::detail::InvokeStatic|detail::to_int|detail::to_milliseconds)(::|[(]|\n)[^\n]*" "" remaining "${symbols}")
+string(REGEX REPLACE "[^\n]* T corvexa::to_string(\\[abi:cxx11\\])?\\(corvexa::(ErrorKind|Difference::Kind|Difference const&)\\)\n" "" remaining "${remaining}")
 # Standard-library templates instantiated over those classes are exported with them.
 string(REGEX REPLACE "[^\n]* [TWV] ([^ \n]+ )?std::[^\n]*" "" remaining "${remaining}")
 string(REGEX MATCHALL "[^\n]*(corvexa::|ReplicaStubs)[^\n]*" internals "${remaining}")

@@ -18,7 +18,7 @@ function(run expected pattern)
     set(why "exit ${rc}, expected ${expected}")
   elseif(NOT "${pattern}" STREQUAL "" AND NOT "${out}${err}" MATCHES "${pattern}")
     set(why "output does not match '${pattern}'")
-  elseif(expected EQUAL 1 OR expected EQUAL 3)
+  elseif(expected EQUAL 3 OR expected EQUAL 1 AND NOT "${ARGN}" MATCHES "^diff;")  # diff's 1: they differ
     string(REGEX MATCHALL "\n" lines "${err}")
     list(LENGTH lines count)
     if(NOT count EQUAL 1 AND NOT "${err}" MATCHES "violations")
@@ -31,7 +31,7 @@ function(run expected pattern)
 endfunction()
 
 # Every subcommand's help, and usage errors.
-foreach(sub info convert validate diagram dump)
+foreach(sub info convert validate diagram dump diff)
   run(0 "Usage" ${sub} --help)
 endforeach()
 run(2 "" )
@@ -193,3 +193,29 @@ run(1 "^corvexa: XML file '[^']*hostile.xml' at line 2, column [0-9]+: the docum
 file(WRITE ${WORK_DIR}/other.xml "<other/>")
 run(1 "not a replica document, an XSD schema or a binary replica" info other.xml)
 run(3 "no-such-dir/out.bin" convert inventory.xml no-such-dir/out.bin)
+
+# diff: any two forms, --schema for a document without one; 0 equal, 1 different (text or jsonl, one
+# line per difference), 2 usage, 3 a file that cannot be read (an invalid one too).
+string(REPLACE "<quantity>240</quantity>" "<quantity>250</quantity>" changed "${sample}")
+string(REPLACE "Acme Fasteners" "Acme \"Fast\\eners\"" changed "${changed}")
+string(REGEX REPLACE "<Bolt key=\"i7\".*</Bolt>" "" changed "${changed}")
+string(REPLACE "<country>NO</country>" "<country>N&#10;O</country>" changed "${changed}")
+file(WRITE ${WORK_DIR}/changed.xml "${changed}")
+run(0 "^$" diff inventory.xml via-compressed.data)
+run(0 "^$" diff bare.xml via-binary.data --schema inventory.xsd)
+run(1 [[^value differs: Supplier.name id=SUP-ACME: Acme Fasteners -> Acme "Fast\\eners"
+value differs: Supplier.country id=SUP-NORD: NO -> N\\u000aO
+value differs: Part.quantity id=P-1001: 240 -> 250
+instance only in a: Bolt id=B-M10
+$]] diff inventory.xml changed.xml)
+run(1 [[^{"kind":"value differs","class":"Supplier","attribute":"name","match":"identifier","id":"SUP-ACME","position_a":0,"position_b":0,"a":"Acme Fasteners","b":"Acme \\"Fast\\\\eners\\""}
+{"kind":"value differs","class":"Supplier","attribute":"country",[^
+]*"a":"NO","b":"N\\u000aO"}
+{"kind":"value differs",[^
+]*"a":"240","b":"250"}
+{"kind":"instance only in a","class":"Bolt","match":"identifier","id":"B-M10","position_a":2}
+$]] diff inventory.xml changed.xml --format jsonl)
+run(1 "^instance only in a: Supplier id=SUP-ACME\n" diff inventory.xml schema.xsd --format text)
+run(2 "" diff inventory.xml)
+run(2 "" diff inventory.xml changed.xml --format csv)
+run(3 "^corvexa: [^\n]*truncated.bin[^\n]*truncated[^\n]*\n$" diff truncated.bin inventory.xml)

@@ -1,6 +1,7 @@
-// corvexa: look into, check, convert, draw and dump replica files from the command line.
+// corvexa: look into, check, convert, draw, dump and compare replica files from the command line.
 //
-// Exit codes: 0 ok, 1 the document or data is invalid, 2 usage error, 3 anything else. Errors go to
+// Exit codes: 0 ok, 1 the document or data is invalid (diff: the replicas differ), 2 usage error, 3
+// anything else. Errors go to
 // standard error as one sentence naming the file and the cause.
 #include <fcntl.h>
 #include <spawn.h>
@@ -247,22 +248,26 @@ void Diagram(const std::string& file, const std::string& schema, std::string out
 
 // ---- dump --------------------------------------------------------------------------------------
 
+// s with the characters of special behind a backslash and control characters as \u00XX.
+std::string Backslashed(const std::string& s, const char* special)
+{
+  std::string out;
+  for (unsigned char c : s) {
+    if (c != 0 && std::strchr(special, c))
+      out += '\\', out += static_cast<char>(c);
+    else if (c < 0x20) {
+      char u[8];
+      std::snprintf(u, sizeof u, "\\u%04x", c);
+      out += u;
+    } else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
 std::string Escaped(const std::string& s, char format)
 {
-  if (format == 'j') {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-      if (c == '"' || c == '\\')
-        out += '\\', out += static_cast<char>(c);
-      else if (c < 0x20) {
-        char u[8];
-        std::snprintf(u, sizeof u, "\\u%04x", c);
-        out += u;
-      } else
-        out += static_cast<char>(c);
-    }
-    return out + "\"";
-  }
+  if (format == 'j') return "\"" + Backslashed(s, "\"\\") + "\"";
   if (format == 'c' && s.find_first_of(",\"\n\r") != std::string::npos) {
     std::string out = "\"";
     for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -495,6 +500,59 @@ void Dump(const std::string& file, const std::string& schema, const std::string&
   if (shared) shared->Finish();
 }
 
+// ---- diff --------------------------------------------------------------------------------------
+
+// A replica to compare: --schema serves whichever of the two is an XML document. An invalid file
+// exits kOther, not kInvalid, so that diff's exit 1 only ever means "they differ".
+corvexa::Replica ReadToCompare(const std::string& file, const std::string& schema)
+{
+  const Form form = Detect(file);
+  try {
+    return Read(file, form == Form::Xml || form == Form::XmlWithSchema ? schema : std::string());
+  } catch (Failure& f) {
+    if (f.code == kInvalid) f.code = kOther;
+    throw;
+  }
+}
+
+// A difference as one JSON object: the fields it has, texts escaped.
+std::string Json(const corvexa::Difference& d)
+{
+  auto text = [](const std::optional<std::string>& t) { return t ? Escaped(*t, 'j') : std::string("null"); };
+  std::string s = "{\"kind\":" + Escaped(corvexa::to_string(d.kind), 'j') + ",\"class\":" + Escaped(d.class_name, 'j');
+  if (!d.attribute.empty()) s += ",\"attribute\":" + Escaped(d.attribute, 'j');
+  if (!d.property.empty()) s += ",\"property\":" + Escaped(d.property, 'j');
+  if (d.match != corvexa::Difference::Match::none)
+    s += std::string(",\"match\":\"") + (d.match == corvexa::Difference::Match::identifier ? "identifier" : "position") + "\"";
+  if (d.identifier) s += ",\"id\":" + Escaped(*d.identifier, 'j');
+  if (d.position_a >= 0) s += ",\"position_a\":" + std::to_string(d.position_a);
+  if (d.position_b >= 0) s += ",\"position_b\":" + std::to_string(d.position_b);
+  if (d.kind == corvexa::Difference::Kind::value_differs || !d.property.empty())
+    s += ",\"a\":" + text(d.a) + ",\"b\":" + text(d.b);
+  return s + "}\n";
+}
+
+// A difference as one line of text: control characters in its values escaped, so a line is a difference.
+std::string Line(const corvexa::Difference& d) { return Backslashed(corvexa::to_string(d), "") + "\n"; }
+
+// Streams the differences of two replica files; 0 when there are none, 1 when there are.
+int Diff(const std::string& left, const std::string& right, const std::string& schema, const std::string& format)
+{
+  const corvexa::Replica a = ReadToCompare(left, schema);
+  const corvexa::Replica b = ReadToCompare(right, schema);
+  Output out("-");
+  long long count = 0;
+  Doing("comparing " + left + " with " + right, [&] {
+    corvexa::diff(a, b, [&](const corvexa::Difference& d) {
+      out.Write(format == "jsonl" ? Json(d) : Line(d));
+      if (++count % 4096 == 0) CheckStop();
+      return true;
+    });
+  });
+  out.Finish();
+  return count == 0 ? kOk : kInvalid;
+}
+
 // The versions of the tool, of the library it runs with and of the replica jar that library starts.
 void Versions()
 {
@@ -515,15 +573,15 @@ int main(int argc, char** argv)
   std::signal(SIGPIPE, SIG_IGN);
   CatchInterrupt();
   CLI::App app{
-      "corvexa: look into, check, convert, draw and dump replica files.\n"
-      "Exit codes: 0 ok, 1 the document or data is invalid, 2 usage error, 3 anything else. An output\n"
+      "corvexa: look into, check, convert, draw, dump and compare replica files.\n"
+      "Exit codes: 0 ok, 1 the document or data is invalid (diff: the replicas differ), 2 usage error, 3 anything else. An output\n"
       "whose reader has gone (a pipe into head) stops the work quietly: the tool then ends by SIGPIPE\n"
       "(the shell shows 141), as Unix tools do; Ctrl-C ends it by SIGINT (130). OUT '-' is standard output."};
   app.require_subcommand(0, 1);
   bool version = false;
   app.add_flag("--version", version, "The versions of the tool, the library and the replica jar");
   std::vector<std::string> files;
-  std::string in, out, to, schema, format, only, dumpFormat = "table";
+  std::string in, out, to, schema, format, only, dumpFormat = "table", diffFormat = "text";
   bool withSchema = true, withState = false;
   std::size_t limit = 1000000000;
   auto schemaOption = [&schema](CLI::App* sub) {
@@ -566,6 +624,13 @@ int main(int argc, char** argv)
                    "The file to write (default: standard output); a folder (existing, or a name ending with '/'): "
                    "one file per class, CLASS.txt, .jsonl or .csv");
   schemaOption(dump);
+  CLI::App* compare = app.add_subcommand(
+      "diff", "The differences between two replicas, one per line: exit 0 when equal, 1 when they differ, 3 when a "
+              "file cannot be read.");
+  compare->add_option("A", in, "The first (old) replica file, of any form")->required()->check(CLI::ExistingFile);
+  compare->add_option("B", out, "The second (new) replica file, of any form")->required()->check(CLI::ExistingFile);
+  compare->add_option("--format", diffFormat, "text (the default) or jsonl")->check(CLI::IsMember({"text", "jsonl"}));
+  schemaOption(compare);
 
   try {
     app.parse(argc, argv);
@@ -584,6 +649,7 @@ int main(int argc, char** argv)
     if (validate->parsed()) return Validate(in, schema);
     if (diagram->parsed()) Diagram(in, schema, out, format);
     if (dump->parsed()) Dump(in, schema, only, limit, dumpFormat, out);
+    if (compare->parsed()) return Diff(in, out, schema, diffFormat);
     return kOk;
   } catch (const Stopped& stopped) {
     DieBy(stopped.signal);

@@ -114,6 +114,8 @@ class FrameAccess {
 // The native method the Java side calls with progress reports (Progress.callNative), registered
 // once the binding table is bound; a failure leaves an exception pending.
 long RegisterProgressNative(JNIEnv* env, const ReplicaStubs& table);
+// The native method that takes the chunks of a diff (Diff.callNative), registered likewise.
+long RegisterDiffNative(JNIEnv* env, const ReplicaStubs& table);
 
 // ---- How a native argument reaches Java ------------------------------------------------------
 // J: the JNI type passed; To: the conversion; kOwnsRef: To makes a local reference that the frame

@@ -26,7 +26,7 @@ enum class Slot : int {
 #undef RESERVED
   SlotCount
 };
-static_assert(static_cast<int>(Slot::SlotCount) == 224, "the binding table has 224 slots");
+static_assert(static_cast<int>(Slot::SlotCount) == 226, "the binding table has 226 slots");
 
 enum class BindingKind { Class, Method, Static, SetterFirst, Constant, Reserved };
 

@@ -628,3 +628,4 @@ class CORVEXA_API Replica {
 }  // namespace corvexa
 
 #include "corvexa/columns.hpp"
+#include "corvexa/diff.hpp"

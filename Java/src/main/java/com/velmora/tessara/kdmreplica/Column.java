@@ -78,6 +78,42 @@ abstract class Column {
         }
     }
 
+    /**
+     * Whether row {@code row} here and row {@code otherRow} of {@code other} (a column of the same
+     * type and valuation, in any model) hold equal values, as {@link Values#matches} compares them:
+     * ints, doubles (as {@link Double#equals}), dates and UTF-8 texts or binaries without making an
+     * object, the others by their stored forms. Not for references: their targets compare by their
+     * own replica ({@link Diff}).
+     */
+    final boolean sameAs(int row, Column other, int otherRow) {
+        boolean here = has(row);
+        if (here != other.has(otherRow) || !here) {
+            return here == other.has(otherRow);
+        }
+        if (this instanceof Ints && other instanceof Ints) {
+            return ((Ints) this).v[row] == ((Ints) other).v[otherRow];
+        }
+        if (this instanceof Longs && other instanceof Longs && ((Longs) this).doubles == ((Longs) other).doubles) {
+            long x = ((Longs) this).v[row];
+            long y = ((Longs) other).v[otherRow];
+            return ((Longs) this).doubles
+                    ? Double.doubleToLongBits(Double.longBitsToDouble(x)) == Double.doubleToLongBits(Double.longBitsToDouble(y))
+                    : x == y;
+        }
+        if (this instanceof Pooled && other instanceof Pooled && ((Pooled) this).pool instanceof byte[]
+                && ((Pooled) other).pool instanceof byte[]) {
+            Pooled a = (Pooled) this;
+            Pooled b = (Pooled) other;
+            int n = a.size(row);
+            int m = b.size(otherRow);
+            if (n >= 0 && m >= 0) { // both as bytes: equal bytes, equal values
+                return Arrays.equals((byte[]) a.pool, a.at[row], a.at[row] + n, (byte[]) b.pool, b.at[otherRow],
+                        b.at[otherRow] + m);
+            }
+        }
+        return java.util.Objects.deepEquals(load(row), other.load(otherRow));
+    }
+
     /** The stored form of row {@code row}'s value, or null. */
     final Object get(int row) {
         return has(row) ? load(row) : null;

@@ -5,10 +5,11 @@ import java.util.function.Supplier;
 
 /**
  * The read-write lock of a lock domain ({@link Locks}), refusing the thread of a running progress
- * handler. A document read or write holds its replica's lock while it calls the handler of its
- * thread ({@link Progress}); a call from that handler into the same replica would otherwise either
- * wait forever for itself (a write lock wanted while the thread holds the read lock) or change the
- * replica under the document operation (any lock the thread already holds is granted again).
+ * handler or of a diff's native consumer ({@link Diff}). A document read or write holds its
+ * replica's lock while it calls the handler of its thread ({@link Progress}); a call from that
+ * handler into the same replica would otherwise either wait forever for itself (a write lock
+ * wanted while the thread holds the read lock) or change the replica under the document operation
+ * (any lock the thread already holds is granted again).
  * So while a handler runs, its thread is refused any lock of a domain it already holds, read or
  * write, with an exception naming the domain; other threads wait for the lock as usual. Outside
  * handlers the lock behaves as a {@link ReentrantReadWriteLock} (a thread holding the write lock
@@ -53,9 +54,9 @@ final class DomainLock extends ReentrantReadWriteLock {
     }
 
     private void refuseHandler() {
-        if (Progress.inHandler() && (isWriteLockedByCurrentThread() || getReadHoldCount() > 0)) {
-            throw new IllegalStateException(owner.get() + " is busy reading or writing a document and cannot be"
-                    + " used from its progress handler");
+        String busy = Progress.busy();
+        if (busy != null && (isWriteLockedByCurrentThread() || getReadHoldCount() > 0)) {
+            throw new IllegalStateException(owner.get() + " is busy " + busy);
         }
     }
 }

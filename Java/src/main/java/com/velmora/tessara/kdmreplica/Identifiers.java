@@ -51,6 +51,28 @@ final class Identifiers {
         return held == 0 ? -1 : find(new Probe(id));
     }
 
+    /** Whether a row has an identifier. */
+    boolean has(int row) {
+        return texts.has(row) || binaries.has(row);
+    }
+
+    /**
+     * The row here whose identifier is that of row {@code row} of {@code from} (another model's
+     * identifiers), or -1; row {@code guess} is tried first. A text crosses as its UTF-8 bytes: no
+     * String is made.
+     */
+    int findOf(Identifiers from, int row, int guess) {
+        Column.Pooled t = from.texts;
+        int n = t.has(row) ? t.size(row) : -1;
+        if (n <= 0) {
+            Object id = from.get(row);
+            return id == null ? -1 : find(id);
+        }
+        byte[] pool = (byte[]) t.pool;
+        int at = t.at[row];
+        return guess >= 0 && texts.has(guess) && textIs(guess, pool, at, n) ? guess : findUtf8(pool, at, at + n);
+    }
+
     /** The row whose identifier is the text of the well-formed UTF-8 {@code utf8[from .. to)}, or -1. */
     int findUtf8(byte[] utf8, int from, int to) {
         return held == 0 ? -1 : find(new Probe(utf8, from, to));

@@ -1,6 +1,7 @@
 package com.velmora.tessara.kdmreplica;
 
 import java.util.concurrent.atomic.AtomicInteger;
+import java.util.function.BooleanSupplier;
 
 /**
  * Progress of the calling thread's long operations, and their stop. A listener set on a thread
@@ -36,8 +37,13 @@ public final class Progress {
 
     /** Listener calls running now, in all threads: when 0, no thread needs to look at its own. */
     private static final AtomicInteger HANDLING = new AtomicInteger();
-    /** Whether the calling thread is inside its listener. */
-    private static final ThreadLocal<Boolean> IN_LISTENER = new ThreadLocal<>();
+    /**
+     * Inside a handler, what its replicas are busy with, as the refusal of a lock says it
+     * ({@link DomainLock}); null outside handlers.
+     */
+    private static final ThreadLocal<String> IN_LISTENER = new ThreadLocal<>();
+    /** What a document operation's replica is busy with while its listener runs. */
+    static final String DOCUMENT = "reading or writing a document and cannot be used from its progress handler";
 
     /** Reports nothing: the tracker of a thread without a listener. */
     private static final Tracker NONE = new Tracker(null, 0, 0);
@@ -70,9 +76,31 @@ public final class Progress {
     /** Calls the native function; registered by the native bridge when it starts. */
     private static native boolean callNative(long function, long context, long done, long total);
 
-    /** Whether the calling thread is running its listener now (a document operation called it). */
-    static boolean inHandler() {
-        return HANDLING.get() > 0 && IN_LISTENER.get() != null;
+    /** What the replicas held by the calling thread's running handler are busy with, or null outside handlers. */
+    static String busy() {
+        return HANDLING.get() > 0 ? IN_LISTENER.get() : null;
+    }
+
+    /**
+     * Runs a handler's call with the calling thread marked as inside its handler, so that the
+     * replica locks the thread holds refuse it ({@link DomainLock}) instead of waiting for
+     * themselves, saying they are {@code busy} ("reading or writing a document and cannot be used
+     * from its progress handler"); answers the handler's answer.
+     */
+    static boolean asHandler(String busy, BooleanSupplier call) {
+        String outer = IN_LISTENER.get();
+        HANDLING.incrementAndGet();
+        IN_LISTENER.set(busy);
+        try {
+            return call.getAsBoolean();
+        } finally {
+            if (outer == null) {
+                IN_LISTENER.remove();
+            } else {
+                IN_LISTENER.set(outer);
+            }
+            HANDLING.decrementAndGet();
+        }
     }
 
     /** A tracker for an operation of the calling thread whose work totals {@code total}. */
@@ -113,19 +141,7 @@ public final class Progress {
         private void report(long done) {
             last = System.nanoTime();
             reported = done;
-            boolean go;
-            boolean outer = IN_LISTENER.get() == null;
-            HANDLING.incrementAndGet();
-            IN_LISTENER.set(Boolean.TRUE);
-            try {
-                go = listener.progress(done, total);
-            } finally {
-                if (outer) {
-                    IN_LISTENER.remove();
-                }
-                HANDLING.decrementAndGet();
-            }
-            if (!go) {
+            if (!asHandler(DOCUMENT, () -> listener.progress(done, total))) {
                 throw new Stopped(done, total);
             }
         }

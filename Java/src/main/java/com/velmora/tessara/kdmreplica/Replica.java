@@ -11,6 +11,7 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
+import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.locks.Lock;
 import java.util.concurrent.locks.ReentrantReadWriteLock;
 import java.util.function.Function;
@@ -41,6 +42,7 @@ public class Replica {
     static volatile String processSchemaLocation = "";
     /** The folder schema locations may also be read from ({@link #setSchemaFolder}), or "". */
     static volatile String schemaFolder = "";
+    private static final AtomicLong SERIALS = new AtomicLong();
 
     static {
         LinkedHashMap<String, Boolean> d = new LinkedHashMap<>();
@@ -52,6 +54,8 @@ public class Replica {
     }
 
     final ReentrantReadWriteLock rw = new DomainLock(() -> "replica '" + this.name + "'");
+    /** Creation order: an operation that reads two replicas takes their locks in this order ({@link Diff}). */
+    final long serial = SERIALS.getAndIncrement();
     volatile String name;
     final ModelSet models;
     volatile String schemaLocation;
