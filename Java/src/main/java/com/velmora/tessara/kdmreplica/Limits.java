@@ -97,9 +97,9 @@ final class Limits {
      */
     static final class Scan {
         private final long maxSize = get("maxDocumentSize");
-        private final long maxNamespaces = get("maxNamespaceDeclarations");
-        private final long maxAttribute = get("maxAttributeLength");
-        private final long maxText = get("maxTextLength");
+        final long maxNamespaces = get("maxNamespaceDeclarations");
+        final long maxAttribute = get("maxAttributeLength");
+        final long maxText = get("maxTextLength");
         private long size;
         private int state; // TEXT, TAG_START, TAG, QUOTED, OTHER
         private byte quote;
@@ -316,6 +316,59 @@ final class Limits {
     }
 
     /**
+     * A file's bytes counted towards the document's size through a scan, for a reader that
+     * applies the scan's other limits itself ({@link Utf8Parser}).
+     */
+    static InputStream counted(InputStream in, Scan scan) {
+        return new Counted(in, scan);
+    }
+
+    /** A file's bytes counted towards the document's size; what else sees them is a subclass's. */
+    private static class Counted extends FilterInputStream {
+        final Scan scan;
+
+        Counted(InputStream in, Scan scan) {
+            super(in);
+            this.scan = scan;
+        }
+
+        /** Sees one byte read (counted already). */
+        void seen(int b) throws IOException {
+            // only counted
+        }
+
+        /** Sees {@code n} bytes read (counted already). */
+        void seen(byte[] b, int off, int n) throws IOException {
+            // only counted
+        }
+
+        @Override
+        public int read() throws IOException {
+            int c = super.read();
+            if (c >= 0) {
+                scan.grow(1);
+                seen(c);
+            }
+            return c;
+        }
+
+        @Override
+        public int read(byte[] b, int off, int len) throws IOException {
+            int n = super.read(b, off, len);
+            if (n > 0) {
+                scan.grow(n);
+                seen(b, off, n);
+            }
+            return n;
+        }
+
+        @Override
+        public long skip(long n) throws IOException {
+            return 0; // every byte is seen
+        }
+    }
+
+    /**
      * How a document's units are laid out: two (UTF-16) or four (UTF-32) bytes in either order
      * when a byte order mark or a zero byte around the first '<' says so, else one (UTF-8 and the
      * other ASCII-compatible encodings, whose markup is ASCII).
@@ -342,7 +395,7 @@ final class Limits {
 
     /** A file's bytes through a scan, in the units {@link Units} tells from its first bytes. */
     static InputStream scanned(InputStream in, Scan scan) {
-        return new FilterInputStream(in) {
+        return new Counted(in, scan) {
             private final byte[] head = new byte[4];
             private int headLength;
             private int width; // 0 until known
@@ -350,7 +403,8 @@ final class Limits {
             private int unit;
             private int unitBytes;
 
-            private void byteSeen(int b) throws IOException {
+            @Override
+            void seen(int b) throws IOException {
                 if (width == 0) {
                     head[headLength++] = (byte) b;
                     if (headLength < 4) {
@@ -377,34 +431,14 @@ final class Limits {
             }
 
             @Override
-            public int read() throws IOException {
-                int c = super.read();
-                if (c >= 0) {
-                    scan.grow(1);
-                    byteSeen(c);
-                }
-                return c;
-            }
-
-            @Override
-            public int read(byte[] b, int off, int len) throws IOException {
-                int n = super.read(b, off, len);
-                if (n > 0) {
-                    scan.grow(n);
-                }
-                if (n > 0 && width == 1) {
+            void seen(byte[] b, int off, int n) throws IOException {
+                if (width == 1) {
                     scan.step(b, off, n);
                 } else {
                     for (int i = 0; i < n; i++) {
-                        byteSeen(b[off + i] & 0xFF);
+                        seen(b[off + i] & 0xFF);
                     }
                 }
-                return n;
-            }
-
-            @Override
-            public long skip(long n) throws IOException {
-                return 0; // every byte is seen
             }
         };
     }

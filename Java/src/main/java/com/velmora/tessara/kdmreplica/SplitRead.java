@@ -1,11 +1,14 @@
 package com.velmora.tessara.kdmreplica;
 
+import java.io.ByteArrayInputStream;
 import java.io.Closeable;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.Reader;
+import java.io.SequenceInputStream;
 import java.io.StringReader;
 import java.nio.ByteBuffer;
+import java.nio.charset.StandardCharsets;
 import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
 import java.nio.file.Path;
@@ -51,6 +54,8 @@ final class SplitRead implements Closeable {
     private final Path file;
     private final XmlInput.Src src;
     private final Tuning tuning;
+    /** Whether the parts are read by the replica's own parser ({@link Utf8Parser}) rather than the JDK's. */
+    private final boolean own;
     /** The byte at which the second part starts. */
     final long at;
     /** The document element's start and end tag, once the caller's parser has read the first. */
@@ -65,19 +70,20 @@ final class SplitRead implements Closeable {
     /** Whether the caller's parser went on past the place, reading the document whole. */
     private volatile boolean abandoned;
 
-    private SplitRead(XmlInput.Src src, long at, Tuning tuning) {
+    private SplitRead(XmlInput.Src src, long at, Tuning tuning, boolean own) {
         this.file = src.file;
         this.src = src;
         this.tuning = tuning;
         this.at = at;
+        this.own = own;
     }
 
     /**
      * A split of a UTF-8 file of {@code size} bytes, or null when {@code tuning} reads it in one
      * part (too small, one processor, no threads of its own) or no place to split is found near
-     * the place it names.
+     * the place it names. {@code own}: the parts are read by {@link Utf8Parser}.
      */
-    static SplitRead of(XmlInput.Src src, long size, Tuning tuning) throws IOException {
+    static SplitRead of(XmlInput.Src src, long size, Tuning tuning, boolean own) throws IOException {
         if (!tuning.splitsRead(size)) {
             return null;
         }
@@ -89,7 +95,7 @@ final class SplitRead implements Closeable {
             }
         }
         long place = placeIn(b.array(), b.position());
-        return place < 0 ? null : new SplitRead(src, from + place, tuning);
+        return place < 0 ? null : new SplitRead(src, from + place, tuning, own);
     }
 
     /**
@@ -181,9 +187,7 @@ final class SplitRead implements Closeable {
                     if (n >= 0 || abandoned) {
                         return n;
                     }
-                    if (failure != null) {
-                        // the second part failed already: this parser reads the document on, whole
-                        abandoned = true;
+                    if (readsOn()) {
                         file.endAt(Long.MAX_VALUE);
                         return file.read(c, off, len);
                     }
@@ -197,6 +201,52 @@ final class SplitRead implements Closeable {
                 file.close();
             }
         };
+    }
+
+    /** {@link #firstPart(Utf8Reader)} of the file's bytes, for {@link Utf8Parser}. */
+    InputStream firstPart(InputStream file) {
+        return new InputStream() {
+            private long read;
+            private InputStream tail;
+
+            @Override
+            public int read() throws IOException {
+                byte[] one = new byte[1];
+                return read(one, 0, 1) < 0 ? -1 : one[0] & 0xFF;
+            }
+
+            @Override
+            public int read(byte[] b, int off, int len) throws IOException {
+                if (tail == null) {
+                    int n = abandoned ? file.read(b, off, len)
+                            : read < at ? file.read(b, off, (int) Math.min(len, at - read)) : -1;
+                    if (n >= 0 || abandoned) {
+                        read += Math.max(n, 0);
+                        return n;
+                    }
+                    if (readsOn()) {
+                        return file.read(b, off, len);
+                    }
+                    tail = new ByteArrayInputStream(endTag == null ? new byte[0]
+                            : endTag.getBytes(StandardCharsets.UTF_8));
+                }
+                return tail.read(b, off, len);
+            }
+
+            @Override
+            public void close() throws IOException {
+                file.close();
+            }
+        };
+    }
+
+    /**
+     * Whether the caller's parser, at the end of the first part, reads the document on whole:
+     * when the second part failed already.
+     */
+    private boolean readsOn() {
+        abandoned = failure != null;
+        return abandoned;
     }
 
     /**
@@ -234,29 +284,13 @@ final class SplitRead implements Closeable {
             Limits.Scan scan = new Limits.Scan();
             scan.grow(at); // the file's first part counts towards its size
             InputStream s = Channels.newInputStream(FileChannel.open(file, StandardOpenOption.READ).position(at));
-            Reader chars = new Reader() {
-                private final Reader head = new StringReader(startTag);
-                private final Utf8Reader rest = Utf8Reader.from(s, at, scan);
-                private boolean inRest;
-
-                @Override
-                public int read(char[] c, int off, int len) throws IOException {
-                    if (!inRest) {
-                        int n = head.read(c, off, len);
-                        if (n >= 0) {
-                            return n;
-                        }
-                        inRest = true;
-                    }
-                    return rest.read(c, off, len);
-                }
-
-                @Override
-                public void close() throws IOException {
-                    rest.close();
-                }
-            };
-            try (XmlInput.In in = XmlInput.In.over(chars, src, s, scan)) { // it closes s, even when it fails
+            String system = file.toUri().toString();
+            XmlInput.In.Parser parser = own
+                    ? () -> new Utf8Parser(new SequenceInputStream(new ByteArrayInputStream(
+                            startTag.getBytes(StandardCharsets.UTF_8)), Limits.counted(s, scan)), system, scan)
+                    : () -> XmlInput.inputFactory().createXMLStreamReader(system, new SequenceReader(
+                            new StringReader(startTag), Utf8Reader.from(s, at, scan)));
+            try (XmlInput.In in = XmlInput.In.over(parser, src, s, scan)) { // it closes s, even when it fails
                 XmlReader part = XmlReader.part(target, in);
                 part.secondPart(() -> {
                     done = scan.seen() - at;
@@ -268,6 +302,35 @@ final class SplitRead implements Closeable {
             }
         } catch (Throwable e) {
             failure = e;
+        }
+    }
+
+    /** The characters of one reader, then those of another. */
+    private static final class SequenceReader extends Reader {
+        private final Reader head;
+        private final Reader rest;
+        private boolean inRest;
+
+        SequenceReader(Reader head, Reader rest) {
+            this.head = head;
+            this.rest = rest;
+        }
+
+        @Override
+        public int read(char[] c, int off, int len) throws IOException {
+            if (!inRest) {
+                int n = head.read(c, off, len);
+                if (n >= 0) {
+                    return n;
+                }
+                inRest = true;
+            }
+            return rest.read(c, off, len);
+        }
+
+        @Override
+        public void close() throws IOException {
+            rest.close();
         }
     }
 

@@ -58,33 +58,44 @@ final class Utf8Reader extends Reader {
      * order mark; otherwise null, with {@code in} where it was. {@code in} must support mark.
      */
     static Utf8Reader open(InputStream in, Limits.Scan scan) throws IOException {
+        if (!isUtf8(in)) {
+            return null;
+        }
+        Utf8Reader r = new Utf8Reader(in, scan);
+        in.mark(3);
+        boolean bom = in.read() == 0xEF && in.read() == 0xBB && in.read() == 0xBF;
+        in.reset();
+        if (bom) {
+            r.fill();
+            r.pos = 3;
+        }
+        return r;
+    }
+
+    /**
+     * Whether the document in {@code in} is in UTF-8 (a UTF-8 byte order mark, an encoding
+     * declaration naming UTF-8, or neither declaration nor another byte order mark); {@code in},
+     * which must support mark, is left where it was.
+     */
+    static boolean isUtf8(InputStream in) throws IOException {
         in.mark(HEAD);
         byte[] head = in.readNBytes(HEAD);
         in.reset();
         int n = head.length;
         int bom = n >= 3 && (head[0] & 0xFF) == 0xEF && (head[1] & 0xFF) == 0xBB && (head[2] & 0xFF) == 0xBF ? 3 : 0;
         if (Limits.Units.of(head).width() != 1) {
-            return null; // UTF-16 or UTF-32, with or without a byte order mark
+            return false; // UTF-16 or UTF-32, with or without a byte order mark
         }
         String text = new String(head, bom, n - bom, StandardCharsets.ISO_8859_1);
         if (text.startsWith("<?xml")) {
             int close = text.indexOf("?>");
             if (close < 0) {
-                return null; // a declaration this long is left to the parser to judge
+                return false; // a declaration this long is left to the parser to judge
             }
             Matcher m = ENCODING.matcher(text.substring(0, close));
-            if (m.find() && !m.group(2).equalsIgnoreCase("UTF-8") && !m.group(2).equalsIgnoreCase("UTF8")) {
-                return null;
-            }
-        } else if (bom == 0 && n > 0 && (head[0] & 0xFF) == 0x4C) {
-            return null; // '<' in EBCDIC
+            return !m.find() || m.group(2).equalsIgnoreCase("UTF-8") || m.group(2).equalsIgnoreCase("UTF8");
         }
-        Utf8Reader r = new Utf8Reader(in, scan);
-        if (bom > 0) {
-            r.fill();
-            r.pos = bom;
-        }
-        return r;
+        return bom > 0 || n == 0 || (head[0] & 0xFF) != 0x4C; // 0x4C: '<' in EBCDIC
     }
 
     /**

@@ -74,15 +74,15 @@ final class XmlInput {
         }
 
         In open() {
-            return open(false);
+            return open(false, false);
         }
 
         /**
          * The input for the replica document reader: a large UTF-8 file is read in two parts at
-         * once ({@link SplitRead}) when {@code split} allows it.
+         * once ({@link SplitRead}) when {@code split} allows it; a UTF-8 file by the replica's own
+         * parser ({@link Utf8Parser}) when {@code own} says so.
          */
-        In open(boolean split) {
-            XMLInputFactory f = inputFactory();
+        In open(boolean split, boolean own) {
             Limits.Scan scan = new Limits.Scan();
             InputStream s = null;
             In in;
@@ -93,7 +93,8 @@ final class XmlInput {
                     if (text.startsWith("\uFEFF")) {
                         rd.skip(1); // a byte order mark, as a file may start with
                     }
-                    in = new In(f.createXMLStreamReader(Limits.scanned(rd, scan)), this, null, scan, null, null);
+                    in = new In(inputFactory().createXMLStreamReader(Limits.scanned(rd, scan)), this, null, scan, null,
+                            null);
                 } else {
                     // checked before opening: opening a pipe blocks, a device may never end
                     if (!Files.isRegularFile(file) && Files.exists(file)) {
@@ -108,19 +109,15 @@ final class XmlInput {
                     } catch (IOException e) {
                         throw new ReplicaFileException("cannot read " + name + ": " + describe(e), e);
                     }
-                    Utf8Reader utf8 = Utf8Reader.open(s, scan);
                     Tuning tuning = Tuning.current();
-                    SplitRead parts = split && utf8 != null ? SplitRead.of(this, scan.total, tuning) : null;
-                    ReadAhead ahead = parts == null && utf8 != null && tuning.readsAhead(scan.total)
-                            ? new ReadAhead(utf8, scan, name) : null;
-                    Reader chars = parts != null ? parts.firstPart(utf8) : ahead != null ? ahead : utf8;
                     String system = file.toUri().toString();
-                    try {
-                        in = new In(utf8 != null ? f.createXMLStreamReader(system, chars)
-                                : f.createXMLStreamReader(system, Limits.scanned(s, scan)), this, s, scan, ahead, parts);
-                    } catch (XMLStreamException | RuntimeException e) {
-                        closeQuietly(ahead);
-                        throw e;
+                    if (own && Utf8Reader.isUtf8(s)) {
+                        SplitRead parts = split ? SplitRead.of(this, scan.total, tuning, true) : null;
+                        InputStream bytes = Limits.counted(s, scan);
+                        in = new In(new Utf8Parser(parts != null ? parts.firstPart(bytes) : bytes, system, scan), this,
+                                s, scan, null, parts);
+                    } else {
+                        in = jdkReader(s, scan, split, tuning, system);
                     }
                 }
             } catch (Refused e) {
@@ -140,6 +137,24 @@ final class XmlInput {
                         null);
             }
             return in;
+        }
+
+        /** The JDK's reader of the file {@code s}: UTF-8 decoded ahead of it, or read in two parts at once. */
+        private In jdkReader(InputStream s, Limits.Scan scan, boolean split, Tuning tuning, String system)
+                throws IOException, XMLStreamException {
+            XMLInputFactory f = inputFactory();
+            Utf8Reader utf8 = Utf8Reader.open(s, scan);
+            SplitRead parts = split && utf8 != null ? SplitRead.of(this, scan.total, tuning, false) : null;
+            ReadAhead ahead = parts == null && utf8 != null && tuning.readsAhead(scan.total)
+                    ? new ReadAhead(utf8, scan, name) : null;
+            Reader chars = parts != null ? parts.firstPart(utf8) : ahead != null ? ahead : utf8;
+            try {
+                return new In(utf8 != null ? f.createXMLStreamReader(system, chars)
+                        : f.createXMLStreamReader(system, Limits.scanned(s, scan)), this, s, scan, ahead, parts);
+            } catch (XMLStreamException | RuntimeException e) {
+                closeQuietly(ahead);
+                throw e;
+            }
         }
 
         /**
@@ -315,6 +330,8 @@ final class XmlInput {
      */
     static final class In implements AutoCloseable {
         final XMLStreamReader r;
+        /** {@link #r} when it is the replica's own parser; else null. */
+        private final Utf8Parser own;
         final String source;
         private final Src src;
         private final InputStream stream;
@@ -329,6 +346,7 @@ final class XmlInput {
 
         In(XMLStreamReader r, Src src, InputStream stream, Limits.Scan scan, ReadAhead ahead, SplitRead split) {
             this.r = r;
+            this.own = r instanceof Utf8Parser ? (Utf8Parser) r : null;
             this.src = src;
             this.source = src.name;
             this.stream = stream;
@@ -337,11 +355,15 @@ final class XmlInput {
             this.split = split;
         }
 
-        /** A reader of a part of {@code src} ({@link SplitRead}) that owns {@code stream}. */
-        static In over(Reader chars, Src src, InputStream stream, Limits.Scan scan) {
+        /** Makes a parser. */
+        interface Parser {
+            XMLStreamReader open() throws XMLStreamException;
+        }
+
+        /** A reader of a part of {@code src} ({@link SplitRead}) by the parser {@code p} makes, owning {@code stream}. */
+        static In over(Parser p, Src src, InputStream stream, Limits.Scan scan) {
             try {
-                return new In(inputFactory().createXMLStreamReader(src.file.toUri().toString(), chars), src, stream,
-                        scan, null, null);
+                return new In(p.open(), src, stream, scan, null, null);
             } catch (XMLStreamException | RuntimeException e) {
                 closeQuietly(stream);
                 throw e instanceof XMLStreamException ? wrap(src, (XMLStreamException) e) : (RuntimeException) e;
@@ -435,12 +457,19 @@ final class XmlInput {
                 e = r.next();
             } catch (XMLStreamException x) {
                 throw wrap(src, x);
+            } catch (Utf8Parser.Declined x) {
+                throw x; // the JDK's parser reads the document again and words what is wrong
             } catch (RuntimeException x) {
                 // The JDK reader reports some malformed input (bad encodings) unchecked.
                 Refused over = refusal(x);
                 throw over != null ? refused(source, -1, -1, over)
                         : new XmlDocumentException(source, -1, -1, "the input cannot be read as XML: " + x, x);
             }
+            return checked(e);
+        }
+
+        /** The event {@code e} the parser reached, checked: the element depth, no DOCTYPE, no entity reference. */
+        private int checked(int e) {
             if (e == XMLStreamConstants.START_ELEMENT && ++depth > maxDepth) {
                 throw refused(source, line(), column(),
                         new Limits.Exceeded(Limits.exceeded("the element depth", "maxElementDepth", maxDepth)));
@@ -471,6 +500,9 @@ final class XmlInput {
 
         /** {@link #nextTag(String)} for {@code where} followed by a quoted name, joined only on failure. */
         int nextTag(String where, String name) {
+            if (own != null) {
+                return checked(own.nextTagOrEnd()); // its text in the way is read again by the JDK's parser
+            }
             for (;;) {
                 int e = next();
                 switch (e) {

@@ -461,27 +461,49 @@ final class XmlReader {
         load(r, src, false);
     }
 
+    /**
+     * Reads the document by the replica's own parser; one it declines, or fails to read, is read
+     * again by the JDK's, whose outcome, error and place included, is the document's: in two
+     * parts when the own parser found nothing wrong with the document, else (and when the parts
+     * fail) in one.
+     */
     private static void load(Replica r, XmlInput.Src src, boolean fresh) {
-        Progress.Tracker[] progress = new Progress.Tracker[1]; // one for both reads: its figures only grow
+        Progress.Tracker[] progress = new Progress.Tracker[1]; // one for every read: its figures only grow
         try {
-            load(r, src, fresh, true, progress);
-        } catch (SplitRead.Failed e) {
-            load(r, src, fresh, false, progress); // read again in one part: its outcome is the document's
+            load(r, src, fresh, true, true, progress);
+            return;
+        } catch (Utf8Parser.Declined e) {
+            if (!e.fault) {
+                try {
+                    load(r, src, fresh, true, false, progress);
+                    return;
+                } catch (SplitRead.Failed f) {
+                    // read again in one part, below
+                }
+            }
         }
+        load(r, src, fresh, false, false, progress);
     }
 
-    private static void load(Replica r, XmlInput.Src src, boolean fresh, boolean split, Progress.Tracker[] progress) {
+    private static void load(Replica r, XmlInput.Src src, boolean fresh, boolean split, boolean own,
+            Progress.Tracker[] progress) {
         try (Staging st = new Staging(r)) {
-            try (XmlInput.In in = src.open(split)) {
+            try (XmlInput.In in = src.open(split, own)) {
                 if (progress[0] == null) {
                     progress[0] = Progress.start(in.scan.total);
                 }
                 try {
                     new XmlReader(st, in).document(src, fresh, progress[0]);
                 } catch (RuntimeException e) {
-                    // a failure of a read in two parts may come of the split: never of a stop or an interrupt
-                    if (in.split == null || e instanceof Progress.Stopped || e instanceof SplitRead.Failed
-                            || Thread.currentThread().isInterrupted()) {
+                    // a failure of a read in two parts may come of the split, one of the own parser is
+                    // worded by the JDK's: never a stop or an interrupt
+                    if (e instanceof Progress.Stopped || Thread.currentThread().isInterrupted()) {
+                        throw e;
+                    }
+                    if (in.r instanceof Utf8Parser) {
+                        throw e instanceof Utf8Parser.Declined ? e : new Utf8Parser.Declined("the read failed", true, e);
+                    }
+                    if (in.split == null || e instanceof SplitRead.Failed) {
                         throw e;
                     }
                     throw new SplitRead.Failed(e);
@@ -926,13 +948,7 @@ final class XmlReader {
         int line = at.getLineNumber();
         int column = at.getColumnNumber();
         // values are read from the characters, without a String (but for texts a column cannot take as they are)
-        boolean chars = def.type != AttributeType.Relationship;
-        String text = null;
-        if (chars) {
-            in.valueChars(def);
-        } else {
-            text = in.valueText(def);
-        }
+        in.valueChars(def);
         try {
             Column to = c == null ? direct(x, p) : null;
             switch (def.type) {
@@ -976,7 +992,7 @@ final class XmlReader {
                     one(x, p, c, DecimalTexts.parse(in.chars, in.charCount));
                     return;
                 default:
-                    if (ref == null || !text.isBlank()) {
+                    if (ref == null || in.charCount > 0 && !new String(in.chars, 0, in.charCount).isBlank()) {
                         throw new IllegalArgumentException("a relationship value is an empty element with a 'ref'"
                                 + " to the key of an instance of the document");
                     }
@@ -1072,8 +1088,25 @@ final class XmlReader {
     private AttributeDef allowedFor;
     private ClassDef allowed;
 
-    /** Whether {@code t} may be a target of {@code def}. */
+    /** The attribute last asked about, and whether every class of the replica may be its target. */
+    private AttributeDef targetsOf;
+    private boolean everyClass;
+
+    /**
+     * Whether {@code t} may be a target of {@code def}. When every class may be, t itself is not
+     * looked at: the targets of a large document lie all over memory.
+     */
     private boolean isTarget(AttributeDef def, Instance t) {
+        if (def != targetsOf) {
+            targetsOf = def;
+            everyClass = true;
+            for (Model m : target.models.items) {
+                everyClass &= Values.isTarget(def.targetNames, m.classDef, target.models);
+            }
+        }
+        if (everyClass) {
+            return true;
+        }
         ClassDef c = t.model.classDef;
         if (def == allowedFor && c == allowed) {
             return true;

@@ -139,10 +139,11 @@ class ProgressTest {
         String in = dir.resolve("in.xml").toString();
         source.writeXmlFile(in, true, false);
         Tuning eager = Tuning.DEFAULT.withProgressInterval(0).withReadAhead(0).withSplitWrite(0);
-        Object[][] ops = { // the tuning, the operation, whether its two parts are joined
-            {eager.withSplitRead(0, 0.1), (Runnable) () -> Replica.readFromXmlFile(in), 1}, // among the instances
-            {eager.withSplitRead(Long.MAX_VALUE, 0.5), (Runnable) () -> Replica.readFromXmlFile(in), 0}, // ahead
-            {eager, (Runnable) () -> source.writeXmlFile(dir.resolve("out.xml").toString(), true, false), 1},
+        Object[][] ops = { // the tuning, the operation, whether its two parts are joined, whether a thread helps
+            {eager.withSplitRead(0, 0.1), (Runnable) () -> Replica.readFromXmlFile(in), 1, true}, // among the instances
+            // in one part: the replica's own parser reads its bytes, with no thread to decode them ahead
+            {eager.withSplitRead(Long.MAX_VALUE, 0.5), (Runnable) () -> Replica.readFromXmlFile(in), 0, false},
+            {eager, (Runnable) () -> source.writeXmlFile(dir.resolve("out.xml").toString(), true, false), 1, true},
         };
         for (boolean parallel : new boolean[] {true, false}) {
             Replica.setFeature("parallelFiles", parallel);
@@ -154,7 +155,7 @@ class ProgressTest {
                     return true;
                 });
                 Tuning.run(((Tuning) op[0]).onJoined(() -> joined[0]++), (Runnable) op[1]);
-                assertEquals(parallel, helper[0] != null, parallel + ": " + helper[0]);
+                assertEquals(parallel && (boolean) op[3], helper[0] != null, parallel + ": " + helper[0]);
                 assertEquals(parallel ? op[2] : 0, joined[0], "parts joined, parallelFiles " + parallel);
             }
         }

@@ -3,20 +3,61 @@ package com.velmora.tessara.kdmreplica;
 import static com.velmora.tessara.kdmreplica.Fx.*;
 import static org.junit.jupiter.api.Assertions.*;
 
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import org.junit.jupiter.api.BeforeEach;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
 
-/** Documents shaped otherwise than the package writes them: values in pieces and in any order, keys of any form and order. */
+/**
+ * Documents shaped otherwise than the package writes them: values in pieces and in any order, keys
+ * of any form and order. Each is read as a string (by the JDK's parser) and as a file (by the
+ * replica's own), with the same outcome.
+ */
 class XmlDocumentsTest {
     private static final String HEAD = "<replica xmlns=\"urn:corvexa:replica:1\""
             + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n";
     private Replica target;
+    @TempDir
+    Path dir;
 
     @BeforeEach
     void setUp() {
-        target = replica("target", "Piece: qty Integer, price Double, ok Boolean, when Date, name String, nums Integer*,"
-                + " peer Relationship, peers Relationship*");
-        target.getAttributeDef("peer").setTargetNames(new String[] {"Piece"});
+        target = fresh();
+    }
+
+    private static Replica fresh() {
+        Replica r = replica("target", "Piece: qty Integer, price Double, ok Boolean, when Date, name String,"
+                + " nums Integer*, peer Relationship, peers Relationship*");
+        r.getAttributeDef("peer").setTargetNames(new String[] {"Piece"});
+        return r;
+    }
+
+    /**
+     * Populates the target from {@code doc} as a string, and a twin of it from {@code doc} as a
+     * UTF-8 file: both end alike, or fail alike (the same message, line and column).
+     */
+    private void read(String doc) {
+        Replica twin = fresh();
+        XmlDocumentException fromFile = null;
+        try {
+            twin.populatesFromXmlFile(Files.writeString(dir.resolve("doc.xml"), doc).toString());
+        } catch (IOException e) {
+            throw new AssertionError(e);
+        } catch (XmlDocumentException e) {
+            fromFile = e;
+        }
+        try {
+            target.populatesFromXmlString(doc);
+        } catch (XmlDocumentException e) {
+            assertNotNull(fromFile, "the file was read, the string was refused: " + e.getMessage());
+            assertEquals(e.getMessage().substring(e.getSource().length()),
+                    fromFile.getMessage().substring(fromFile.getSource().length()));
+            throw e;
+        }
+        assertNull(fromFile, "the string was read, the file was refused");
+        assertEquals(dump(target), dump(twin));
     }
 
     private Instance piece(int i) {
@@ -24,12 +65,12 @@ class XmlDocumentsTest {
     }
 
     private void populate(String body) {
-        target.populatesFromXmlString(HEAD + body + "</replica>");
+        read(HEAD + body + "</replica>");
     }
 
     @Test
     void valuesInPiecesInAnyOrderAndWithAnyPrefixAreReadWhole() {
-        target.populatesFromXmlString("<?xml version='1.0'?>\n<!-- a note -->\n"
+        read("<?xml version='1.0'?>\n<!-- a note -->\n"
                 + HEAD.replace(">\n", " xmlns:r='urn:corvexa:replica:1'><?pi data?>\n")
                 + "<Piece id=\"a\">\n  <nums>1</nums>\n  <when>2024-03-01T12:00:<!-- a comment -->00.250Z</when>\n"
                 + "  <ok>t<![CDATA[ru]]>e</ok>\n  <nums>&#50;</nums>\n  <price>1<?note x?>.5e&#50;</price>\n"
