@@ -286,6 +286,8 @@ bool SameValue(const VLXKDMInstanceValue& a, VLXKDMInstanceValue& b)
         if (Id(x[i]) != Id(y[i])) return false;
       return true;
     }
+    case VLXKDMInstanceValue::DecimalType:  // the replica's plain texts: equal texts, equal values
+      return list ? a.GetListOfDecimal() == b.GetListOfDecimal() : a.GetDecimal() == b.GetDecimal();
   }
   return false;
 }

@@ -87,6 +87,14 @@ endif()
 run(0 "Bolt +B-M6 +B-M6 +1000" dump inventory.xml --class Bolt)
 run(0 "\"stainless\": true, \"lengths\": \\[10, 20, 30\\]}\n$" dump inventory.xml --format jsonl --class Bolt --limit 1)
 run(0 "Part,P-1001,P-1001,240,0.35,\"\\[hinge, brass\\]\"" dump inventory.xml --format csv --class Part)
+# Decimals as their plain texts (JSON numbers as they stand), through the binary form (version 2) too.
+file(WRITE ${WORK_DIR}/decimals.xml "<?xml version=\"1.0\"?>\n<replica xmlns=\"urn:corvexa:replica:1\" name=\"d\">\
+<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:corvexa:replica:1\"><xs:complexType name=\"P\">\
+<xs:sequence><xs:element name=\"v\" type=\"xs:decimal\" minOccurs=\"0\"/><xs:element name=\"vs\" type=\"xs:decimal\"\
+ minOccurs=\"0\" maxOccurs=\"unbounded\"/></xs:sequence></xs:complexType></xs:schema>\
+<P id=\"p\"><v>-12.50</v><vs>1</vs><vs>0.000000000000000000000000000001</vs></P></replica>\n")
+run(0 "" convert decimals.xml decimals.bin)
+run(0 "\"v\": -12.50, \"vs\": \\[1, 0.000000000000000000000000000001\\]}" dump decimals.bin --format jsonl)
 run(0 "" dump inventory.xml --format csv -o csv/)
 # Dates of every year as the XML writes them: before year 1 (there is no year 0) and after 9999.
 file(READ ${WORK_DIR}/inventory.xml sample)

@@ -49,6 +49,8 @@ std::vector<Case> Cases(int n, const std::vector<VLXKDMInstance>& instances)
   const auto dates = list(VLXListValVLXTime(), [](int i) { return Seconds(1700000000 - i * 3600); });
   const auto binaries = list(VLXListValVLXBinary(), [&raw](int i) { return VLXBinary(raw + 1, i % 4); });
   const auto objects = list(VLXListValVLXKDMInstance(), [&](int i) { return instances[i % instances.size()]; });
+  const VLXKDMDecimal exact("-123456789012345678901234567890.50");
+  const auto decimals = list(VLXListValVLXKDMDecimal(), [](int i) { return VLXKDMDecimal((std::to_string(i) + ".10").c_str()); });
 #define CASE(name, type, isList, cls, set, get, value)                                                      \
   {                                                                                                         \
     name, V::type, isList, cls, [=](V& v) { v.set(value); }, [=](const V& v) { return v.get() == (value); } \
@@ -69,6 +71,8 @@ std::vector<Case> Cases(int n, const std::vector<VLXKDMInstance>& instances)
       CASE("binaries", BinaryType, true, "[[B", SetListOfBinary, GetListOfBinary, binaries),
       CASE("instances", InstanceType, true, "[Lcom/velmora/tessara/kdmreplica/Instance;", SetListOfInstance,
            GetListOfInstance, objects),
+      CASE("decimal", DecimalType, false, "java/math/BigDecimal", SetDecimal, GetDecimal, exact),
+      CASE("decimals", DecimalType, true, "[Ljava/math/BigDecimal;", SetListOfDecimal, GetListOfDecimal, decimals),
   };
 }
 

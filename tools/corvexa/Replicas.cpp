@@ -241,8 +241,8 @@ void Write(const corvexa::Replica& replica, const std::string& path, Form form, 
 
 const char* TypeName(corvexa::Type type)
 {
-  static const char* const names[] = {"Integer", "Double",       "String", "Date",
-                                      "Boolean", "Binary", "Relationship", "Long"};
+  static const char* const names[] = {"Integer", "Double", "String", "Date", "Boolean",
+                                      "Binary",  "Relationship", "Long", "Decimal"};
   const auto k = static_cast<std::size_t>(type);
   return k < sizeof names / sizeof *names ? names[k] : "?";
 }

@@ -367,6 +367,9 @@ std::string ValueText(const corvexa::Columns& b, std::size_t k, std::size_t r, c
     case Type::bytes:
       items = Items<corvexa::bytes>(b, k, r, multi, [&](const corvexa::bytes& v) { return quote("0x" + Hex(v)); });
       break;
+    case Type::decimal:  // the plain text, a JSON number as it stands
+      items = Items<corvexa::decimal>(b, k, r, multi, [](const corvexa::decimal& d) { return d.to_string(); });
+      break;
     case Type::reference:
       items = Items<corvexa::Instance>(b, k, r, multi, [&](const corvexa::Instance& x) {
         const std::string id = IdOf(x);

@@ -6,9 +6,11 @@
 
 #include "CorvexaExport.h"
 #include "VLXBinary.h"
+#include "VLXKDMDecimal.h"
 #include "VLXKDMSchemaTypes.h"
 #include "VLXListValVLXBinary.h"
 #include "VLXListValVLXBoolean.h"
+#include "VLXListValVLXKDMDecimal.h"
 #include "VLXListValVLXTime.h"
 #include "VLXListValVLXUnicodeString.h"
 #include "VLXRawColldouble.h"
@@ -112,6 +114,9 @@ class CORVEXA_API VLXKDMColumns {
   long SetBinary(long column, long row, const VLXBinary& value);
   long SetBinary(long column, long row, const unsigned char* bytes, int length);
   ///@}
+  /// A Decimal value, its text copied (it crosses as a java.math.BigDecimal of the same digits and
+  /// scale); a text that is not a decimal fails here, naming it.
+  long SetDecimal(long column, long row, const VLXKDMDecimal& value);
   /// The instance value; an unbuilt proxy clears the row's value when written.
   long SetInstance(long column, long row, const VLXKDMInstance& value);
   /// The instance of row targetRow of the same batch: the targetRow-th instance CreateInstances
@@ -145,6 +150,7 @@ class CORVEXA_API VLXKDMColumns {
   long SetTexts(long column, long row, const VLXListValVLXUnicodeString& values);
   long SetBinaries(long column, long row, const VLXListValVLXBinary& values);
   long SetInstances(long column, long row, const VLXListValVLXKDMInstance& values);
+  long SetDecimals(long column, long row, const VLXListValVLXKDMDecimal& values);
   ///@}
 
   // ---- Identifiers
@@ -207,6 +213,8 @@ class CORVEXA_API VLXKDMColumns {
   long GetBinary(long column, long row, VLXBinary& value) const;
   /// An instance value: value is attached to the instance.
   long GetInstance(long column, long row, VLXKDMInstance& value) const;
+  /// A Decimal value, as the replica's plain text of it.
+  long GetDecimal(long column, long row, VLXKDMDecimal& value) const;
   /// The values of a multi-valued column's row; the list is replaced.
   ///@{
   long GetIntegers(long column, long row, VLXRawCollint& values) const;
@@ -220,6 +228,7 @@ class CORVEXA_API VLXKDMColumns {
   long GetTexts(long column, long row, VLXListValVLXUnicodeString& values) const;
   long GetBinaries(long column, long row, VLXListValVLXBinary& values) const;
   long GetInstances(long column, long row, VLXListValVLXKDMInstance& values) const;
+  long GetDecimals(long column, long row, VLXListValVLXKDMDecimal& values) const;
   ///@}
 
   class Store;

@@ -6,9 +6,11 @@
 
 #include "VLXBinary.h"
 #include "VLXKDMClassDef.h"
+#include "VLXKDMDecimal.h"
 #include "VLXKDMJavaObject.h"
 #include "VLXListValVLXBinary.h"
 #include "VLXListValVLXBoolean.h"
+#include "VLXListValVLXKDMDecimal.h"
 #include "VLXListValVLXTime.h"
 #include "VLXListValVLXUnicodeString.h"
 #include "VLXRawColldouble.h"
@@ -87,7 +89,8 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   /// boolean byte is sent as true. An instance (or element of a list of instances) that is not attached
   /// to a Java object is a broken precondition, reported through VLXFatalError; if the report
   /// returns, the setter fails without calling Java. An empty list sets an empty value, which is not
-  /// the same as no value.
+  /// the same as no value. A decimal (or an element of a list) whose text is not a decimal fails,
+  /// naming the text, without calling Java.
   ///@{
   long SetValue(const VLXUnicodeString& name, int value);
   long SetValue(int position, int value);
@@ -117,6 +120,10 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   long SetValue(int position, const VLXListOfVLXBinary& value);
   long SetValue(const VLXUnicodeString& name, const VLXListOfVLXKDMInstance& value);
   long SetValue(int position, const VLXListOfVLXKDMInstance& value);
+  long SetValue(const VLXUnicodeString& name, const VLXKDMDecimal& value);
+  long SetValue(int position, const VLXKDMDecimal& value);
+  long SetValue(const VLXUnicodeString& name, const VLXListOfVLXKDMDecimal& value);
+  long SetValue(int position, const VLXListOfVLXKDMDecimal& value);
   ///@}
   /// A bool stores a Boolean, as a VLXBoolean does (without these, true would go as the int 1).
   ///@{
@@ -138,10 +145,10 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   /// list), gathered into a list that is then set as by the list setter, whose name failures carry.
   /// The values are: const VLXBinary*, VLXBoolean (passed as int; any non-zero value is true),
   /// const VLXTime*, double, const VLXKDMInstance*, int, long long (SetValueLongs: pass 5LL, not 5),
-  /// and NUL-terminated UTF-8 texts (const char*). A null binary or text pointer stands for the
-  /// empty value. A negative count, or a null time or instance pointer, fails with
-  /// VLX_E_INVALIDARG and changes nothing. Values that do not match the count and type cannot be
-  /// detected: the behaviour is then undefined.
+  /// and NUL-terminated UTF-8 texts (const char*), for decimals too ("12.50"; a null pointer is
+  /// refused). A null binary or text pointer stands for the empty value. A negative count, or a
+  /// null time or instance pointer, fails with VLX_E_INVALIDARG and changes nothing. Values that do
+  /// not match the count and type cannot be detected: the behaviour is then undefined.
   ///@{
   long SetValueBinaries(const VLXUnicodeString& name, int count, ...);
   long SetValueBinaries(int position, int count, ...);
@@ -159,6 +166,8 @@ class CORVEXA_API VLXKDMInstance : public VLXKDMJavaObject {
   long SetValueLongs(int position, int count, ...);
   long SetValueStrings(const VLXUnicodeString& name, int count, ...);
   long SetValueStrings(int position, int count, ...);
+  long SetValueDecimals(const VLXUnicodeString& name, int count, ...);
+  long SetValueDecimals(int position, int count, ...);
   ///@}
 
   /// A readable text form of the instance; with withValues (any non-zero byte), its values too.

@@ -4,10 +4,12 @@
 
 #include "CorvexaExport.h"
 #include "VLXBinary.h"
+#include "VLXKDMDecimal.h"
 #include "VLXKDMInstance.h"
 #include "VLXKDMJavaObject.h"
 #include "VLXListValVLXBinary.h"
 #include "VLXListValVLXBoolean.h"
+#include "VLXListValVLXKDMDecimal.h"
 #include "VLXListValVLXKDMInstance.h"
 #include "VLXListValVLXTime.h"
 #include "VLXListValVLXUnicodeString.h"
@@ -42,7 +44,8 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
     BooleanType = 4,   ///< VLXBoolean, a Java Boolean (boolean[])
     BinaryType = 5,    ///< VLXBinary, a byte[] (byte[][])
     InstanceType = 6,  ///< VLXKDMInstance, an Instance (Instance[])
-    LongType = 7       ///< long long, a Java Long (long[])
+    LongType = 7,      ///< long long, a Java Long (long[])
+    DecimalType = 8    ///< VLXKDMDecimal, a java.math.BigDecimal (BigDecimal[])
   };
 
   /// Empty: no type, not a list, no Java object, every member empty.
@@ -57,11 +60,12 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   virtual ~VLXKDMInstanceValue();
 
   /// Reads the local form from the attached Java object: recognises its type and kind from its
-  /// exact Java class (Integer, Double, Boolean, String, Date, byte[], Instance, Long, or int[],
-  /// double[], boolean[], String[], Date[], byte[][], Instance[], long[]) and converts it; the
-  /// value is then Synchronized. Fails, changing nothing, when the value has no Java object. A Java
-  /// object of any other class is a broken precondition, reported through VLXFatalError; if the
-  /// report returns, BuildLocal fails. Whenever it fails, the value is left exactly as it was.
+  /// exact Java class (Integer, Double, Boolean, String, Date, byte[], Instance, Long, BigDecimal,
+  /// or int[], double[], boolean[], String[], Date[], byte[][], Instance[], long[], BigDecimal[])
+  /// and converts it; the value is then Synchronized. Fails, changing nothing, when the value has
+  /// no Java object. A Java object of any other class is a broken precondition, reported through
+  /// VLXFatalError; if the report returns, BuildLocal fails. Whenever it fails, the value is left
+  /// exactly as it was.
   long BuildLocal();
   /// Makes the Java object of the local form and attaches the value to it (Synchronized). In the
   /// Synchronized state, with its Java object still held, it does nothing and succeeds. A value without type is a broken
@@ -85,6 +89,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   const VLXTime& GetDate() const;
   const VLXBinary& GetBinary() const;
   const VLXKDMInstance& GetInstance() const;
+  const VLXKDMDecimal& GetDecimal() const;
   const VLXRawCollint& GetListOfInteger() const;
   const VLXRawColldouble& GetListOfDouble() const;
   const VLXListValVLXBoolean& GetListOfBoolean() const;
@@ -94,6 +99,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   const VLXListValVLXKDMInstance& GetListOfInstance() const;
   long long GetLong() const;
   const VLXRawColllonglong& GetListOfLong() const;
+  const VLXListValVLXKDMDecimal& GetListOfDecimal() const;
   ///@}
 
   /// The typed setters: each drops the Java object, empties the former local value, and stores a
@@ -107,6 +113,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   void SetDate(const VLXTime& value);
   void SetBinary(const VLXBinary& value);
   void SetInstance(const VLXKDMInstance& value);
+  void SetDecimal(const VLXKDMDecimal& value);
   void SetListOfInteger(const VLXRawCollint& value);
   void SetListOfDouble(const VLXRawColldouble& value);
   void SetListOfBoolean(const VLXListValVLXBoolean& value);
@@ -116,6 +123,7 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   void SetListOfInstance(const VLXListValVLXKDMInstance& value);
   void SetLong(long long value);
   void SetListOfLong(const VLXRawColllonglong& value);
+  void SetListOfDecimal(const VLXListValVLXKDMDecimal& value);
   ///@}
 
  protected:
@@ -159,6 +167,8 @@ class CORVEXA_API VLXKDMInstanceValue : public VLXKDMJavaObject {
   VLXListValVLXKDMInstance _listOfInstance;
   long long _long;
   VLXRawColllonglong _listOfLong;
+  VLXKDMDecimal _decimal;
+  VLXListValVLXKDMDecimal _listOfDecimal;
   unsigned char _isSynchronized;
   VLXBoolean _isArray;
   Type _type;

@@ -16,6 +16,8 @@ class VLXKDMInstance;
 class VLXListValVLXTime;
 class VLXListValVLXBinary;
 class VLXListValVLXKDMInstance;
+class VLXKDMDecimal;
+class VLXListValVLXKDMDecimal;
 namespace corvexa {
 class FrameAccess;
 }
@@ -79,7 +81,8 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   /// an instance and empties a list. A list is emptied first; a null element of a date array is a
   /// failure, a null byte array gives an empty buffer, a null instance an unattached proxy. A date
   /// of m milliseconds gives the nearest whole second, halves rounded up: floor((m + 500) / 1000), so
-  /// every whole second crosses both ways unchanged.
+  /// every whole second crosses both ways unchanged. A BigDecimal gives its plain text (a null
+  /// element of a BigDecimal array is a failure).
   ///@{
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXBoolean& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, int& output);
@@ -90,6 +93,8 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXTime& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXBinary& output);
   static long BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXKDMInstance& output);
+  static long BuildFromJavaType(JNIEnv* env, jobject input, VLXKDMDecimal& output);
+  static long BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXKDMDecimal& output);
   ///@}
   /// ConvertToJavaType writes a new local reference into output, which the caller deletes, except
   /// for a single instance: output is then the proxy's own global reference, which the caller must
@@ -97,7 +102,8 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   /// instances) that is not attached to a Java object is a broken precondition, reported through
   /// VLXFatalError; if the report returns, the conversion fails and makes no Java object. A time of
   /// s seconds gives a Date of s * 1000 milliseconds (a time beyond a Date's range fails); any
-  /// non-zero boolean byte is true.
+  /// non-zero boolean byte is true. A decimal becomes a BigDecimal of its text, digits and scale
+  /// as written; a text that is not a decimal fails, naming it (and its position in a list).
   ///@{
   static long ConvertToJavaType(JNIEnv* env, int input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, long long input, jobject& output);
@@ -108,6 +114,8 @@ class CORVEXA_API VLXKDMJavaObject : public VLXJBXJavaObject {
   static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXTime& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXKDMInstance& input, jobject& output);
   static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXBinary& input, jobject& output);
+  static long ConvertToJavaType(JNIEnv* env, const VLXKDMDecimal& input, jobject& output);
+  static long ConvertToJavaType(JNIEnv* env, const VLXListValVLXKDMDecimal& input, jobject& output);
   ///@}
 
   /// VLX_S_OK when object is of the Java class of binding-table slot javaClass (or a subclass);

@@ -7,7 +7,7 @@
 /// The value type of an attribute.
 struct VLXKDMAttributeType {
   /// Each value stands for the Java constant of the same name (Relationship: Instance values; Long:
-  /// 64-bit integers, long long).
+  /// 64-bit integers, long long; Decimal: exact decimal numbers, java.math.BigDecimal).
   enum Type : int {
     Integer = 0,
     Double = 1,
@@ -16,7 +16,8 @@ struct VLXKDMAttributeType {
     Boolean = 4,
     Binary = 5,
     Relationship = 6,
-    Long = 7
+    Long = 7,
+    Decimal = 8
   };
 };
 

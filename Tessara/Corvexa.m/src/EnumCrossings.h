@@ -13,8 +13,8 @@ namespace corvexa {
 
 // ---- Schema enumerations ---------------------------------------------------------------------
 // Each native enumeration stands for the Java constants in consecutive slots of the binding table,
-// in value order: the first kRun from kFirst, the rest (constants added later, appended to the
-// table) from kLater. A getter that finds a null or unknown object writes the enumeration's default;
+// in value order from kFirst; constants added later were appended to the table and are listed in
+// kAppended (values kAppendedFrom on). A getter that finds a null or unknown object writes the enumeration's default;
 // the aggregation type has none and then leaves the caller's value alone.
 
 template <class E>
@@ -23,9 +23,11 @@ template <>
 struct EnumTable<VLXKDMAttributeType::Type> {
   static constexpr const char* kName = "VLXKDMAttributeType::Type";
   static constexpr Slot kFirst = Slot::AttributeType_Integer;
-  static constexpr int kRun = 7;
-  static constexpr Slot kLater = Slot::AttributeType_Long;
-  static constexpr int kCount = 8;
+  static constexpr int kCount = 9;
+  // The constants after the first seven were appended to the binding table: value kAppendedFrom on
+  // is found here.
+  static constexpr int kAppendedFrom = 7;
+  static constexpr Slot kAppended[] = {Slot::AttributeType_Long, Slot::AttributeType_Decimal};
   static constexpr bool kHasDefault = true;
   static constexpr VLXKDMAttributeType::Type kDefault = VLXKDMAttributeType::String;
 };
@@ -62,24 +64,42 @@ struct EnumTable<VLXKDMVisibility::Mode> {
   static constexpr VLXKDMVisibility::Mode kDefault = VLXKDMVisibility::Public;
 };
 
-// The binding-table slot of the constant of enumerator value (0 <= value < kCount). A table without
-// constants added later has them all from kFirst.
+// The constants of every other enumeration are consecutive slots.
 template <class Table, class = void>
-struct HasLaterConstants : std::false_type {};
+struct Appended {
+  static constexpr int kFrom = Table::kCount;
+  static constexpr Slot At(int) { return Slot::SlotCount; }
+};
 template <class Table>
-struct HasLaterConstants<Table, std::void_t<decltype(Table::kLater)>> : std::true_type {};
+struct Appended<Table, std::void_t<decltype(Table::kAppended)>> {
+  static constexpr int kFrom = Table::kAppendedFrom;
+  static constexpr Slot At(int value) { return Table::kAppended[value - kFrom]; }
+};
+
+// The slot of the constant of an enumeration's value, or SlotCount when the value has none.
 template <class E>
-constexpr Slot EnumSlot(int value)
+constexpr Slot ConstantSlot(int value)
 {
   using Table = EnumTable<E>;
-  if constexpr (HasLaterConstants<Table>::value)
-    if (value >= Table::kRun) return static_cast<Slot>(static_cast<int>(Table::kLater) + value - Table::kRun);
+  if (value < 0 || value >= Table::kCount) return Slot::SlotCount;
+  if (value >= Appended<Table>::kFrom) return Appended<Table>::At(value);
   return static_cast<Slot>(static_cast<int>(Table::kFirst) + value);
 }
-static_assert(EnumSlot<VLXKDMAttributeType::Type>(VLXKDMAttributeType::Long) == Slot::AttributeType_Long &&
-                  EnumSlot<VLXKDMAttributeType::Type>(VLXKDMAttributeType::Relationship) ==
-                      Slot::AttributeType_Relationship,
+
+static_assert(ConstantSlot<VLXKDMAttributeType::Type>(VLXKDMAttributeType::Relationship) ==
+                      Slot::AttributeType_Relationship &&
+                  ConstantSlot<VLXKDMAttributeType::Type>(VLXKDMAttributeType::Long) == Slot::AttributeType_Long &&
+                  ConstantSlot<VLXKDMAttributeType::Type>(VLXKDMAttributeType::Decimal) ==
+                      Slot::AttributeType_Decimal,
               "every attribute type has its constant");
+
+// The constant of a value, or null when it has none (the table bound).
+template <class E>
+jobject ConstantOf(int value)
+{
+  const Slot slot = ConstantSlot<E>(value);
+  return slot == Slot::SlotCount ? nullptr : FrameAccess::Table()->Constant(slot);
+}
 
 // Where a broken enumeration argument is reported: the assertion text, source path and line.
 struct Assertion {
@@ -121,9 +141,7 @@ struct ArgOf<EnumArg<E>> {
   {
     using Table = EnumTable<E>;
     const int value = static_cast<int>(arg.value);
-    out = value >= 0 && value < Table::kCount
-              ? FrameAccess::Table()->Constant(EnumSlot<E>(value))
-              : nullptr;
+    out = ConstantOf<E>(value);
     if (out) return VLX_S_OK;
     VLXFatalError(arg.assertion.message, nullptr, nullptr, nullptr, arg.assertion.file, arg.assertion.line);
     return RejectEnumerator(Table::kName, value);
@@ -153,10 +171,9 @@ struct ResultOf<EnumOut<E>> {
       if (Table::kHasDefault) out.value = Table::kDefault;
       return status;
     }
-    const ReplicaStubs* st = FrameAccess::Table();
     int found = -1;
     for (int value = 0; value < Table::kCount && found < 0; ++value) {
-      const jobject constant = st->Constant(EnumSlot<E>(value));
+      const jobject constant = ConstantOf<E>(value);
       if (constant && VLXJBXJNIHelper::IsSameObject(env, result, constant)) found = value;
     }
     if (found >= 0)

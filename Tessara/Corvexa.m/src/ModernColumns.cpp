@@ -151,6 +151,9 @@ CORVEXA_SET(const std::vector<time_point>&,
 CORVEXA_SET(const std::vector<bytes>&,
             SetBinaries(c, r, ListOf<VLXListValVLXBinary>(value, [](const bytes& v) { return Binary(v); })))
 CORVEXA_SET(const std::vector<Instance>&, SetInstances(c, r, Proxies(value, "corvexa::Columns::set")))
+CORVEXA_SET(const decimal&, SetDecimal(c, r, Native(value)))
+CORVEXA_SET(const std::vector<decimal>&,
+            SetDecimals(c, r, ListOf<VLXListValVLXKDMDecimal>(value, [](const decimal& v) { return Native(v); })))
 #undef CORVEXA_SET
 
 void Columns::set(std::size_t column, std::size_t row, int value) { set_whole(column, row, value); }
@@ -294,6 +297,8 @@ CORVEXA_FETCH(std::vector<bool>, GetBooleans, Type::boolean)
 CORVEXA_FETCH(std::vector<std::string>, GetTexts, Type::text)
 CORVEXA_FETCH(std::vector<bytes>, GetBinaries, Type::bytes)
 CORVEXA_FETCH(std::vector<Instance>, GetInstances, Type::reference)
+CORVEXA_FETCH(decimal, GetDecimal, Type::decimal)
+CORVEXA_FETCH(std::vector<decimal>, GetDecimals, Type::decimal)
 
 // ---- Whole columns ---------------------------------------------------------------------------
 

@@ -64,7 +64,9 @@ const char* Held(JNIEnv* env, jobject object)
       {HeldClass<std::vector<std::string>>(), "std::vector<std::string>"},
       {HeldClass<std::vector<time_point>>(), "std::vector<time_point>"},
       {HeldClass<std::vector<bytes>>(), "std::vector<bytes>"},
-      {HeldClass<std::vector<Instance>>(), "std::vector<Instance>"}};
+      {HeldClass<std::vector<Instance>>(), "std::vector<Instance>"},
+      {HeldClass<decimal>(), "decimal"},
+      {HeldClass<std::vector<decimal>>(), "std::vector<decimal>"}};
   for (const auto& [cls, type] : kTypes)
     if (Is(env, object, cls)) return type;
   return "a value that get<T> cannot read";
@@ -223,6 +225,8 @@ CORVEXA_READ(std::vector<std::string>, "std::vector<std::string>")
 CORVEXA_READ(std::vector<time_point>, "std::vector<time_point>")
 CORVEXA_READ(std::vector<bytes>, "std::vector<bytes>")
 CORVEXA_READ(std::vector<Instance>, "std::vector<Instance>")
+CORVEXA_READ(decimal, "decimal")
+CORVEXA_READ(std::vector<decimal>, "std::vector<decimal>")
 #undef CORVEXA_READ
 
 void Instance::no_value(std::string_view attribute) const
@@ -403,6 +407,16 @@ void Instance::set(std::string_view attribute, const std::vector<bytes>& values)
   VLXListValVLXBinary list(static_cast<int>(values.size()));
   for (const bytes& v : values) list.Append(Binary(v));
   Write(_proxy, attribute, AsJava(list), "corvexa::Instance::set(std::vector<bytes>)");
+}
+void Instance::set(std::string_view attribute, const decimal& value)
+{
+  Write(_proxy, attribute, AsJava(Native(value)), "corvexa::Instance::set(decimal)");
+}
+void Instance::set(std::string_view attribute, const std::vector<decimal>& values)
+{
+  VLXListValVLXKDMDecimal list(Length(values.size()));
+  for (const decimal& v : values) list.Append(Native(v));
+  Write(_proxy, attribute, AsJava(list), "corvexa::Instance::set(std::vector<decimal>)");
 }
 void Instance::set(std::string_view attribute, const std::vector<Instance>& values)
 {

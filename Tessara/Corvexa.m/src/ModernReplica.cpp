@@ -447,6 +447,7 @@ std::optional<Instance> Find(Owner& owner, const Id& id, const char* operation)
 
 VLXBoolean Platform(bool v) { return v ? 1 : 0; }
 VLXUnicodeString Platform(const std::string& v) { return Text(v); }
+VLXKDMDecimal Platform(const decimal& v) { return Native(v); }
 VLXBinary Platform(const bytes& v) { return Binary(v); }
 template <class T>
 const T& Platform(const T& v)
@@ -501,6 +502,8 @@ CORVEXA_VALUE(const std::vector<double>&, SetListOfDouble, ListOf<VLXRawColldoub
 CORVEXA_VALUE(const std::vector<bool>&, SetListOfBoolean, ListOf<VLXListValVLXBoolean>(v))
 CORVEXA_VALUE(const std::vector<std::string>&, SetListOfString, ListOf<VLXListValVLXUnicodeString>(v))
 CORVEXA_VALUE(const std::vector<bytes>&, SetListOfBinary, ListOf<VLXListValVLXBinary>(v))
+CORVEXA_VALUE(const decimal&, SetDecimal, Native(v))
+CORVEXA_VALUE(const std::vector<decimal>&, SetListOfDecimal, ListOf<VLXListValVLXKDMDecimal>(v))
 #undef CORVEXA_VALUE
 
 Model::Value Model::Value::of(const Instance& v)
@@ -746,7 +749,7 @@ ClassDef Replica::define(const ClassDeclaration& declaration)
   Check(cls.GetAttributes(list), operation, name);
   for (const AttributeDeclaration& a : declaration.attributes()) {
     const std::string named = declaration.name() + "." + a.name();
-    if (a.type() < Type::integer || a.type() > Type::long_integer)
+    if (a.type() < Type::integer || a.type() > Type::decimal)
       Refuse(operation, named, "the type " + std::to_string(static_cast<int>(a.type())) + " is not a corvexa::Type");
     VLXKDMAttributeDef def;
     Check(def.Build(Text(a.name()), ProxyType(a.type())), operation, named);

@@ -112,6 +112,8 @@ CORVEXA_THROUGH(std::vector<bytes>, VLXListValVLXBinary)
 CORVEXA_THROUGH(std::vector<Instance>, VLXListValVLXKDMInstance)
 CORVEXA_THROUGH(time_point, VLXTime)
 CORVEXA_THROUGH(std::vector<time_point>, VLXListValVLXTime)
+CORVEXA_THROUGH(decimal, VLXKDMDecimal)
+CORVEXA_THROUGH(std::vector<decimal>, VLXListValVLXKDMDecimal)
 #undef CORVEXA_THROUGH
 
 inline void Assign(int value, int& out) { out = value; }
@@ -121,6 +123,8 @@ inline void Assign(VLXBoolean value, bool& out) { out = value != 0; }
 inline void Assign(const VLXUnicodeString& value, std::string& out) { out.assign(value.view()); }
 inline void Assign(const VLXBinary& value, bytes& out) { out = Bytes(value); }
 inline void Assign(const VLXKDMInstance& value, Instance& out) { out = Instance(value); }
+inline void Assign(const VLXKDMDecimal& value, decimal& out) { out = decimal(value.GetText().view()); }
+inline VLXKDMDecimal Native(const decimal& value) { return VLXKDMDecimal(Text(value.to_string())); }
 // A date's milliseconds as a time_point: every one the replica holds fits.
 inline time_point TimeOf(long long ms) { return time_point(std::chrono::milliseconds(ms)); }
 inline long long MillisecondsOf(time_point t) { return t.time_since_epoch().count(); }

@@ -70,6 +70,19 @@ bool AppendText(const char* op, const char* utf8, int length, std::vector<jbyte>
   return true;
 }
 
+// Appends a decimal's text to the bytes; a text that is not a decimal is refused, naming it.
+bool AppendDecimal(const char* op, const VLXKDMDecimal& value, std::vector<jbyte>& bytes, long& status,
+                   const std::string& what)
+{
+  const VLXUnicodeString& text = value.GetText();
+  if (!value.IsWellFormed()) {
+    status = RejectValue(op, what + ", '" + std::string(text.view()) +
+                                 "', is not a decimal (a sign, digits with at most one point, no exponent)");
+    return false;
+  }
+  return AppendText(op, text.c_str(), text.GetLengthInByte(), bytes, status, what);
+}
+
 // Appends count items (a binary's bytes, a list's elements) to the pool; a null pointer with items,
 // or a negative count, is refused.
 template <class T, class From>
@@ -184,7 +197,7 @@ long VLXKDMColumns::AddColumn(const VLXUnicodeString& attribute, VLXKDMAttribute
   static const char kOp[] =
       "VLXKDMColumns::AddColumn(const VLXUnicodeString&, VLXKDMAttributeType::Type, VLXBoolean, long&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    if (type < AT::Integer || type > AT::Long)
+    if (type < AT::Integer || type > AT::Decimal)
       return RejectValue(kOp, "the type " + std::to_string(static_cast<int>(type)) + " is not an attribute type");
     _store->Add(attribute, type, multiValued != 0);
     column = static_cast<long>(_store->used - 1);
@@ -279,6 +292,17 @@ long VLXKDMColumns::SetText(long column, long row, const char* utf8, int length)
     return PutItems(*_store, kOp, column, row, AT::String, false, &Column::bytes,
                     [&](std::vector<jbyte>& bytes, long& status) {
                       return AppendText(kOp, utf8, length, bytes, status, "the text");
+                    });
+  });
+}
+
+long VLXKDMColumns::SetDecimal(long column, long row, const VLXKDMDecimal& value)
+{
+  static const char kOp[] = "VLXKDMColumns::SetDecimal(long, long, const VLXKDMDecimal&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutItems(*_store, kOp, column, row, AT::Decimal, false, &Column::bytes,
+                    [&](std::vector<jbyte>& bytes, long& status) {
+                      return AppendDecimal(kOp, value, bytes, status, "the decimal");
                     });
   });
 }
@@ -429,6 +453,18 @@ long VLXKDMColumns::SetTexts(long column, long row, const VLXListValVLXUnicodeSt
                         [&](Column& c, int i, long& status) {
                           return AppendText(kOp, values[i].c_str(), values[i].GetLengthInByte(), c.bytes, status,
                                             "element " + std::to_string(i) + " of the list");
+                        });
+  });
+}
+
+long VLXKDMColumns::SetDecimals(long column, long row, const VLXListValVLXKDMDecimal& values)
+{
+  static const char kOp[] = "VLXKDMColumns::SetDecimals(long, long, const VLXListValVLXKDMDecimal&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    return PutPieceList(*_store, kOp, column, row, AT::Decimal, values.Size(), ByteCount,
+                        [&](Column& c, int i, long& status) {
+                          return AppendDecimal(kOp, values[i], c.bytes, status,
+                                               "element " + std::to_string(i) + " of the list");
                         });
   });
 }
@@ -702,6 +738,38 @@ long VLXKDMColumns::GetText(long column, long row, VLXUnicodeString& value) cons
     long status = VLX_S_OK;
     const Column* c = _store->Read(kOp, column, row, AT::String, false, status);
     return c ? TextOf(kOp, *c, c->spans[row], value) : status;
+  });
+}
+
+long VLXKDMColumns::GetDecimal(long column, long row, VLXKDMDecimal& value) const
+{
+  static const char kOp[] = "VLXKDMColumns::GetDecimal(long, long, VLXKDMDecimal&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    const Column* c = _store->Read(kOp, column, row, AT::Decimal, false, status);
+    if (!c) return status;
+    VLXUnicodeString text;
+    TextOf(kOp, *c, c->spans[row], text);
+    value.SetText(text);
+    return VLX_S_OK;
+  });
+}
+
+long VLXKDMColumns::GetDecimals(long column, long row, VLXListValVLXKDMDecimal& values) const
+{
+  static const char kOp[] = "VLXKDMColumns::GetDecimals(long, long, VLXListValVLXKDMDecimal&)";
+  return RunOnBatch(_store, kOp, [&]() -> long {
+    long status = VLX_S_OK;
+    const Column* c = _store->Read(kOp, column, row, AT::Decimal, true, status);
+    if (!c) return status;
+    VLXListValVLXKDMDecimal list(c->spans[row].count);
+    for (jint i = 0; i < c->spans[row].count; ++i) {
+      VLXUnicodeString text;
+      TextOf(kOp, *c, c->pieces[c->spans[row].start + i], text);
+      list.Append(VLXKDMDecimal(text));
+    }
+    values = list;
+    return VLX_S_OK;
   });
 }
 

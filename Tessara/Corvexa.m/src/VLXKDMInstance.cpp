@@ -422,9 +422,29 @@ long VLXKDMInstance::SetValue(int position, const VLXListOfLongLong& value)
   return SetConverted("VLXKDMInstance::SetValue(int, const VLXListOfLongLong&)", position, value);
 }
 
+long VLXKDMInstance::SetValue(const VLXUnicodeString& name, const VLXKDMDecimal& value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(const VLXUnicodeString&, const VLXKDMDecimal&)", name, value);
+}
+
+long VLXKDMInstance::SetValue(int position, const VLXKDMDecimal& value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(int, const VLXKDMDecimal&)", position, value);
+}
+
+long VLXKDMInstance::SetValue(const VLXUnicodeString& name, const VLXListOfVLXKDMDecimal& value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(const VLXUnicodeString&, const VLXListOfVLXKDMDecimal&)", name, value);
+}
+
+long VLXKDMInstance::SetValue(int position, const VLXListOfVLXKDMDecimal& value)
+{
+  return SetConverted("VLXKDMInstance::SetValue(int, const VLXListOfVLXKDMDecimal&)", position, value);
+}
+
 // ---- Variadic setters ------------------------------------------------------------------------
 // Each gathers its count values, then runs its list twin. A null binary or text pointer gives the
-// empty value; a null time or instance pointer is refused, as a negative count is.
+// empty value; a null time, instance or decimal pointer is refused, as a negative count is.
 
 namespace {
 
@@ -462,6 +482,11 @@ long GatherLongs(const char* op, int n, va_list a, VLXRawColllonglong& l)
   return Gather<long long>(op, n, a, l, kSame);
 }
 
+long GatherDecimals(const char* op, int n, va_list a, VLXListValVLXKDMDecimal& l)
+{
+  return Gather<const char*, true>(op, n, a, l, [](const char* s) { return VLXKDMDecimal(s); });
+}
+
 }  // namespace
 
 #define VLXKDM_VARIADIC_SETTER(Operation, Attribute, List, gather)                               \
@@ -487,5 +512,7 @@ VLXKDM_VARIADIC_SETTER(SetValueStrings, const VLXUnicodeString&, VLXListValVLXUn
 VLXKDM_VARIADIC_SETTER(SetValueStrings, int, VLXListValVLXUnicodeString, GatherTexts)
 VLXKDM_VARIADIC_SETTER(SetValueLongs, const VLXUnicodeString&, VLXRawColllonglong, GatherLongs)
 VLXKDM_VARIADIC_SETTER(SetValueLongs, int, VLXRawColllonglong, GatherLongs)
+VLXKDM_VARIADIC_SETTER(SetValueDecimals, const VLXUnicodeString&, VLXListValVLXKDMDecimal, GatherDecimals)
+VLXKDM_VARIADIC_SETTER(SetValueDecimals, int, VLXListValVLXKDMDecimal, GatherDecimals)
 
 #undef VLXKDM_VARIADIC_SETTER

@@ -36,6 +36,7 @@ void Empty(JNIEnv*, VLXBoolean&) {}
 void Empty(JNIEnv*, VLXTime&) {}
 void Empty(JNIEnv*, VLXBinary&) {}
 void Empty(JNIEnv*, VLXUnicodeString& text) { text = VLXUnicodeString(); }
+void Empty(JNIEnv*, VLXKDMDecimal& decimal) { decimal = VLXKDMDecimal(); }
 void Empty(JNIEnv* env, VLXKDMInstance& instance) { instance.SetHandle(env, nullptr); }
 void Empty(JNIEnv*, VLXListValVLXKDMInstance& list) { list.RemoveAll(VLXCollec::FreeMemory); }
 template <class E>
@@ -83,7 +84,7 @@ struct VLXKDMInstanceValue::Dispatch {
   }
 
   // In the order in which BuildLocal compares the Java classes.
-  static const Row kRows[16];
+  static const Row kRows[18];
 
   static const Row* Find(Type type, bool isArray)
   {
@@ -137,7 +138,7 @@ struct VLXKDMInstanceValue::Dispatch {
         &Dispatch::EmptyMember<decltype(V::member), &V::member>, "AssertionFailed:" text, line                    \
   }
 
-const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[16] = {
+const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[18] = {
     VALUE_ROW(_integer, "_type == IntegerType && !_isArray", 247),
     VALUE_ROW(_double, "_type == DoubleType && !_isArray", 252),
     VALUE_ROW(_boolean, "_type == BooleanType && !_isArray", 257),
@@ -152,8 +153,10 @@ const VLXKDMInstanceValue::Dispatch::Row VLXKDMInstanceValue::Dispatch::kRows[16
     VALUE_ROW(_listOfDate, "_type == DateType && _isArray", 302),
     VALUE_ROW(_listOfBinary, "_type == BinaryType && _isArray", 307),
     VALUE_ROW(_listOfInstance, "_type == InstanceType && _isArray", 312),
-    VALUE_ROW(_long, "_type == LongType && !_isArray", __LINE__),
-    VALUE_ROW(_listOfLong, "_type == LongType && _isArray", __LINE__),
+    VALUE_ROW(_long, "_type == LongType && !_isArray", 317),
+    VALUE_ROW(_listOfLong, "_type == LongType && _isArray", 322),
+    VALUE_ROW(_decimal, "_type == DecimalType && !_isArray", 327),
+    VALUE_ROW(_listOfDecimal, "_type == DecimalType && _isArray", 332),
 };
 
 #undef VALUE_ROW
@@ -289,6 +292,14 @@ const VLXKDMInstance& VLXKDMInstanceValue::GetInstance() const
 {
   return Dispatch::Get(*this, &V::_instance, InstanceType, false);
 }
+const VLXKDMDecimal& VLXKDMInstanceValue::GetDecimal() const
+{
+  return Dispatch::Get(*this, &V::_decimal, DecimalType, false);
+}
+const VLXListValVLXKDMDecimal& VLXKDMInstanceValue::GetListOfDecimal() const
+{
+  return Dispatch::Get(*this, &V::_listOfDecimal, DecimalType, true);
+}
 const VLXRawCollint& VLXKDMInstanceValue::GetListOfInteger() const
 {
   return Dispatch::Get(*this, &V::_listOfInteger, IntegerType, true);
@@ -342,6 +353,14 @@ void VLXKDMInstanceValue::SetBinary(const VLXBinary& value)
 void VLXKDMInstanceValue::SetInstance(const VLXKDMInstance& value)
 {
   Dispatch::Set(*this, &V::_instance, InstanceType, false, value);
+}
+void VLXKDMInstanceValue::SetDecimal(const VLXKDMDecimal& value)
+{
+  Dispatch::Set(*this, &V::_decimal, DecimalType, false, value);
+}
+void VLXKDMInstanceValue::SetListOfDecimal(const VLXListValVLXKDMDecimal& value)
+{
+  Dispatch::Set(*this, &V::_listOfDecimal, DecimalType, true, value);
 }
 void VLXKDMInstanceValue::SetListOfInteger(const VLXRawCollint& value)
 {

@@ -7,12 +7,14 @@
 #include <climits>
 #include <ctime>
 #include <string>
+#include <type_traits>
 
 #include "CallFrame.h"
 #include "VLXKDMInstance.h"
 #include "VLXJBXJNIUtilities.h"
 #include "VLXListValVLXBinary.h"
 #include "VLXListValVLXKDMInstance.h"
+#include "VLXListValVLXKDMDecimal.h"
 #include "VLXListValVLXTime.h"
 #include "VLXTime.h"
 
@@ -46,6 +48,11 @@ const char* const kConvertInstance = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv
 const char* const kConvertTimes = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXListOfVLXTime&, jobject&)";
 const char* const kConvertInstances =
     "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXListOfVLXKDMInstance&, jobject&)";
+const char* const kBuildDecimal = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, VLXKDMDecimal&)";
+const char* const kBuildDecimals = "VLXKDMJavaObject::BuildFromJavaType(JNIEnv*, jobject, VLXListOfVLXKDMDecimal&)";
+const char* const kConvertDecimal = "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXKDMDecimal&, jobject&)";
+const char* const kConvertDecimals =
+    "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXListOfVLXKDMDecimal&, jobject&)";
 const char* const kConvertBinaries =
     "VLXKDMJavaObject::ConvertToJavaType(JNIEnv*, const VLXListOfVLXBinary&, jobject&)";
 
@@ -118,6 +125,61 @@ long ConvertScalar(JNIEnv* env, Java value, jobject& output, const char* name)
   if (H::ExceptionCheck(env)) return Translate(env, status, name);
   output = object;
   return VLX_S_OK;
+}
+
+// The plain text of a BigDecimal (not null, of that class) into output; the caller translates.
+long DecimalText(JNIEnv* env, const ReplicaStubs& st, jobject input, VLXKDMDecimal& output)
+{
+  LocalRef text(env, H::CallObjectMethod(env, input, st.Method(Slot::BigDecimal_toPlainString)));
+  if (H::ExceptionCheck(env)) return VLX_E_FAIL;
+  VLXUnicodeString plain;
+  const long status = VLXJBXJNIConverter::BuildFromJavaString(env, static_cast<jstring>(text.get()), plain);
+  if (status >= 0) output.SetText(plain);
+  return status;
+}
+
+// A new BigDecimal of a decimal's text (a local reference), or null: a text that is not a decimal
+// is refused, naming it and where it stands (where: "" or "element 3 of the list: "); the caller
+// translates.
+jobject NewDecimal(JNIEnv* env, const ReplicaStubs& st, const VLXKDMDecimal& input, const char* name,
+                   const std::string& where, long& status)
+{
+  if (!input.IsWellFormed()) {
+    status = RejectValue(name, where + "the text '" + std::string(input.GetText().c_str(), input.GetText().GetLengthInByte())
+                                   + "' is not a decimal (a sign, digits with at most one point, no exponent)");
+    return nullptr;
+  }
+  jstring text = nullptr;
+  status = VLXJBXJNIConverter::ConvertToJavaString(env, input.GetText(), text);
+  if (status < 0) return nullptr;
+  LocalRef owned(env, text);
+  jobject made = H::NewObject(env, st.Class(Slot::BigDecimal), st.Method(Slot::BigDecimal_new), text);
+  status = H::ExceptionCheck(env) ? VLX_E_FAIL : VLX_S_OK;
+  return made;
+}
+
+// A list of dates or decimals to a new Java array of its element's class: element i (from 1) made
+// by make(table, i, status) as a local reference; a refusal (null, status negative and translated)
+// or a Java exception ends it, leaving output alone.
+template <class List, class Make>
+long ConvertObjects(JNIEnv* env, const List& input, jobject& output, const char* name, Make make)
+{
+  using Element = std::decay_t<decltype(input[1])>;
+  long status = VLX_S_OK;
+  const ReplicaStubs* st = TableFor(name, status);
+  if (!st) return status;
+  const int n = input.Size();
+  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ValueRowOf<Element>().single), nullptr));
+  if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, name);
+  for (int i = 1; i <= n; ++i) {
+    LocalRef element(env, make(*st, i, status));
+    if (status < 0) return status;
+    if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, name);
+    H::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), i - 1, element.get());
+    if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, name);
+  }
+  output = array.release();
+  return Translate(env, status, name);
 }
 
 }  // namespace
@@ -213,6 +275,37 @@ long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValV
   return Translate(env, status, kBuildInstances);
 }
 
+long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXKDMDecimal& output)
+{
+  long status = VLX_S_OK;
+  const ReplicaStubs* st = Start(env, input, JavaClassOf<VLXKDMDecimal>(), false, kBuildDecimal, status);
+  if (!st) return status;
+  return Translate(env, DecimalText(env, *st, input, output), kBuildDecimal);
+}
+
+long VLXKDMJavaObject::BuildFromJavaType(JNIEnv* env, jobject input, VLXListValVLXKDMDecimal& output)
+{
+  long status = VLX_S_OK;
+  const ReplicaStubs* st = Start(env, input, JavaClassOf<VLXListValVLXKDMDecimal>(), true, kBuildDecimals, status);
+  if (!st) return status;
+  output.RemoveAll(1);
+  if (!input) return Translate(env, status, kBuildDecimals);
+  const jobjectArray array = static_cast<jobjectArray>(input);
+  const jsize n = H::GetArrayLength(env, array);
+  for (jsize i = 0; i < n && status >= 0; ++i) {
+    LocalRef element(env, H::GetObjectArrayElement(env, array, i));
+    if (H::ExceptionCheck(env)) break;
+    if (!element.get()) {
+      status = RejectValue(kBuildDecimals, "the decimal at index " + std::to_string(i) + " of the Java array is null");
+      break;
+    }
+    VLXKDMDecimal decimal;
+    status = DecimalText(env, *st, element.get(), decimal);
+    if (status >= 0) output.Append(decimal);
+  }
+  return Translate(env, status, kBuildDecimals);
+}
+
 // ---- Native to Java --------------------------------------------------------------------------
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, int input, jobject& output)
@@ -261,22 +354,12 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXKDMInstance& inpu
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXTime& input, jobject& output)
 {
-  long status = VLX_S_OK;
-  const ReplicaStubs* st = TableFor(kConvertTimes, status);
-  if (!st) return status;
-  const int n = input.Size();
-  LocalRef array(env, H::NewObjectArray(env, n, st->Class(ValueRowOf<VLXTime>().single), nullptr));
-  if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertTimes);
-  for (int i = 1; i <= n; ++i) {
+  return ConvertObjects(env, input, output, kConvertTimes, [&](const ReplicaStubs& st, int i, long& status) -> jobject {
     jlong ms = 0;
-    if (!Milliseconds(input[i], ms)) return RejectTime(env, input[i], kConvertTimes);
-    LocalRef date(env, Box<VLXTime>(env, *st, ms));
-    if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertTimes);
-    H::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), i - 1, date.get());
-    if (H::ExceptionCheck(env)) return Translate(env, VLX_E_FAIL, kConvertTimes);
-  }
-  output = array.release();
-  return Translate(env, status, kConvertTimes);
+    if (Milliseconds(input[i], ms)) return Box<VLXTime>(env, st, ms);
+    status = RejectTime(env, input[i], kConvertTimes);
+    return nullptr;
+  });
 }
 
 long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXKDMInstance& input, jobject& output)
@@ -327,4 +410,24 @@ long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXBinary&
   }
   output = array.release();
   return VLXJBXJNIUtilities::HandleJavaError(env, status, kConvertBinaries, nullptr, 0);
+}
+
+long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXKDMDecimal& input, jobject& output)
+{
+  long status = VLX_S_OK;
+  const ReplicaStubs* st = TableFor(kConvertDecimal, status);
+  if (!st) return status;
+  const jobject made = NewDecimal(env, *st, input, kConvertDecimal, "", status);
+  if (made) output = made;
+  return Translate(env, status, kConvertDecimal);
+}
+
+long VLXKDMJavaObject::ConvertToJavaType(JNIEnv* env, const VLXListValVLXKDMDecimal& input, jobject& output)
+{
+  return ConvertObjects(env, input, output, kConvertDecimals, [&](const ReplicaStubs& st, int i, long& status) {
+    const jobject made = NewDecimal(env, st, input[i], kConvertDecimals,
+                                    "element " + std::to_string(i) + " of the list: ", status);
+    if (status < 0) status = Translate(env, status, kConvertDecimals);
+    return made;
+  });
 }

@@ -9,9 +9,11 @@
 #include "Crossings.h"
 #include "VLXTime.h"
 #include "VLXKDMInstance.h"
+#include "VLXKDMDecimal.h"
 #include "VLXKDMInstanceValue.h"
 #include "VLXListValVLXBinary.h"
 #include "VLXListValVLXBoolean.h"
+#include "VLXListValVLXKDMDecimal.h"
 #include "VLXListValVLXTime.h"
 #include "VLXRawColldouble.h"
 #include "VLXRawCollint.h"
@@ -65,8 +67,9 @@ inline constexpr ValueRow kValueRows[] = {
     /* BinaryType   */ {Slot::ByteArray, Slot::ByteArrayArray, kNoSlot, kNoSlot},
     /* InstanceType */ {Slot::Instance, Slot::InstanceArray, kNoSlot, kNoSlot},
     /* LongType     */ {Slot::Long, Slot::LongArray, Slot::Long_longValue, Slot::Long_new},
+    /* DecimalType  */ {Slot::BigDecimal, Slot::BigDecimalArray, kNoSlot, kNoSlot},  // as its plain text
 };
-static_assert(sizeof(kValueRows) / sizeof(kValueRows[0]) == VLXKDMInstanceValue::LongType + 1, "one row per type");
+static_assert(sizeof(kValueRows) / sizeof(kValueRows[0]) == VLXKDMInstanceValue::DecimalType + 1, "one row per type");
 
 // ---- Columns of a batch ------------------------------------------------------------------------
 // How a column of each type crosses in a batch of columns (VLXKDMColumns): its items go as one Java
@@ -90,6 +93,7 @@ CORVEXA_COLUMN_ITEMS(BooleanType, jboolean, BooleanArray, false)
 CORVEXA_COLUMN_ITEMS(BinaryType, jbyte, ByteArray, true)
 CORVEXA_COLUMN_ITEMS(InstanceType, jobject, InstanceArray, false)
 CORVEXA_COLUMN_ITEMS(LongType, jlong, LongArray, false)
+CORVEXA_COLUMN_ITEMS(DecimalType, jbyte, ByteArray, true)  // the plain texts, UTF-8
 #undef CORVEXA_COLUMN_ITEMS
 
 // Calls f(ColumnItems<type>{}) for a value type; false (f not called) for a number that is none.
@@ -97,7 +101,7 @@ template <class F>
 bool ForColumnType(int type, F&& f)
 {
   using V = VLXKDMInstanceValue;
-  static_assert(V::LongType == 7, "one case per value type");
+  static_assert(V::DecimalType == 8, "one case per value type");
   switch (type) {
     case V::IntegerType: return f(ColumnItems<V::IntegerType>{}), true;
     case V::DoubleType: return f(ColumnItems<V::DoubleType>{}), true;
@@ -107,6 +111,7 @@ bool ForColumnType(int type, F&& f)
     case V::BinaryType: return f(ColumnItems<V::BinaryType>{}), true;
     case V::InstanceType: return f(ColumnItems<V::InstanceType>{}), true;
     case V::LongType: return f(ColumnItems<V::LongType>{}), true;
+    case V::DecimalType: return f(ColumnItems<V::DecimalType>{}), true;
     default: return false;
   }
 }
@@ -128,6 +133,7 @@ CORVEXA_VALUE_OF(VLXUnicodeString, StringType, false)
 CORVEXA_VALUE_OF(VLXTime, DateType, false)
 CORVEXA_VALUE_OF(VLXBinary, BinaryType, false)
 CORVEXA_VALUE_OF(VLXKDMInstance, InstanceType, false)
+CORVEXA_VALUE_OF(VLXKDMDecimal, DecimalType, false)
 CORVEXA_VALUE_OF(VLXRawCollint, IntegerType, true)
 CORVEXA_VALUE_OF(VLXRawColllonglong, LongType, true)
 CORVEXA_VALUE_OF(VLXRawColldouble, DoubleType, true)
@@ -136,6 +142,7 @@ CORVEXA_VALUE_OF(VLXListValVLXUnicodeString, StringType, true)
 CORVEXA_VALUE_OF(VLXListValVLXTime, DateType, true)
 CORVEXA_VALUE_OF(VLXListValVLXBinary, BinaryType, true)
 CORVEXA_VALUE_OF(VLXListValVLXKDMInstance, InstanceType, true)
+CORVEXA_VALUE_OF(VLXListValVLXKDMDecimal, DecimalType, true)
 
 // The row of a native form, and the Java class of its values.
 template <class Native>

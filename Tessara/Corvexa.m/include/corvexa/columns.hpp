@@ -110,6 +110,8 @@ class CORVEXA_API Columns {
   void set(std::size_t column, std::size_t row, const std::vector<time_point>& values);
   void set(std::size_t column, std::size_t row, const std::vector<bytes>& values);
   void set(std::size_t column, std::size_t row, const std::vector<Instance>& values);
+  void set(std::size_t column, std::size_t row, const decimal& value);
+  void set(std::size_t column, std::size_t row, const std::vector<decimal>& values);
   ///@}
 
   /// Row's value of a single-valued reference column: the instance of row target_row of the same
@@ -223,6 +225,8 @@ class CORVEXA_API Columns {
   void fetch(std::size_t column, std::size_t row, std::vector<bytes>& value) const;
   void fetch(std::size_t column, std::size_t row, std::vector<Instance>& value) const;
   void fetch(std::size_t column, std::size_t row, std::vector<time_point>& value) const;
+  void fetch(std::size_t column, std::size_t row, decimal& value) const;
+  void fetch(std::size_t column, std::size_t row, std::vector<decimal>& value) const;
   [[noreturn]] void no_value(std::size_t column, std::size_t row) const;
   /// An integer into a Long column, or as an int into any other (see set).
   void set_whole(std::size_t column, std::size_t row, std::int64_t value);

@@ -39,6 +39,7 @@
 #include "VLXKDMModel.h"
 #include "VLXKDMModelSet.h"
 #include "VLXKDMReplica.h"
+#include "corvexa/decimal.hpp"
 #include "corvexa/error.hpp"
 #include "corvexa/schema.hpp"
 
@@ -216,11 +217,11 @@ class CORVEXA_API ClassDef {
 /// One instance of a class: typed values by attribute name.
 ///
 /// get<T> and try_get<T> read a value of type T: int, double, bool, std::string, time_point (the
-/// date as stored, to the millisecond), bytes, Instance, or a std::vector of one of them for a
-/// multi-valued attribute. An Integer or a Long reads as any C++ integer type (std::int64_t holds
-/// every one; std::vector<std::int64_t> a list of either), and a value that the type asked for
-/// cannot hold throws ErrorKind::invalid_argument. get<T> throws when the attribute has no value;
-/// try_get<T> then answers std::nullopt. Both throw for an attribute that does not exist
+/// date as stored, to the millisecond), bytes, Instance, decimal, or a std::vector of one of them
+/// for a multi-valued attribute. An Integer or a Long reads as any C++ integer type (std::int64_t
+/// holds every one; std::vector<std::int64_t> a list of either), and a value that the type asked
+/// for cannot hold throws ErrorKind::invalid_argument. get<T> throws when the attribute has no
+/// value; try_get<T> then answers std::nullopt. Both throw for an attribute that does not exist
 /// (ErrorKind::not_found) or holds another type (ErrorKind::type_mismatch). set writes one, clear
 /// removes it.
 class CORVEXA_API Instance {
@@ -291,6 +292,9 @@ class CORVEXA_API Instance {
   void set(std::string_view attribute, const std::vector<Instance>& values);
   /// A list of 64-bit integers sets a multi-valued Long.
   void set(std::string_view attribute, const std::vector<std::int64_t>& values);
+  /// A Decimal's value, digits and scale as the decimal holds them.
+  void set(std::string_view attribute, const decimal& value);
+  void set(std::string_view attribute, const std::vector<decimal>& values);
   /// A list of texts written in place, as set("tags", {"a", "b"}); a null pointer among them throws.
   void set(std::string_view attribute, std::initializer_list<const char*> values);
   ///@}
@@ -361,6 +365,8 @@ class CORVEXA_API Instance {
   bool read(std::string_view attribute, std::vector<time_point>& value) const;
   bool read(std::string_view attribute, std::vector<bytes>& value) const;
   bool read(std::string_view attribute, std::vector<Instance>& value) const;
+  bool read(std::string_view attribute, decimal& value) const;
+  bool read(std::string_view attribute, std::vector<decimal>& value) const;
   [[noreturn]] void no_value(std::string_view attribute) const;
 
   friend class Model;
@@ -491,7 +497,7 @@ class CORVEXA_API Model {
   /// attribute (a value an Integer cannot hold finds nothing there; an unsigned one above INT64_MAX
   /// throws). with_subclasses also searches the models of the subclasses. Doubles compare as stored
   /// values, not by ==: NaN finds the values that are NaN, and -0.0 and 0.0 are different values
-  /// (-0.0 does not find 0.0, nor 0.0 -0.0).
+  /// (-0.0 does not find 0.0, nor 0.0 -0.0). Decimals compare by value: 1.0 finds 1.00.
   template <class T>
   [[nodiscard]] std::vector<Instance> select(std::string_view attribute, const T& value,
                                              bool with_subclasses = false) const
@@ -546,6 +552,8 @@ class CORVEXA_API Model {
     static Value of(const std::vector<std::string>& v);
     static Value of(const std::vector<bytes>& v);
     static Value of(const std::vector<Instance>& v);
+    static Value of(const decimal& v);
+    static Value of(const std::vector<decimal>& v);
   };
   std::vector<Instance> select_value(std::string_view attribute, const Value& value, bool with_subclasses) const;
   /// select for an integer, which crosses without a value holder (the attribute's type decides).

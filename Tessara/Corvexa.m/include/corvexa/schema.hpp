@@ -18,14 +18,15 @@ namespace corvexa {
 
 /// The value type of an attribute.
 enum class Type {
-  integer,   ///< int
-  floating,  ///< double
-  text,      ///< std::string (UTF-8)
-  date,      ///< time_point, to the millisecond
-  boolean,   ///< bool
+  integer,       ///< int
+  floating,      ///< double
+  text,          ///< std::string (UTF-8)
+  date,          ///< time_point, to the millisecond
+  boolean,       ///< bool
   bytes,         ///< corvexa::bytes
   reference,     ///< Instance
-  long_integer   ///< std::int64_t
+  long_integer,  ///< std::int64_t
+  decimal        ///< corvexa::decimal
 };
 
 /// An attribute as declared.

@@ -62,6 +62,15 @@ public final class HeapPerRowBench {
                 byte[] b = new byte[16 * items];
                 return multi ? new Object[] {b, offsets(items, 16), offsets(n, 3)} : new Object[] {b, offsets(n, 16)};
             }
+            case Decimal: { // texts of 8 characters: "0001.234", with a scale of 3
+                int items = multi ? 3 * n : n;
+                byte[] b = new byte[8 * items];
+                for (int i = 0; i < items; i++) {
+                    String s = String.format("%04d.%03d", i % 10000, i % 1000);
+                    System.arraycopy(s.getBytes(java.nio.charset.StandardCharsets.US_ASCII), 0, b, 8 * i, 8);
+                }
+                return multi ? new Object[] {b, offsets(items, 8), offsets(n, 3)} : new Object[] {b, offsets(n, 8)};
+            }
             default: {
                 Instance[] v = new Instance[(multi ? 3 : 1) * n];
                 for (int i = 0; i < v.length; i++) {

@@ -34,6 +34,9 @@ public class AttributeDef {
     AggregationType aggregation = AggregationType.Shared;
     boolean multi;
     int length;
+    /** A Decimal's limits: at most this many digits (0: no limit), at most this many in its fraction (-1: no limit). */
+    int totalDigits;
+    int fractionDigits = -1;
     AccessMode accessMode = AccessMode.ReadWrite;
     Visibility visibility = Visibility.Public;
     boolean mandatory;
@@ -288,6 +291,61 @@ public class AttributeDef {
         }
     }
 
+    /**
+     * The limits of a Decimal value, as {@code xs:totalDigits} and {@code xs:fractionDigits} count
+     * digits (trailing zeros of the fraction left out), checked by {@code setValue} on each value
+     * or element and by a commit: at most {@code totalDigits} digits (0: no limit) and at most
+     * {@code fractionDigits} of them after the point (-1: no limit).
+     *
+     * @throws IllegalArgumentException for an attribute of another type, a negative total, a
+     *         fraction below -1 or above the total; nothing changes then
+     * @throws IllegalStateException when a stored value breaks them, naming the instance and the
+     *         value; nothing changes then
+     */
+    public void setDigits(int totalDigits, int fractionDigits) {
+        if (type != AttributeType.Decimal || totalDigits < 0 || fractionDigits < -1
+                || totalDigits > 0 && fractionDigits > totalDigits) {
+            throw new IllegalArgumentException("attribute '" + qualifiedName() + "' (" + type + ") cannot be limited to "
+                    + totalDigits + " total and " + fractionDigits + " fraction digits: "
+                    + (type != AttributeType.Decimal ? "only a Decimal has digit limits"
+                    : "the total is 0 (no limit) or more, the fraction -1 (no limit) up to the total"));
+        }
+        Lock l = Locks.write(this);
+        try {
+            Replica r = replicaOf();
+            String bad = r == null ? null
+                    : r.objection(this, null, v -> DecimalTexts.objection(totalDigits, fractionDigits, v));
+            if (bad != null) {
+                throw new IllegalStateException("attribute '" + qualifiedName() + "' cannot be limited to "
+                        + totalDigits + " total and " + fractionDigits + " fraction digits: " + bad);
+            }
+            this.totalDigits = totalDigits;
+            this.fractionDigits = fractionDigits;
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /** The most digits of a Decimal value; 0: unlimited. */
+    public int getTotalDigits() {
+        Lock l = Locks.read(this);
+        try {
+            return totalDigits;
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /** The most digits after the point of a Decimal value; -1: unlimited. */
+    public int getFractionDigits() {
+        Lock l = Locks.read(this);
+        try {
+            return fractionDigits;
+        } finally {
+            l.unlock();
+        }
+    }
+
     /** @throws IllegalArgumentException for null */
     public void setAccessMode(AccessMode mode) {
         if (mode == null) {
@@ -392,6 +450,12 @@ public class AttributeDef {
             }
             if (length > 0) {
                 b.append(" length=").append(length);
+            }
+            if (totalDigits > 0) {
+                b.append(" totalDigits=").append(totalDigits);
+            }
+            if (fractionDigits >= 0) {
+                b.append(" fractionDigits=").append(fractionDigits);
             }
             if (accessMode != AccessMode.ReadWrite) {
                 b.append(" access=").append(accessMode);

@@ -17,5 +17,10 @@ public enum AttributeType {
     /** An {@link Instance} ({@code Instance[]}). */
     Relationship,
     /** A 64-bit {@code Long} ({@code long[]}). */
-    Long
+    Long,
+    /**
+     * An exact decimal number, a {@code java.math.BigDecimal} ({@code BigDecimal[]}) kept with the
+     * scale it was given (1.10 stays 1.10) and compared by value (1.0 equals 1.00).
+     */
+    Decimal
 }

@@ -1,6 +1,7 @@
 package com.velmora.tessara.kdmreplica;
 
 import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
+import java.math.BigDecimal;
 import java.util.Arrays;
 
 /**
@@ -145,7 +146,7 @@ final class Batch {
             case Double: return d.multi ? "{double[] values, int[] offsets}" : "double[rows]";
             case Boolean: return d.multi ? "{boolean[] values, int[] offsets}" : "boolean[rows]";
             case Date: case Long: return d.multi ? "{long[] values, int[] offsets}" : "long[rows]";
-            case String: return d.multi ? "{byte[] utf8, int[] byteOffsets, int[] rowOffsets}"
+            case String: case Decimal: return d.multi ? "{byte[] utf8, int[] byteOffsets, int[] rowOffsets}"
                     : "{byte[] utf8, int[] offsets}";
             case Binary: return d.multi ? "{byte[], int[] byteOffsets, int[] rowOffsets}" : "{byte[], int[] offsets}";
             default: return d.multi ? "{Instance[] values, int[] offsets}"
@@ -170,7 +171,8 @@ final class Batch {
             this.k = k;
             this.def = def;
             Object c = columns[k];
-            boolean texts = def.type == AttributeType.String || def.type == AttributeType.Binary;
+            boolean texts = def.type == AttributeType.String || def.type == AttributeType.Binary
+                    || def.type == AttributeType.Decimal;
             Class<?> vc = valuesClass(def.type);
             if (c == null) {
                 throw fail(0, k, def, "the column is null, expected " + form(def));
@@ -318,6 +320,23 @@ final class Batch {
                         blobs[e - from] = bytes(r, d, elementOffsets[e], elementOffsets[e + 1], e - from);
                     }
                     return blobs;
+                case Decimal: {
+                    Object v;
+                    if (!d.multi) {
+                        v = decimal(r, d, from, to, -1);
+                    } else {
+                        BigDecimal[] all = new BigDecimal[to - from];
+                        for (int e = from; e < to; e++) {
+                            all[e - from] = decimal(r, d, elementOffsets[e], elementOffsets[e + 1], e - from);
+                        }
+                        v = all;
+                    }
+                    String bad = DecimalTexts.objection(d, v);
+                    if (bad != null) {
+                        throw fail(r, k, d, bad);
+                    }
+                    return v;
+                }
                 default:
                     if (!d.multi && (batchRows != null || idOffsets != null)) {
                         return link(r, d);
@@ -359,6 +378,16 @@ final class Batch {
                 }
             }
             return s;
+        }
+
+        /** A decimal given as its text (UTF-8 or UTF-16), refused naming the text when it is none. */
+        private BigDecimal decimal(int r, AttributeDef d, int from, int to, int element) {
+            String s = text(r, d, from, to, element);
+            try {
+                return DecimalTexts.parse(s);
+            } catch (IllegalArgumentException e) {
+                throw fail(r, k, d, where(element) + ": " + e.getMessage());
+            }
         }
 
         private byte[] bytes(int r, AttributeDef d, int from, int to, int element) {
@@ -485,7 +514,8 @@ final class Batch {
             case Boolean: return boolean[].class;
             case Date: case Long: return long[].class;
             case String:
-            case Binary: return byte[].class;
+            case Binary:
+            case Decimal: return byte[].class;
             default: return Object[].class;
         }
     }
@@ -589,7 +619,7 @@ final class Batch {
             return false;
         }
         return d.multi ? d.type != AttributeType.String && d.type != AttributeType.Binary
-                && d.type != AttributeType.Relationship
+                && d.type != AttributeType.Relationship && d.type != AttributeType.Decimal
                 : d.type == AttributeType.Binary || d.type == AttributeType.String && in.values instanceof byte[];
     }
 
@@ -644,7 +674,7 @@ final class Batch {
     /** A single-valued Integer, Long, Double, Date or Boolean attribute: its column has a primitive form. */
     private static boolean scalar(AttributeDef d) {
         return !d.multi && d.type != AttributeType.String && d.type != AttributeType.Binary
-                && d.type != AttributeType.Relationship;
+                && d.type != AttributeType.Relationship && d.type != AttributeType.Decimal;
     }
 
     /**
@@ -699,7 +729,7 @@ final class Batch {
      */
     private Object wholeColumn(AttributeDef d, int p, boolean[] has) {
         boolean pool = d.multi ? d.type != AttributeType.String && d.type != AttributeType.Binary
-                && d.type != AttributeType.Relationship
+                && d.type != AttributeType.Relationship && d.type != AttributeType.Decimal
                 : d.type == AttributeType.String || d.type == AttributeType.Binary;
         boolean target = !d.multi && d.type == AttributeType.Relationship;
         if (model == null || rows == 0 || !scalar(d) && !pool && !target) {
@@ -874,6 +904,22 @@ final class Batch {
         }
         if (d.type == AttributeType.String) {
             return utf8(d, vs, k);
+        }
+        if (d.type == AttributeType.Decimal) { // as their texts
+            Object[] texts = new Object[n];
+            for (int r = 0; r < n; r++) {
+                Object v = vs[r];
+                if (v instanceof BigDecimal) {
+                    texts[r] = DecimalTexts.format((BigDecimal) v);
+                } else if (v != null) {
+                    String[] all = new String[((BigDecimal[]) v).length];
+                    for (int i = 0; i < all.length; i++) {
+                        all[i] = DecimalTexts.format(((BigDecimal[]) v)[i]);
+                    }
+                    texts[r] = all;
+                }
+            }
+            return utf8(d, texts, k);
         }
         int[] rowOffsets = new int[n + 1];
         long total = 0;

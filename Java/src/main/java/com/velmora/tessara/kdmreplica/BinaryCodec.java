@@ -18,9 +18,10 @@ import java.util.zip.Inflater;
  *
  * <h2>Format, versions 1 and 2</h2>
  * Version 2 is version 1 with more attribute types: Long (type code 7, its values as a Date's: a
- * zigzag varint). A replica whose schema uses none of them is written as version 1, byte for
- * byte as before ({@link #versionFor}); the reader reads both, and a version-1 file that holds a
- * type code of version 2 is refused.
+ * zigzag varint) and Decimal (type code 8, a value is a str of its plain text; a Decimal
+ * attribute's record ends with zigzag totalDigits, zigzag fractionDigits). A replica whose schema
+ * uses none of them is written as version 1, byte for byte as before ({@link #versionFor}); the
+ * reader reads both, and a version-1 file that holds a type code of version 2 is refused.
  *
  * <p>A 20-byte header, then the payload (deflated, zlib wrapper, when the compressed flag is set).
  * <pre>
@@ -215,12 +216,12 @@ final class BinaryCodec {
     /** The frame of a payload streamed into a file: checksum, length and (deflated) bytes as they come. */
     private static final class FileFrame implements ByteOut.Sink {
         private final OutputStream os;
+        private final int version;
         private final Deflater deflater;
         private final byte[] buffer;
         private final CRC32 crc = new CRC32();
         private long length;
         private long stored;
-        private final int version;
 
         FileFrame(OutputStream os, boolean compressed, int version) {
             this.os = os;

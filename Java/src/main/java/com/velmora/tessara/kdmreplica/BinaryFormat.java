@@ -2,6 +2,7 @@ package com.velmora.tessara.kdmreplica;
 
 import com.velmora.tessara.kdmreplica.vrattributes.AccessMode;
 import com.velmora.tessara.kdmreplica.vrattributes.Visibility;
+import java.math.BigDecimal;
 import java.util.Arrays;
 import java.util.HashSet;
 import java.util.List;
@@ -25,7 +26,7 @@ final class BinaryFormat {
      */
     static final AttributeType[] TYPES = {AttributeType.Integer, AttributeType.Double,
         AttributeType.String, AttributeType.Date, AttributeType.Boolean, AttributeType.Binary,
-        AttributeType.Relationship, AttributeType.Long};
+        AttributeType.Relationship, AttributeType.Long, AttributeType.Decimal};
     /** The type codes version 1 knows. */
     static final int FIRST_VERSION_TYPES = 7;
     private static final Visibility[] VISIBILITIES = {Visibility.Public, Visibility.Protected, Visibility.Private};
@@ -244,7 +245,33 @@ final class BinaryFormat {
             text(SchemaProperties.ATTRIBUTE_UUID, "{attr}"),
             text(SchemaProperties.ATTRIBUTE_COMMENT, "{attr}"),
             texts(SchemaProperties.TARGETS, "{attr}"),
-            texts(SchemaProperties.TARGET_REFS, "{attr}"));
+            texts(SchemaProperties.TARGET_REFS, "{attr}"),
+            digits());
+
+    /**
+     * A Decimal's digit limits, zigzag total then zigzag fraction (nothing for another type, so
+     * that the records of version 1 stay as they are); limits no Decimal can have are refused.
+     */
+    private static Property<AttributeDef> digits() {
+        String total = the(SchemaProperties.TOTAL_DIGITS, "{attr}");
+        String fraction = the(SchemaProperties.FRACTION_DIGITS, "{attr}");
+        return new Property<>((out, a) -> {
+            if (a.type == AttributeType.Decimal) {
+                out.zint(a.totalDigits);
+                out.zint(a.fractionDigits);
+            }
+        }, (in, a) -> {
+            if (a.type == AttributeType.Decimal) {
+                int at = in.pos;
+                a.totalDigits = in.zint(total);
+                a.fractionDigits = in.zint(fraction);
+                if (a.totalDigits < 0 || a.fractionDigits < -1 || a.totalDigits > 0 && a.fractionDigits > a.totalDigits) {
+                    throw in.failAt("invalid digit limits " + a.totalDigits + " and " + a.fractionDigits + " of "
+                            + in.expand("{attr}"), at, null);
+                }
+            }
+        });
+    }
 
     /** class := str name, {@link #CLASS}, count attributes, (str name, u8 type, {@link #ATTRIBUTE})*. */
     static void writeClass(ByteOut out, ClassDef c) {
@@ -450,6 +477,20 @@ final class BinaryFormat {
         }),
         zlong("a Long"),
         zlongs("a Long"),
+        new ValueForm((out, v, ix) -> out.str(DecimalTexts.format((BigDecimal) v)), BinaryFormat::readDecimal),
+        new ValueForm((out, v, ix) -> {
+            BigDecimal[] a = (BigDecimal[]) v;
+            out.uvar(a.length);
+            for (BigDecimal e : a) {
+                out.str(DecimalTexts.format(e));
+            }
+        }, (in, t, x, p) -> {
+            BigDecimal[] a = new BigDecimal[in.count("a Decimal array length", 1)];
+            for (int i = 0; i < a.length; i++) {
+                a[i] = (BigDecimal) readDecimal(in, t, x, p);
+            }
+            return a;
+        }),
     };
 
     /** A single 64-bit value (a Date's milliseconds, a Long) as a zigzag varint; {@code what} names it. */
@@ -475,6 +516,17 @@ final class BinaryFormat {
             }
             return a;
         });
+    }
+
+    /** A decimal's text, refused (naming it) when it is none. */
+    private static Object readDecimal(ByteIn in, Instance[] table, Instance x, int p) {
+        int at = in.pos;
+        String text = in.str("a Decimal value");
+        try {
+            return DecimalTexts.parse(text);
+        } catch (IllegalArgumentException e) {
+            throw in.failAt(what(x, p) + ": " + e.getMessage(), at, e);
+        }
     }
 
     private static Object readBoolean(ByteIn in, Instance[] table, Instance x, int p) {

@@ -1,5 +1,7 @@
 package com.velmora.tessara.kdmreplica;
 
+import java.math.BigDecimal;
+import java.math.BigInteger;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 
@@ -7,7 +9,9 @@ import java.util.Arrays;
  * The values of one attribute for the live rows of one model, in a compact form per type: ints,
  * longs, doubles and dates (milliseconds) in primitive arrays, booleans in a bit set, texts as UTF-8,
  * binaries and lists of ints, doubles, dates or booleans in one pool per column; relationship
- * targets and lists of texts, binaries or instances as references to their stored form. A bit set tells which rows have a value. Values go in and out
+ * targets and lists of texts, binaries or instances as references to their stored form; decimals
+ * as a 64-bit unscaled value and a scale byte when they fit, else as their text in a pool. A bit
+ * set tells which rows have a value. Values go in and out
  * in the stored forms of {@link Values} (null for no value); the caller has checked them.
  *
  * <p>Rows are only ever appended, moved down (when rows before them are taken out) and cut off at
@@ -44,6 +48,7 @@ abstract class Column {
             case Date: case Long: return new Longs(def, false);
             case Boolean: return new Booleans(def);
             case String: case Binary: return new Pooled(def, byte.class);
+            case Decimal: return new Decs(def);
             default: return new Refs(def);
         }
     }
@@ -674,6 +679,105 @@ abstract class Column {
             put(to, (bits[from >>> 6] & (1L << from)) != 0);
         }
 
+    }
+
+    /**
+     * Decimal values (single-valued): one whose unscaled value fits 64 bits and whose scale is at
+     * most 127 as a long and a scale byte, 9 bytes a row; any other as its plain text in a pool of
+     * its own, its scale byte -1. No BigDecimal is kept per row.
+     */
+    static final class Decs extends Column {
+        private static final BigInteger MIN = BigInteger.valueOf(Long.MIN_VALUE);
+        private static final BigInteger MAX = BigInteger.valueOf(Long.MAX_VALUE);
+        long[] unscaled = new long[0];
+        byte[] scale = new byte[0];
+        /** The texts (ASCII) of the values that do not fit, by row; null until one comes. */
+        private Pooled wide;
+
+        Decs(AttributeDef def) {
+            super(def);
+        }
+
+        @Override Object load(int row) {
+            int s = scale[row];
+            return s >= 0 ? BigDecimal.valueOf(unscaled[row], s)
+                    : new BigDecimal(new String((byte[]) wide.load(row), StandardCharsets.US_ASCII));
+        }
+
+        @Override void save(int row, Object stored) {
+            BigDecimal v = (BigDecimal) stored;
+            BigInteger u = v.unscaledValue();
+            if (v.scale() <= Byte.MAX_VALUE && u.compareTo(MIN) >= 0 && u.compareTo(MAX) <= 0) {
+                if (scale[row] < 0) {
+                    wide.set(row, null);
+                }
+                unscaled[row] = u.longValue();
+                scale[row] = (byte) v.scale();
+                return;
+            }
+            if (wide == null) {
+                wide = new Pooled(def, byte.class);
+            }
+            byte[] text = DecimalTexts.format(v).getBytes(StandardCharsets.US_ASCII);
+            wide.setRaw(row, text, 0, text.length);
+            unscaled[row] = 0;
+            scale[row] = -1;
+        }
+
+        @Override boolean holds(int row, Object query) {
+            if (!(query instanceof BigDecimal)) {
+                return false;
+            }
+            int s = scale[row];
+            return (s >= 0 ? BigDecimal.valueOf(unscaled[row], s) : (BigDecimal) load(row))
+                    .compareTo((BigDecimal) query) == 0;
+        }
+
+        @Override void erase(int row) {
+            if (scale[row] < 0) {
+                wide.set(row, null);
+            }
+            unscaled[row] = 0;
+            scale[row] = 0;
+        }
+
+        @Override int capacity() {
+            return unscaled.length;
+        }
+
+        @Override void resize(int rows) {
+            unscaled = Arrays.copyOf(unscaled, rows);
+            scale = Arrays.copyOf(scale, rows);
+            if (wide != null) {
+                wide.trim(rows);
+            }
+        }
+
+        @Override void ensure(int rows) {
+            if (rows > unscaled.length) {
+                int n = grown(unscaled.length, rows);
+                unscaled = Arrays.copyOf(unscaled, n);
+                scale = Arrays.copyOf(scale, n);
+            }
+        }
+
+        @Override void shift(int from, int to) {
+            unscaled[to] = unscaled[from];
+            scale[to] = scale[from];
+            if (wide != null) {
+                wide.move(from, to);
+            }
+        }
+
+        @Override boolean spare() {
+            return wide != null && wide.spare();
+        }
+
+        @Override void after(int rows) {
+            if (wide != null) {
+                wide.cut(rows, wide.capacity());
+            }
+        }
     }
 
     /** Values kept as references: relationship targets and multi-valued values (their stored arrays). */

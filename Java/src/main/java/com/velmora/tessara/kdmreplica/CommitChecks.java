@@ -71,7 +71,8 @@ final class CommitChecks {
         int n = 0;
         for (int p = 0; p < layout.length; p++) {
             AttributeDef a = layout[p];
-            load[p] = a.unique || a.length > 0 || a.type == AttributeType.Relationship;
+            load[p] = a.unique || a.length > 0 || a.type == AttributeType.Relationship
+                    || a.type == AttributeType.Decimal && (a.totalDigits > 0 || a.fractionDigits >= 0);
             if (load[p] || a.mandatory) {
                 checked[n++] = p;
             }
@@ -111,6 +112,10 @@ final class CommitChecks {
                         + (def.type == AttributeType.Binary ? " bytes" : " characters") + " but has a value of "
                         + longest);
             }
+        }
+        String digits = DecimalTexts.objection(def, v);
+        if (digits != null) {
+            violation(x.describe() + ": attribute '" + def.qualifiedName() + "' " + digits);
         }
         if (def.unique) {
             Instance other = uniques.computeIfAbsent(def, d -> new HashMap<>()).putIfAbsent(Values.key(v), x);

@@ -491,6 +491,9 @@ public final class Diff {
             case Relationship:
                 s.append(((Instance) e).describe());
                 break;
+            case Decimal: // as the XML writes it, scale kept (1.10 and 1.1 differ: their texts do)
+                s.append(DecimalTexts.format((java.math.BigDecimal) e));
+                break;
             default: // a type this walk does not know: its value's own text
                 s.append(e instanceof byte[] ? ValueTexts.formatBinary((byte[]) e) : String.valueOf(e));
         }

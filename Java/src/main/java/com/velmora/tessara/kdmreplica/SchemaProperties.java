@@ -181,16 +181,27 @@ final class SchemaProperties {
         }
     }
 
-    /** A 32-bit integer, 0 by default. */
+    /** A 32-bit integer, 0 by default, or one of at least its default. */
     static final class Number<T> extends Property<T, Integer> {
+        /** The least value taken. */
+        private final int least;
+
         Number(String noun, String appinfo, Function<T, Integer> get, BiConsumer<T, Integer> set) {
             super(noun, appinfo, 0, get, set);
+            this.least = Integer.MIN_VALUE;
+        }
+
+        /** A number of at least {@code absent}, its default. */
+        Number(String noun, String appinfo, int absent, Function<T, Integer> get, BiConsumer<T, Integer> set) {
+            super(noun, appinfo, absent, get, set);
+            this.least = absent;
         }
 
         @Override
         Integer parse(String text) {
             try {
-                return Integer.parseInt(text.strip());
+                int v = Integer.parseInt(text.strip());
+                return v < least ? null : v;
             } catch (NumberFormatException x) {
                 return null;
             }
@@ -198,7 +209,7 @@ final class SchemaProperties {
 
         @Override
         String expected() {
-            return "an integer";
+            return least == Integer.MIN_VALUE ? "an integer" : "an integer of at least " + least;
         }
     }
 
@@ -243,6 +254,11 @@ final class SchemaProperties {
             (a, v) -> a.unique = v);
     static final Number<AttributeDef> LENGTH = new Number<>("length", "length", a -> a.length,
             (a, v) -> a.length = v);
+    /** A Decimal's limits ({@code xs:totalDigits}, {@code xs:fractionDigits}): 0 and -1 for none. */
+    static final Number<AttributeDef> TOTAL_DIGITS = new Number<>("total digits", "totalDigits", 0,
+            a -> a.totalDigits, (a, v) -> a.totalDigits = v);
+    static final Number<AttributeDef> FRACTION_DIGITS = new Number<>("fraction digits", "fractionDigits", -1,
+            a -> a.fractionDigits, (a, v) -> a.fractionDigits = v);
     static final Choice<AttributeDef, AccessMode> ACCESS = new Choice<>("access mode", "access", AccessMode.class,
             AccessMode.ReadWrite, a -> a.accessMode, (a, v) -> a.accessMode = v);
     static final Choice<AttributeDef, Visibility> ATTRIBUTE_VISIBILITY = new Choice<>("visibility", "visibility",
@@ -258,6 +274,7 @@ final class SchemaProperties {
             (a, v) -> a.targetRefs = v);
 
     /** The properties of an attribute in its appinfo, in the order written. */
-    static final List<Property<AttributeDef, ?>> ATTRIBUTE = List.of(MANDATORY, UNIQUE, LENGTH, ACCESS,
+    static final List<Property<AttributeDef, ?>> ATTRIBUTE = List.of(MANDATORY, UNIQUE, LENGTH, TOTAL_DIGITS,
+            FRACTION_DIGITS, ACCESS,
             ATTRIBUTE_VISIBILITY, AGGREGATION, ATTRIBUTE_UUID, ATTRIBUTE_COMMENT, TARGETS, TARGET_REFS);
 }

@@ -1,5 +1,6 @@
 package com.velmora.tessara.kdmreplica;
 
+import java.math.BigDecimal;
 import java.time.Instant;
 import java.util.Arrays;
 import java.util.Date;
@@ -14,7 +15,8 @@ import java.util.Map;
  * Double {@code Double} / {@code double[]}; String {@code String} / {@code String[]}; Date
  * {@code Long} milliseconds / {@code long[]}; Boolean {@code Boolean} / {@code boolean[]}; Binary
  * {@code byte[]} / {@code byte[][]}; Relationship {@code Instance} / {@code Instance[]}; Long
- * {@code Long} / {@code long[]} (the forms of a Date: a stored value is read with its type). A stored
+ * {@code Long} / {@code long[]} (the forms of a Date: a stored value is read with its type); Decimal
+ * {@code BigDecimal} / {@code BigDecimal[]} (of scale 0 or more, see {@link DecimalTexts}). A stored
  * array is never shared with a caller. null means "no value"; an empty array is a value.
  */
 final class Values {
@@ -31,6 +33,7 @@ final class Values {
             case Boolean: return multi ? "boolean[]" : "Boolean";
             case Binary: return multi ? "byte[][]" : "byte[]";
             case Long: return multi ? "long[]" : "Long";
+            case Decimal: return multi ? "java.math.BigDecimal[]" : "java.math.BigDecimal";
             default: return multi ? "Instance[]" : "Instance";
         }
     }
@@ -76,12 +79,13 @@ final class Values {
                 + className(v));
     }
 
-    /** Whether a stored value equals a value looked for ({@link #queryValue}): arrays by content. */
+    /** Whether a stored value equals a value looked for ({@link #queryValue}): arrays by content, decimals by value. */
     static boolean matches(Object stored, Object query) {
         if (query == null || stored == null) {
             return query == stored;
         }
-        return query.getClass().isArray() ? key(stored).equals(key(query)) : query.equals(stored);
+        return query.getClass().isArray() || query instanceof BigDecimal ? key(stored).equals(key(query))
+                : query.equals(stored);
     }
 
     private static final EnumMap<AttributeType, Class<?>[]> STORED = new EnumMap<>(
@@ -92,7 +96,8 @@ final class Values {
                     AttributeType.Date, new Class<?>[] {Date.class, Date[].class},
                     AttributeType.Binary, new Class<?>[] {byte[].class, byte[][].class},
                     AttributeType.Relationship, new Class<?>[] {Instance.class, Instance[].class},
-                    AttributeType.Long, new Class<?>[] {Long.class, long[].class}));
+                    AttributeType.Long, new Class<?>[] {Long.class, long[].class},
+                    AttributeType.Decimal, new Class<?>[] {BigDecimal.class, BigDecimal[].class}));
 
     static String className(Object v) {
         String n = v.getClass().getCanonicalName();
@@ -216,12 +221,40 @@ final class Values {
                     return out;
                 }
                 break;
+            case Decimal:
+                if (!multi && v instanceof BigDecimal || multi && v instanceof BigDecimal[]) {
+                    return decimal(def, v, x);
+                }
+                break;
             default:
                 break;
         }
         throw new IllegalArgumentException(who(x) + ": attribute '" + def.qualifiedName() + "' ("
                 + def.type + (multi ? ", multi-valued" : "") + ") takes " + form(def.type, multi) + ", not "
                 + className(v));
+    }
+
+    /** A decimal or list of them, checked against the attribute's digit limits, in its stored form. */
+    private static Object decimal(AttributeDef def, Object v, Instance x) {
+        Object out;
+        if (v instanceof BigDecimal) {
+            out = DecimalTexts.stored((BigDecimal) v);
+        } else {
+            BigDecimal[] in = (BigDecimal[]) v;
+            BigDecimal[] all = new BigDecimal[in.length];
+            for (int i = 0; i < in.length; i++) {
+                if (in[i] == null) {
+                    throw badElement(def, x, i, null);
+                }
+                all[i] = DecimalTexts.stored(in[i]);
+            }
+            out = all;
+        }
+        String bad = DecimalTexts.objection(def, out);
+        if (bad != null) {
+            throw new ValueRefusedException(who(x) + ": attribute '" + def.qualifiedName() + "' " + bad);
+        }
+        return out;
     }
 
     private static String who(Instance x) {
@@ -315,7 +348,7 @@ final class Values {
             return stored instanceof long[] ? ((long[]) stored).clone() : stored;
         }
         if (stored == null || stored instanceof Integer || stored instanceof Double || stored instanceof Boolean
-                || stored instanceof String || stored instanceof Instance) {
+                || stored instanceof String || stored instanceof Instance || stored instanceof BigDecimal) {
             return stored;
         }
         if (stored instanceof Long) {
@@ -355,6 +388,9 @@ final class Values {
         if (stored instanceof Instance[]) {
             return ((Instance[]) stored).clone();
         }
+        if (stored instanceof BigDecimal[]) {
+            return ((BigDecimal[]) stored).clone();
+        }
         throw new IllegalStateException("unexpected stored value " + className(stored));
     }
 
@@ -369,8 +405,18 @@ final class Values {
         return new Instance[0];
     }
 
-    /** A key with value equality for a stored value: arrays by content, instances by identity. */
+    /** A key with value equality for a stored value: arrays by content, instances by identity, decimals by value. */
     static Object key(Object stored) {
+        if (stored instanceof BigDecimal) {
+            return DecimalTexts.key((BigDecimal) stored);
+        }
+        if (stored instanceof BigDecimal[]) {
+            BigDecimal[] all = ((BigDecimal[]) stored).clone();
+            for (int i = 0; i < all.length; i++) {
+                all[i] = DecimalTexts.key(all[i]);
+            }
+            return new ArrayKey(all);
+        }
         if (stored != null && stored.getClass().isArray()) {
             return new ArrayKey(stored);
         }
@@ -453,6 +499,8 @@ final class Values {
             hex(b, (byte[]) v);
         } else if (v instanceof Instance) {
             b.append(((Instance) v).describe());
+        } else if (v instanceof BigDecimal) {
+            b.append(DecimalTexts.format((BigDecimal) v));
         } else if (v instanceof int[]) {
             b.append(Arrays.toString((int[]) v));
         } else if (v instanceof double[]) {

@@ -989,6 +989,9 @@ final class XmlReader {
                         one(x, p, c, new String(in.chars, 0, in.charCount));
                     }
                     return;
+                case Decimal:
+                    one(x, p, c, DecimalTexts.parse(in.chars, in.charCount));
+                    return;
                 default:
                     if (ref == null || in.charCount > 0 && !new String(in.chars, 0, in.charCount).isBlank()) {
                         throw new IllegalArgumentException("a relationship value is an empty element with a 'ref'"
@@ -1139,6 +1142,9 @@ final class XmlReader {
                 break;
             case Binary:
                 put(x, p, c.items.toArray(new byte[0][]));
+                break;
+            case Decimal:
+                put(x, p, c.items.toArray(new java.math.BigDecimal[0]));
                 break;
             default: {
                 RefKey[] k = c.items.toArray(new RefKey[0]);

@@ -370,6 +370,7 @@ final class XmlWriter {
                 case Date: out.element("", n, NS, ValueTexts.formatDate((Long) v)); break;
                 case Binary: out.element("", n, NS, ValueTexts.formatBinary((byte[]) v)); break;
                 case Relationship: ref(x, def, (Instance) v); break;
+                case Decimal: out.element("", n, NS, DecimalTexts.format((java.math.BigDecimal) v)); break;
                 default: out.element("", n, NS, v.toString()); break;
             }
             return;
@@ -415,6 +416,11 @@ final class XmlWriter {
             case Binary:
                 for (byte[] b : (byte[][]) v) {
                     out.element("", n, NS, ValueTexts.formatBinary(b));
+                }
+                break;
+            case Decimal:
+                for (java.math.BigDecimal d : (java.math.BigDecimal[]) v) {
+                    out.element("", n, NS, DecimalTexts.format(d));
                 }
                 break;
             default:

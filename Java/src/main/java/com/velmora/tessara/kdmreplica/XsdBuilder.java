@@ -53,6 +53,8 @@ final class XsdBuilder {
         boolean multi;
         boolean mandatory;
         int maxLength;
+        int totalDigits;
+        int fractionDigits = -1;
         AttributeDef props;
         Doc doc;
     }
@@ -261,6 +263,8 @@ final class XsdBuilder {
             } else {
                 a.mandatory = e.mandatory;
                 a.length = e.maxLength;
+                a.totalDigits = e.totalDigits;
+                a.fractionDigits = e.fractionDigits;
                 if (e.classRef != null) {
                     a.targetNames = new String[] {e.classRef};
                 }

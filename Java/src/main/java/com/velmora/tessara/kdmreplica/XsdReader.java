@@ -23,11 +23,13 @@ import javax.xml.stream.XMLStreamConstants;
  * {@code xs:complexContent/xs:extension} of the super class's type with such a sequence;</li>
  * <li>element types {@code xs:int} or {@code xs:integer} (Integer), {@code xs:long} (Long), {@code xs:double},
  * {@code xs:string}, {@code xs:dateTime} (Date), {@code xs:boolean}, {@code xs:base64Binary}
- * (Binary), or a complex type of the schema (a Relationship to that class);</li>
+ * (Binary), {@code xs:decimal} (Decimal), or a complex type of the schema (a Relationship to that
+ * class);</li>
  * <li>{@code minOccurs} 1 (XSD's default) for mandatory or 0, {@code maxOccurs} 1 or
  * {@code unbounded} for multi-valued ({@code nillable} only then: an empty array), an anonymous
  * {@code xs:simpleType} restriction of {@code xs:string} or {@code xs:base64Binary} with
- * {@code xs:maxLength} for the length;</li>
+ * {@code xs:maxLength} for the length, or of {@code xs:decimal} with {@code xs:totalDigits} and
+ * {@code xs:fractionDigits} for a Decimal's digit limits;</li>
  * <li>the {@code xs:documentation} (text only, one) of a class's {@code xs:complexType} or an
  * attribute's {@code xs:element}: its comment;</li>
  * <li>the {@code targetNamespace}: the classes' schema namespace; type references resolve
@@ -53,6 +55,7 @@ final class XsdReader {
             XsdWriter.STATE_LIST, XsdWriter.STRING_TYPE, XsdWriter.DOUBLE_TYPE, XsdWriter.REF_TYPE);
     private static final String SUPPORTED = "supported: named xs:complexType with xs:sequence of typed xs:element,"
             + " xs:complexContent/xs:extension, minOccurs 0 or 1, maxOccurs 1 or unbounded, xs:maxLength,"
+            + " xs:totalDigits, xs:fractionDigits,"
             + " xs:annotation, xs:include and xs:import of local files";
 
     private final XsdIncludes includes;
@@ -526,10 +529,11 @@ final class XsdReader {
                 case "dateTime": e.type = AttributeType.Date; return;
                 case "boolean": e.type = AttributeType.Boolean; return;
                 case "base64Binary": e.type = AttributeType.Binary; return;
+                case "decimal": e.type = AttributeType.Decimal; return;
                 default:
                     throw in.fail("type 'xs:" + q[1] + "' of element '" + e.name + "' is not supported (supported:"
                             + " xs:int, xs:integer, xs:long, xs:double, xs:string, xs:dateTime, xs:boolean,"
-                            + " xs:base64Binary"
+                            + " xs:base64Binary, xs:decimal"
                             + " and the complex types of classes)");
             }
         }
@@ -600,28 +604,49 @@ final class XsdReader {
             e.type = AttributeType.String;
         } else if (!complex && XS.equals(q[0]) && q[1].equals("base64Binary")) {
             e.type = AttributeType.Binary;
+        } else if (!complex && XS.equals(q[0]) && q[1].equals("decimal")) {
+            e.type = AttributeType.Decimal;
         } else {
             throw in.fail("xs:restriction of '" + base + "' in element '" + e.name + "' is not supported: only"
-                    + " xs:string and xs:base64Binary may be restricted, by xs:maxLength");
+                    + " xs:string and xs:base64Binary may be restricted, by xs:maxLength, and xs:decimal, by"
+                    + " xs:totalDigits and xs:fractionDigits");
         }
+        boolean decimal = e.type == AttributeType.Decimal;
         while (in.nextTag("xs:restriction") == XMLStreamConstants.START_ELEMENT) {
             if (in.is(XS, "annotation")) {
                 annotation(in, null, null, "in the xs:restriction of element '" + e.name + "'");
-            } else if (in.is(XS, "maxLength")) {
-                String v = in.attr("value");
-                try {
-                    e.maxLength = Integer.parseInt(v == null ? "" : v.strip());
-                } catch (NumberFormatException x) {
-                    throw in.fail("xs:maxLength of element '" + e.name + "' has no count value", x);
-                }
-                if (e.maxLength < 0) {
-                    throw in.fail("xs:maxLength of element '" + e.name + "' is negative");
-                }
-                in.skip();
+            } else if (!decimal && in.is(XS, "maxLength")) {
+                e.maxLength = facet(in, e, 0);
+            } else if (decimal && in.is(XS, "totalDigits")) {
+                e.totalDigits = facet(in, e, 1);
+            } else if (decimal && in.is(XS, "fractionDigits")) {
+                e.fractionDigits = facet(in, e, 0);
             } else {
-                throw unsupported(in, "in the xs:restriction of element '" + e.name + "' (only xs:maxLength)");
+                throw unsupported(in, "in the xs:restriction of element '" + e.name + "' (only "
+                        + (decimal ? "xs:totalDigits and xs:fractionDigits)" : "xs:maxLength)"));
             }
         }
+        if (decimal && e.totalDigits > 0 && e.fractionDigits > e.totalDigits) {
+            throw in.fail("xs:fractionDigits " + e.fractionDigits + " of element '" + e.name
+                    + "' is more than its xs:totalDigits " + e.totalDigits);
+        }
+    }
+
+    /** The count value of a facet (the reader on its start tag, then past its end), refused below {@code least}. */
+    private static int facet(XmlInput.In in, DeclaredElement e, int least) {
+        String name = "xs:" + in.r.getLocalName();
+        String v = in.attr("value");
+        int n;
+        try {
+            n = Integer.parseInt(v == null ? "" : v.strip());
+        } catch (NumberFormatException x) {
+            throw in.fail(name + " of element '" + e.name + "' has no count value", x);
+        }
+        if (n < least) {
+            throw in.fail(name + " of element '" + e.name + "' is " + n + (least == 0 ? ", negative" : ", not positive"));
+        }
+        in.skip();
+        return n;
     }
 
     /**

@@ -21,7 +21,8 @@ import java.util.concurrent.locks.Lock;
  * {@code esc}), Date {@code xs:dateTime}, Boolean {@code xs:boolean}, Binary
  * {@code xs:base64Binary}, Relationship {@code v.ref} (a {@code ref} to the target's
  * document-local {@code key}, an {@code xs:IDREF}), Long {@code xs:long}. A positive length of a String or Binary
- * attribute becomes {@code xs:maxLength}.
+ * attribute becomes {@code xs:maxLength}. Decimal is {@code xs:decimal}, its digit limits
+ * {@code xs:totalDigits} and {@code xs:fractionDigits}.
  *
  * <p>Every class and attribute property travels in {@code xs:appinfo} ({@code c:class},
  * {@code c:attribute}), so reading the schema back gives the schema exactly. Elements are all
@@ -264,14 +265,24 @@ final class XsdWriter {
             case Date: return "xs:dateTime";
             case Boolean: return "xs:boolean";
             case Binary: return "xs:base64Binary";
+            case Decimal: return "xs:decimal";
             default: return "c:" + REF_TYPE;
+        }
+    }
+
+    /** An empty facet element with its value, when {@code present}. */
+    private static void facet(XmlOutput out, String name, boolean present, int value) {
+        if (present) {
+            xsEmpty(out, name);
+            out.attr("value", Integer.toString(value));
         }
     }
 
     private static void element(XmlOutput out, AttributeDef a) {
         xs(out, "element");
         out.attr("name", a.name);
-        boolean restricted = a.length > 0 && (a.type == AttributeType.String || a.type == AttributeType.Binary);
+        boolean digits = a.type == AttributeType.Decimal && (a.totalDigits > 0 || a.fractionDigits >= 0);
+        boolean restricted = digits || a.length > 0 && (a.type == AttributeType.String || a.type == AttributeType.Binary);
         if (!restricted) {
             out.attr("type", typeOf(a.type));
         }
@@ -290,10 +301,14 @@ final class XsdWriter {
             } else {
                 xs(out, "simpleType");
                 xs(out, "restriction");
-                out.attr("base", "xs:base64Binary");
+                out.attr("base", digits ? "xs:decimal" : "xs:base64Binary");
             }
-            xsEmpty(out, "maxLength");
-            out.attr("value", Integer.toString(a.length));
+            if (digits) {
+                facet(out, "totalDigits", a.totalDigits > 0, a.totalDigits);
+                facet(out, "fractionDigits", a.fractionDigits >= 0, a.fractionDigits);
+            } else {
+                facet(out, "maxLength", true, a.length);
+            }
             out.end();
             out.end();
             if (a.type == AttributeType.String) {

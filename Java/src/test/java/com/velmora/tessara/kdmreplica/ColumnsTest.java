@@ -14,7 +14,9 @@ import org.junit.jupiter.api.Test;
 
 /** Bulk columns: every type through create and get against getValue, all-or-nothing refusals, states, masks. */
 class ColumnsTest {
-    private static final AttributeType[] TYPES = AttributeType.values();
+    /** Every type but Decimal, whose columns cross as texts (the native decimal tests take them through batches). */
+    private static final AttributeType[] TYPES = Arrays.stream(AttributeType.values())
+            .filter(t -> t != AttributeType.Decimal).toArray(AttributeType[]::new);
     private static final int N = TYPES.length;
     private static final String[] NAMES = new String[2 * N];
 

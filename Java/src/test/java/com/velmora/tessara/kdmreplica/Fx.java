@@ -269,8 +269,11 @@ final class Fx {
         return r;
     }
 
-    private static final Class<?>[] ELEMENTS = {int.class, double.class, String.class, Date.class, boolean.class,
-        byte[].class, Instance.class, long.class};
+    private static final Map<AttributeType, Class<?>> ELEMENTS = Map.of(AttributeType.Integer, int.class,
+            AttributeType.Double, double.class, AttributeType.String, String.class, AttributeType.Date, Date.class,
+            AttributeType.Boolean, boolean.class, AttributeType.Binary, byte[].class,
+            AttributeType.Relationship, Instance.class, AttributeType.Long, long.class,
+            AttributeType.Decimal, java.math.BigDecimal.class);
 
     /**
      * The rich replica plus a class of every type single and multi-valued holding edge values and
@@ -302,8 +305,16 @@ final class Fx {
             {new Date(0), new Date(-1), new Date(Long.MIN_VALUE), new Date(Long.MAX_VALUE), new Date(year0),
                 new Date(year0 + 1), new Date(-62135596800000L), new Date(253402300800000L), new Date(1700000000123L)},
             {true, false, false, true, true, false, true, true, true, false},
-            {new byte[0], new byte[] {-1}, new byte[256], new byte[] {0}}, null,
-            {0L, -1L, Long.MIN_VALUE, Long.MAX_VALUE, (long) Integer.MIN_VALUE - 1, 1L << 53, (1L << 53) + 1}};
+            {new byte[0], new byte[] {-1}, new byte[256], new byte[] {0}}};
+        Map<AttributeType, Object[]> byType = new EnumMap<>(AttributeType.class);
+        for (AttributeType t : AttributeType.values()) {
+            byType.put(t, t.ordinal() < values.length ? values[t.ordinal()] : new Object[0]);
+        }
+        byType.put(AttributeType.Long, new Object[] {0L, -1L, Long.MIN_VALUE, Long.MAX_VALUE, (long) Integer.MIN_VALUE - 1,
+            1L << 53, (1L << 53) + 1});
+        // (xmllint, which the document tests validate with, takes xs:decimal values of up to 24 digits)
+        byType.put(AttributeType.Decimal, Arrays.stream(new String[] {"0", "-0.00", "0.1", "1.10", "-9223372036854775808",
+            "92233720368547758070", "-12345678901234567890.0001", "1E+3", "0.000000000000000000001"}).map(java.math.BigDecimal::new).toArray());
         for (int i = 0; i < 256; i++) {
             ((byte[]) values[5][2])[i] = (byte) i;
         }
@@ -311,10 +322,10 @@ final class Fx {
             Instance x = all.createInstance();
             x.setID(i % 3 == 0 ? null : i % 3 == 1 ? "id" + i + (i == 4 ? "\uDBFF" : "") : new byte[] {(byte) i, -1});
             for (AttributeType t : AttributeType.values()) {
-                Object[] v = t == AttributeType.Relationship ? xs.toArray() : values[t.ordinal()];
+                Object[] v = t == AttributeType.Relationship ? xs.toArray() : byType.get(t);
                 if (v.length > 0 && i % 5 != 4) {
                     x.setValue("s" + t, v[i % v.length]);
-                    Object m = Array.newInstance(ELEMENTS[t.ordinal()], i % (v.length + 1));
+                    Object m = Array.newInstance(ELEMENTS.get(t), i % (v.length + 1));
                     for (int k = 0; k < Array.getLength(m); k++) {
                         Array.set(m, k, v[(k + i) % v.length]);
                     }
@@ -428,13 +439,13 @@ final class Fx {
         return Arrays.copyOfRange(in.b, in.base, in.end);
     }
 
-    /** A buffer around a payload, with a correct header and checksum. */
+    /** A buffer around a payload, with a correct version 1 header and checksum. */
     static byte[] seal(byte[] payload, boolean compressed) {
-        return BinaryCodec.frame(payload, payload.length, compressed);
+        return BinaryCodec.frame(payload, payload.length, compressed, 1);
     }
 
     static byte[] seal(ByteOut o, boolean compressed) {
-        return BinaryCodec.frame(o.b, o.n, compressed);
+        return BinaryCodec.frame(o.b, o.n, compressed, 1);
     }
 
     private static final com.sun.management.ThreadMXBean THREADS =

@@ -46,7 +46,10 @@ class ValuesTest {
             row(AttributeType.Relationship, t -> t, Instance.class, t -> new Instance[] {t, t}, Instance[].class,
                 new Object()),
             row(AttributeType.Long, t -> Long.MIN_VALUE, Long.class, t -> new long[] {Long.MAX_VALUE, -1}, long[].class,
-                42));
+                42),
+            row(AttributeType.Decimal, t -> new java.math.BigDecimal("-1.10"), java.math.BigDecimal.class,
+                t -> new java.math.BigDecimal[] {java.math.BigDecimal.ONE, new java.math.BigDecimal("0.000")},
+                java.math.BigDecimal[].class, 1.1));
     }
 
     private static Arguments row(AttributeType type, Function<Instance, Object> single, Class<?> singleClass,
