@@ -164,7 +164,7 @@ public class Model {
 
     /** Whether the column of an attribute has an index (none when the columns do not follow it). */
     private boolean indexed(AttributeDef def) {
-        int at = Arrays.asList(alignedTo).indexOf(def);
+        int at = positionOf(def);
         return at >= 0 && columns[at] != null && columns[at].index != null;
     }
 
@@ -257,19 +257,18 @@ public class Model {
      * @throws IllegalArgumentException as {@link #selectInstances(String, Object, boolean)} does
      */
     public Instance[] selectInstancesWhole(String attribute, long value, boolean withSubclasses) {
-        AttributeType type;
         Lock l = Locks.read(this);
         try {
-            type = attribute(attribute, "selectInstances").type;
+            AttributeDef def = attribute(attribute, "selectInstances");
+            boolean fits = value == (int) value;
+            if (def.type == AttributeType.Integer && !fits) {
+                return new Instance[0];
+            }
+            return selectValue(def, def.type == AttributeType.Long || !fits ? (Object) value : (Object) (int) value,
+                    withSubclasses);
         } finally {
             l.unlock();
         }
-        boolean fits = value == (int) value;
-        if (type == AttributeType.Integer && !fits) {
-            return new Instance[0];
-        }
-        return selectInstances(attribute, type == AttributeType.Long || !fits ? (Object) value : (Object) (int) value,
-                withSubclasses);
     }
 
     /**
@@ -284,25 +283,40 @@ public class Model {
     public Instance[] selectInstances(String attribute, Object value, boolean withSubclasses) {
         Lock l = Locks.read(this);
         try {
-            AttributeDef def = attribute(attribute, "selectInstances");
-            Object query = Values.queryValue(def, value);
-            if (query == Values.NO_MATCH) {
-                return new Instance[0];
-            }
-            Replica r = replica;
-            if (r == null || !withSubclasses) {
-                return select(Arrays.asList(alignedTo).indexOf(def), query);
-            }
-            ArrayList<Instance> found = new ArrayList<>();
-            for (Model m : r.models.items) {
-                if (m == this || isSubclass(m.classDef, r.models)) {
-                    found.addAll(Arrays.asList(m.select(Arrays.asList(m.alignedTo).indexOf(def), query)));
-                }
-            }
-            return found.toArray(new Instance[0]);
+            return selectValue(attribute(attribute, "selectInstances"), value, withSubclasses);
         } finally {
             l.unlock();
         }
+    }
+
+    /** {@link #selectInstances} of an attribute of the layout (caller holds a read lock). */
+    private Instance[] selectValue(AttributeDef def, Object value, boolean withSubclasses) {
+        Object query = Values.queryValue(def, value);
+        if (query == Values.NO_MATCH) {
+            return new Instance[0];
+        }
+        Replica r = replica;
+        if (r == null || !withSubclasses) {
+            return select(positionOf(def), query);
+        }
+        ArrayList<Instance> found = new ArrayList<>();
+        for (Model m : r.models.items) {
+            if (m == this || isSubclass(m.classDef, r.models)) {
+                found.addAll(Arrays.asList(m.select(m.positionOf(def), query)));
+            }
+        }
+        return found.toArray(new Instance[0]);
+    }
+
+    /** The position of an attribute in this model's layout, or -1. */
+    private int positionOf(AttributeDef def) {
+        AttributeDef[] layout = alignedTo;
+        for (int p = 0; p < layout.length; p++) {
+            if (layout[p] == def) {
+                return p;
+            }
+        }
+        return -1;
     }
 
     /** The live instances whose value at layout position {@code at} (none for -1) equals {@code query}. */
@@ -339,7 +353,7 @@ public class Model {
                         + "' is in no replica: add it to a replica's model set before indexing attribute '"
                         + attribute + "'");
             }
-            Column c = column(Arrays.asList(alignedTo).indexOf(def));
+            Column c = column(positionOf(def));
             if (c.index == null) {
                 ValueIndex ix = new ValueIndex();
                 ix.rebuild(c, instances.count);
@@ -358,7 +372,7 @@ public class Model {
     public void dropIndex(String attribute) {
         Lock l = Locks.write(this);
         try {
-            int at = Arrays.asList(alignedTo).indexOf(attribute(attribute, "dropIndex"));
+            int at = positionOf(attribute(attribute, "dropIndex"));
             if (at >= 0 && columns[at] != null) {
                 columns[at].index = null;
             }
