@@ -11,6 +11,14 @@ set(failures 0)
 function(run expected pattern)
   execute_process(COMMAND ${TOOL} ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  # The JVM's periodic check of its signal handlers (on under -Xcheck:jni) has now and then reported
+  # a changed SIGSEGV handler into standard output as the process exited, after the tool's last
+  # line (nothing of ours installs one): that report is the JVM's, not the tool's output.
+  string(REGEX MATCH "Warning: SIG[A-Z]+ handler modified!\n" report "${out}")
+  if(report)
+    string(FIND "${out}" "${report}" at)
+    string(SUBSTRING "${out}" 0 ${at} out)
+  endif()
   set(why "")
   if("${out}${err}" MATCHES "WARNING in native method|FATAL ERROR in native method|JNI local refs: [0-9]+, exceeds")
     set(why "the JVM's JNI checks complained")
