@@ -664,13 +664,27 @@ long GetList(const Store& s, const char* op, long column, long row, int type, co
 }
 
 // The text of a span of UTF-8 bytes.
-long TextOf(const char*, const Column& c, const Span& span, VLXUnicodeString& text)
+VLXUnicodeString TextOf(const Column& c, const Span& span)
 {
-  text = VLXUnicodeString(reinterpret_cast<const char*>(c.bytes.data()) + span.start, span.count);
-  return VLX_S_OK;
+  return VLXUnicodeString(reinterpret_cast<const char*>(c.bytes.data()) + span.start, span.count);
 }
 
 VLXBinary BinaryOf(const Column& c, const Span& span) { return VLXBinary(c.bytes.data() + span.start, span.count); }
+
+VLXKDMDecimal DecimalOf(const Column& c, const Span& span) { return VLXKDMDecimal(TextOf(c, span)); }
+
+// A list of texts, binaries or decimals of a row that has one: each piece of bytes made by make(column, span).
+template <class List, class Make>
+long GetPieces(const Store& s, const char* op, long column, long row, int type, List& values, Make make)
+{
+  long status = VLX_S_OK;
+  const Column* c = s.Read(op, column, row, type, true, status);
+  if (!c) return status;
+  List list(c->spans[row].count);
+  for (jint i = 0; i < c->spans[row].count; ++i) list.Append(make(*c, c->pieces[c->spans[row].start + i]));
+  values = list;
+  return VLX_S_OK;
+}
 
 // The instance at index of the column's Instance[] into value.
 long InstanceAt(const char* op, const Column& c, jint index, VLXKDMInstance& value)
@@ -737,7 +751,8 @@ long VLXKDMColumns::GetText(long column, long row, VLXUnicodeString& value) cons
   return RunOnBatch(_store, kOp, [&]() -> long {
     long status = VLX_S_OK;
     const Column* c = _store->Read(kOp, column, row, AT::String, false, status);
-    return c ? TextOf(kOp, *c, c->spans[row], value) : status;
+    if (c) value = TextOf(*c, c->spans[row]);
+    return status;
   });
 }
 
@@ -748,9 +763,7 @@ long VLXKDMColumns::GetDecimal(long column, long row, VLXKDMDecimal& value) cons
     long status = VLX_S_OK;
     const Column* c = _store->Read(kOp, column, row, AT::Decimal, false, status);
     if (!c) return status;
-    VLXUnicodeString text;
-    TextOf(kOp, *c, c->spans[row], text);
-    value.SetText(text);
+    value.SetText(TextOf(*c, c->spans[row]));
     return VLX_S_OK;
   });
 }
@@ -759,17 +772,7 @@ long VLXKDMColumns::GetDecimals(long column, long row, VLXListValVLXKDMDecimal& 
 {
   static const char kOp[] = "VLXKDMColumns::GetDecimals(long, long, VLXListValVLXKDMDecimal&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    long status = VLX_S_OK;
-    const Column* c = _store->Read(kOp, column, row, AT::Decimal, true, status);
-    if (!c) return status;
-    VLXListValVLXKDMDecimal list(c->spans[row].count);
-    for (jint i = 0; i < c->spans[row].count; ++i) {
-      VLXUnicodeString text;
-      TextOf(kOp, *c, c->pieces[c->spans[row].start + i], text);
-      list.Append(VLXKDMDecimal(text));
-    }
-    values = list;
-    return VLX_S_OK;
+    return GetPieces(*_store, kOp, column, row, AT::Decimal, values, DecimalOf);
   });
 }
 
@@ -860,18 +863,7 @@ long VLXKDMColumns::GetTexts(long column, long row, VLXListValVLXUnicodeString& 
 {
   static const char kOp[] = "VLXKDMColumns::GetTexts(long, long, VLXListValVLXUnicodeString&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    long status = VLX_S_OK;
-    const Column* c = _store->Read(kOp, column, row, AT::String, true, status);
-    if (!c) return status;
-    VLXListValVLXUnicodeString list(c->spans[row].count);
-    for (jint i = 0; i < c->spans[row].count; ++i) {
-      VLXUnicodeString text;
-      status = TextOf(kOp, *c, c->pieces[c->spans[row].start + i], text);
-      if (status < 0) return status;
-      list.Append(text);
-    }
-    values = list;
-    return VLX_S_OK;
+    return GetPieces(*_store, kOp, column, row, AT::String, values, TextOf);
   });
 }
 
@@ -879,13 +871,7 @@ long VLXKDMColumns::GetBinaries(long column, long row, VLXListValVLXBinary& valu
 {
   static const char kOp[] = "VLXKDMColumns::GetBinaries(long, long, VLXListValVLXBinary&)";
   return RunOnBatch(_store, kOp, [&]() -> long {
-    long status = VLX_S_OK;
-    const Column* c = _store->Read(kOp, column, row, AT::Binary, true, status);
-    if (!c) return status;
-    VLXListValVLXBinary list(c->spans[row].count);
-    for (jint i = 0; i < c->spans[row].count; ++i) list.Append(BinaryOf(*c, c->pieces[c->spans[row].start + i]));
-    values = list;
-    return VLX_S_OK;
+    return GetPieces(*_store, kOp, column, row, AT::Binary, values, BinaryOf);
   });
 }
 
