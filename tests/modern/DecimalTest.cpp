@@ -138,6 +138,12 @@ TEST(Decimals, ABatchCarriesDecimalsBothWays)
   EXPECT_EQ(kThirty, read.get<decimal>(0, 2).to_string());
   EXPECT_EQ((std::vector<std::string>{"-0.5", "7"}), Texts(read.get<std::vector<decimal>>(1, 1)));
   EXPECT_FALSE(read.has_value(0, 1));
+  try {  // a refusal names the decimal column's type
+    (void)read.get<int>(0, 0);
+    ADD_FAILURE() << "an int read from a decimal column";
+  } catch (const corvexa::Error& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("Decimal")) << e.what();
+  }
 }
 
 TEST(Decimals, WhatIsNoDecimalIsRefusedNamingItAndChangesNothing)

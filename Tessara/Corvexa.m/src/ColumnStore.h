@@ -132,10 +132,10 @@ struct Column {
 
 inline const char* TypeName(int type)
 {
-  static const char* const names[] = {"Integer", "Double",       "String", "Date",
-                                      "Boolean", "Binary", "Relationship", "Long"};
-  static_assert(sizeof names / sizeof *names == AT::Long + 1, "a name per attribute type");
-  return type >= 0 && type <= AT::Long ? names[type] : "no type (the column is not read yet)";
+  static const char* const names[] = {"Integer", "Double", "String", "Date",   "Boolean",
+                                      "Binary",  "Relationship", "Long", "Decimal"};
+  static_assert(sizeof names / sizeof *names == AT::Decimal + 1, "a name per attribute type");
+  return type >= 0 && type <= AT::Decimal ? names[type] : "no type (the column is not read yet)";
 }
 
 inline std::string Kind(int type, bool multi)

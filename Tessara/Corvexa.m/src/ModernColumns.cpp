@@ -162,9 +162,13 @@ void Columns::set_whole(std::size_t column, std::size_t row, std::int64_t value)
 {
   const VLXKDMColumns::Store* s = _batch->_store;  // the column's type, read in place (no copy of its name)
   const long c = At(column), r = At(row);
-  if (s && c >= 0 && static_cast<std::size_t>(c) < s->used && s->columns[c]->type == VLXKDMAttributeType::Long)
+  const int type = s && c >= 0 && static_cast<std::size_t>(c) < s->used ? s->columns[c]->type : -1;
+  // A Long column takes any value; one an int holds goes as an Integer (the batch refuses it for a
+  // column of another type); a wider one refused by an Integer column (or none) as not fitting, by
+  // any other column as of the wrong type.
+  if (type == VLXKDMAttributeType::Long || (value != static_cast<int>(value) && type >= 0 && type != VLXKDMAttributeType::Integer))
     CheckCell(_batch->SetLong(c, r, value), "corvexa::Columns::set", column, row);
-  else  // the batch names a column out of range, or refuses a value of the wrong type
+  else
     CheckCell(_batch->SetInteger(c, r, detail::to_int(value, "corvexa::Columns::set")), "corvexa::Columns::set", column,
               row);
 }

@@ -183,6 +183,7 @@ long ArgOf<MillisList>::To(JNIEnv* env, const MillisList& arg, J& out)
     if (ArgOf<Millis>::To(env, Millis{MillisecondsOf(arg.dates[i])}, date) < 0) return VLX_E_FAIL;
     const LocalRef owned(env, date);
     Helper::SetObjectArrayElement(env, static_cast<jobjectArray>(array.get()), static_cast<jsize>(i), date);
+    if (Helper::ExceptionCheck(env)) return VLX_E_FAIL;
   }
   out = array.release();
   return VLX_S_OK;

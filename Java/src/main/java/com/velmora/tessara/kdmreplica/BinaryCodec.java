@@ -130,11 +130,6 @@ final class BinaryCodec {
         return frame(payload.b, payload.n, compressed, version);
     }
 
-    /** Header and (deflated) body around a payload, as version 1. */
-    static byte[] frame(byte[] payload, int length, boolean compressed) {
-        return frame(payload, length, compressed, 1);
-    }
-
     /** Header and (deflated) body around a payload, as {@code version}. */
     static byte[] frame(byte[] payload, int length, boolean compressed, int version) {
         CRC32 crc = new CRC32();

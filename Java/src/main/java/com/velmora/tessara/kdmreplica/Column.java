@@ -80,10 +80,10 @@ abstract class Column {
 
     /**
      * Whether row {@code row} here and row {@code otherRow} of {@code other} (a column of the same
-     * type and valuation, in any model) hold equal values, as {@link Values#matches} compares them:
-     * ints, doubles (as {@link Double#equals}), dates and UTF-8 texts or binaries without making an
-     * object, the others by their stored forms. Not for references: their targets compare by their
-     * own replica ({@link Diff}).
+     * type and valuation, in any model) hold equal values: ints, doubles (as {@link Double#equals}),
+     * dates and UTF-8 texts or binaries without making an object, the others by their stored forms
+     * ({@code equals} of arrays by content: decimals with their scale, so 1.10 is not 1.1). Not for
+     * references: their targets compare by their own replica ({@link Diff}).
      */
     final boolean sameAs(int row, Column other, int otherRow) {
         boolean here = has(row);

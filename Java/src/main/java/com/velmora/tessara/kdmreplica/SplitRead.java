@@ -257,7 +257,7 @@ final class SplitRead implements Closeable {
         StringBuilder b = new StringBuilder("<").append(qname);
         for (int i = 0; i < prefixes.length; i++) {
             b.append(prefixes[i] == null || prefixes[i].isEmpty() ? " xmlns" : " xmlns:" + prefixes[i]).append("=\"");
-            for (char c : namespaces[i].toCharArray()) {
+            for (char c : (namespaces[i] == null ? "" : namespaces[i]).toCharArray()) { // xmlns="": null
                 switch (c) {
                     case '&': b.append("&amp;"); break;
                     case '<': b.append("&lt;"); break;

@@ -51,9 +51,20 @@ final class Utf8Parser extends Utf8Events {
     /** In attribute values: a byte copied as it is. */
     private static final int PLAIN_VALUE = 8;
     private static final byte[] KINDS = new byte[256];
+    /** The longest name the JDK's parser takes (jdk.xml.maxXMLNameLimit; 0: any): longer ones are left to it. */
+    private static final int NAME_LIMIT = nameLimit();
+
+    private static int nameLimit() {
+        try {
+            Object v = XmlInput.inputFactory().getProperty("jdk.xml.maxXMLNameLimit");
+            return v == null ? 1000 : Integer.parseInt(v.toString().trim());
+        } catch (RuntimeException e) { // a factory without the property: the JDK's default
+            return 1000;
+        }
+    }
 
     static {
-        for (int c = 0x20; c < 0x7F; c++) {
+        for (int c = 0x20; c <= 0x7F; c++) {
             KINDS[c] = (byte) (PLAIN | PLAIN_VALUE);
         }
         KINDS['\t'] = PLAIN;
@@ -337,6 +348,10 @@ final class Utf8Parser extends Utf8Events {
         if (c >= 0x80) {
             mark = -1;
             throw unhandled("a name that is not ASCII");
+        }
+        if (NAME_LIMIT > 0 && pos - mark > NAME_LIMIT) {
+            mark = -1;
+            throw unhandled("a name longer than the JDK's parser takes");
         }
         Sym s = symbol(mark, pos - mark, h);
         mark = -1;
@@ -890,7 +905,7 @@ final class Utf8Parser extends Utf8Events {
         openNs[depth] = elementNs(el);
         for (int i = 0; i < attrCount; i++) {
             Sym a = attr[i];
-            attrNs[i] = a.prefix.isEmpty() ? null : namespaceOf(a);
+            attrNs[i] = a.prefix.isEmpty() && a.qualified ? null : namespaceOf(a); // ":a" is left to the JDK
             for (int j = 0; j < i && attrNs[i] != null; j++) {
                 if (attr[j].local.equals(a.local) && attrNs[i].equals(attrNs[j])) {
                     throw fault("an attribute given twice in one namespace");

@@ -11,6 +11,7 @@ import java.util.TreeSet;
 import javax.xml.stream.XMLStreamConstants;
 import javax.xml.stream.XMLStreamException;
 import javax.xml.stream.XMLStreamReader;
+import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.ValueSource;
 
@@ -78,6 +79,7 @@ class Utf8ParserTest {
         "<a xmlns='u'><b xmlns=''><c xmlns:c='w' c:d='1' d='2'/></b>\u00e9\u20ac\uD83D\uDE00</a>",
         "<a >  <b\n\tq = \"1\"\n/>\t<b></b ></a>",
         "<a xml:lang='en' b='\u00e9'>\u0085\u2028</a>",
+        "<a b='x\u007fy'>\u007f</a>",
     })
     void readsAsTheJdkReads(String doc) throws XMLStreamException {
         assertEquals(jdk(doc), events(own(doc)));
@@ -136,12 +138,20 @@ class Utf8ParserTest {
         }
     }
 
+    /** A name longer than the JDK's parser takes is declined, as the JDK refuses it. */
+    @Test
+    void declinesANameTheJdkFindsTooLong() {
+        String doc = "<a " + "n".repeat(1001) + "='1'/>";
+        assertThrows(XMLStreamException.class, () -> jdk(doc));
+        assertThrows(Utf8Parser.Declined.class, () -> events(own(doc)));
+    }
+
     /** Constructs left to the JDK's parser, which reads them: declined as no fault of the document. */
     @ParameterizedTest
     @ValueSource(strings = {
         "<\u00e9/>", "<a b\u00e9='1'/>", "<a xmlns:xml='http://www.w3.org/XML/1998/namespace'/>",
         "<a><!-- a > b --></a>", "<a><?p a<b?></a>", "<?xml version='1.0' encoding='US-ASCII'?><a/>",
-        "<a><?p:q x?></a>", "<:a/>",
+        "<a><?p:q x?></a>", "<:a/>", "<a :b='1'/>",
     })
     void leavesOtherConstructsToTheJdk(String doc) throws XMLStreamException {
         jdk(doc);
