@@ -41,6 +41,8 @@ public class AttributeDef {
     Visibility visibility = Visibility.Public;
     boolean mandatory;
     boolean unique;
+    /** The constraints of a user's schema on the values, beyond the type. */
+    Facets facets = Facets.NONE;
 
     /**
      * A definition named {@code name} of type {@code type}.
@@ -321,6 +323,26 @@ public class AttributeDef {
             }
             this.totalDigits = totalDigits;
             this.fractionDigits = fractionDigits;
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /** The constraints of a user's schema on the values; {@link Facets#NONE} when there are none. */
+    Facets getFacets() {
+        Lock l = Locks.read(this);
+        try {
+            return facets;
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /** Puts constraints on the values (null: none). */
+    void setFacets(Facets f) {
+        Lock l = Locks.write(this);
+        try {
+            this.facets = f == null ? Facets.NONE : f;
         } finally {
             l.unlock();
         }

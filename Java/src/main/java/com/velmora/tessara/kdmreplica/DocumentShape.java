@@ -1,0 +1,109 @@
+package com.velmora.tessara.kdmreplica;
+
+import java.util.List;
+import java.util.Map;
+import javax.xml.namespace.QName;
+
+/**
+ * How the classes of a replica appear in documents of a user's schema: the document elements,
+ * each class's element content in the schema's order, its XML attributes, its simple content, and
+ * the namespaces and prefixes the schema declares. Built from a data-oriented XSD by the schema
+ * mapping; read by the document reader and writer. Immutable once built.
+ */
+final class DocumentShape {
+    /** The schema's target namespace, "" for none. */
+    final String targetNamespace;
+    /** The prefixes the schema declares (prefix to namespace, in declaration order; "" the default one). */
+    final Map<String, String> prefixes;
+    /** Whether local elements and attributes are in the target namespace. */
+    final boolean elementsQualified;
+    final boolean attributesQualified;
+    /** The global elements a document may start with, each with the class of its type. */
+    final Map<QName, String> roots;
+    /** Every mapped class's shape, by class name. */
+    final Map<String, ClassShape> classes;
+
+    DocumentShape(String targetNamespace, Map<String, String> prefixes, boolean elementsQualified,
+            boolean attributesQualified, Map<QName, String> roots, Map<String, ClassShape> classes) {
+        this.targetNamespace = targetNamespace;
+        this.prefixes = prefixes;
+        this.elementsQualified = elementsQualified;
+        this.attributesQualified = attributesQualified;
+        this.roots = roots;
+        this.classes = classes;
+    }
+
+    /** One class as its elements look. */
+    static final class ClassShape {
+        final String className;
+        /** Its XML attributes. */
+        final List<Item> attributes;
+        /** Its element content (a sequence, choice or all), or null when it has none. */
+        final Group content;
+        /** The value of its simple content, or null when it has none. */
+        final Item text;
+
+        ClassShape(String className, List<Item> attributes, Group content, Item text) {
+            this.className = className;
+            this.attributes = attributes;
+            this.content = content;
+            this.text = text;
+        }
+    }
+
+    /** A sequence, choice or all of particles, with how often it occurs. */
+    static final class Group {
+        enum Kind { SEQUENCE, CHOICE, ALL }
+
+        final Kind kind;
+        final int minOccurs;
+        /** -1: unbounded. */
+        final int maxOccurs;
+        /** {@link Item}s and nested {@link Group}s, in the schema's order. */
+        final List<Object> particles;
+
+        Group(Kind kind, int minOccurs, int maxOccurs, List<Object> particles) {
+            this.kind = kind;
+            this.minOccurs = minOccurs;
+            this.maxOccurs = maxOccurs;
+            this.particles = particles;
+        }
+    }
+
+    /** One element or XML attribute of a class's documents, bound to what it fills. */
+    static final class Item {
+        enum Kind {
+            /** A simple-typed element or XML attribute, or the simple content: an attribute's value(s). */
+            VALUE,
+            /** An element of complex type: an instance of {@link #childClass} (or of the class xsi:type names) held by a Relationship attribute. */
+            CHILD,
+            /** An {@code xs:IDREF} or {@code xs:IDREFS}: a Relationship to instances by their identifiers. */
+            REFERENCE,
+            /** An {@code xs:ID}: the instance's identifier, no attribute. */
+            ID
+        }
+
+        final Kind kind;
+        /** The name as it appears in documents (namespace "" when unqualified). */
+        final QName name;
+        /** The attribute of the class it fills, or null for {@link Kind#ID}. */
+        final String attribute;
+        final int minOccurs;
+        /** -1: unbounded. */
+        final int maxOccurs;
+        /** Whether one element or attribute carries several values separated by spaces ({@code xs:list}, IDREFS). */
+        final boolean list;
+        /** For {@link Kind#CHILD}: the class of the element's declared type; otherwise null. */
+        final String childClass;
+
+        Item(Kind kind, QName name, String attribute, int minOccurs, int maxOccurs, boolean list, String childClass) {
+            this.kind = kind;
+            this.name = name;
+            this.attribute = attribute;
+            this.minOccurs = minOccurs;
+            this.maxOccurs = maxOccurs;
+            this.list = list;
+            this.childClass = childClass;
+        }
+    }
+}
