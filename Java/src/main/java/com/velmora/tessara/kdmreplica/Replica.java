@@ -15,6 +15,7 @@ import java.util.concurrent.atomic.AtomicLong;
 import java.util.concurrent.locks.Lock;
 import java.util.concurrent.locks.ReentrantReadWriteLock;
 import java.util.function.Function;
+import javax.xml.namespace.QName;
 
 /**
  * A replica: a schema (the class definitions of its models, one model per class) and the data of
@@ -59,6 +60,12 @@ public class Replica {
     volatile String name;
     final ModelSet models;
     volatile String schemaLocation;
+    /** The shape of the documents of the user's schema the replica holds, or null ({@link DocumentReader}). */
+    DocumentShape documentShape;
+    /** The document element of the last document read, the namespaces declared on it, and its instance; or null. */
+    QName documentElement;
+    Map<String, String> documentPrefixes;
+    Instance documentRoot;
 
     /**
      * An empty replica named {@code name} (any text but null). Its schema location is the
@@ -663,6 +670,11 @@ public class Replica {
             throw new IllegalArgumentException("Replica.getReplicaFromBinary: bytes is null");
         }
         return BinaryCodec.read(bytes, null);
+    }
+
+    /** The shape of the documents of the user's schema this replica holds, or null. */
+    DocumentShape documentShape() {
+        return documentShape;
     }
 
     /** The version of the replica package ("0.1.0"); the native library refuses a package of another. */

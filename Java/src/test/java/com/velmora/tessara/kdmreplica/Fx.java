@@ -470,4 +470,45 @@ final class Fx {
         contains(e.getMessage(), "at offset ");
         return e;
     }
+
+    /**
+     * A document's content as one text to compare: each element by its expanded name, its
+     * attributes sorted (namespace declarations aside, an xsi:type's prefix resolved), its text
+     * (whitespace between elements aside) and its children in order.
+     */
+    static String canonical(String xml) throws Exception {
+        javax.xml.parsers.DocumentBuilderFactory f = javax.xml.parsers.DocumentBuilderFactory.newInstance();
+        f.setNamespaceAware(true);
+        f.setFeature("http://apache.org/xml/features/disallow-doctype-decl", true);
+        org.w3c.dom.Document d = f.newDocumentBuilder().parse(new org.xml.sax.InputSource(new StringReader(xml)));
+        StringBuilder b = new StringBuilder();
+        canonical(d.getDocumentElement(), b, "");
+        return b.toString();
+    }
+
+    private static void canonical(org.w3c.dom.Element e, StringBuilder b, String indent) {
+        b.append(indent).append('{').append(Objects.toString(e.getNamespaceURI(), "")).append('}').append(e.getLocalName());
+        TreeMap<String, String> attrs = new TreeMap<>();
+        org.w3c.dom.NamedNodeMap m = e.getAttributes();
+        for (int i = 0; i < m.getLength(); i++) {
+            org.w3c.dom.Node a = m.item(i);
+            String ns = Objects.toString(a.getNamespaceURI(), "");
+            if (!ns.equals(XMLConstants.XMLNS_ATTRIBUTE_NS_URI)) {
+                String v = a.getNodeValue();
+                if (ns.equals(XmlNames.XSI) && a.getLocalName().equals("type")) {
+                    int c = v.indexOf(':');
+                    v = "{" + e.lookupNamespaceURI(c < 0 ? null : v.substring(0, c)) + "}" + v.substring(c + 1);
+                }
+                attrs.put("{" + ns + "}" + a.getLocalName(), v);
+            }
+        }
+        b.append(attrs).append('\n');
+        for (org.w3c.dom.Node c = e.getFirstChild(); c != null; c = c.getNextSibling()) {
+            if (c instanceof org.w3c.dom.Element) {
+                canonical((org.w3c.dom.Element) c, b, indent + "  ");
+            } else if (c instanceof org.w3c.dom.Text && !c.getNodeValue().isBlank()) {
+                b.append(indent).append("  '").append(c.getNodeValue()).append("'\n");
+            }
+        }
+    }
 }

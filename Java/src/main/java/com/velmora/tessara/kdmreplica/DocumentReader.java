@@ -1,0 +1,454 @@
+package com.velmora.tessara.kdmreplica;
+
+import static com.velmora.tessara.kdmreplica.XmlNames.XSI;
+
+import com.velmora.tessara.kdmreplica.DocumentShape.ClassShape;
+import com.velmora.tessara.kdmreplica.DocumentShape.Group;
+import com.velmora.tessara.kdmreplica.DocumentShape.Item;
+import java.lang.reflect.Array;
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.LinkedHashSet;
+import java.util.IdentityHashMap;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import javax.xml.namespace.QName;
+import javax.xml.stream.XMLStreamConstants;
+
+/**
+ * Reads a document of a user's schema into a replica that holds the schema's classes, as its
+ * {@link DocumentShape} says: each complex element an instance (of its declared type's class, or
+ * of the class {@code xsi:type} names when that derives from it), elements of complex type as
+ * composed instances, repeated elements and {@code xs:list}s as multi-valued attributes, XML
+ * attributes and simple content as values, {@code xs:ID}s as identifiers and {@code xs:IDREF(S)}
+ * resolved once the whole document is read. The order and occurrences of elements are checked
+ * against the shape. A missing attribute or element with a default is left without a value (the
+ * default belongs to the schema; writing the replica back gives the document as read).
+ *
+ * <p>All or nothing through {@link Staging}; the limits, refusals of DTDs and entities, progress
+ * and stop of the replica's own document reads ({@link XmlInput}). Every refusal names the line,
+ * column and element.
+ */
+final class DocumentReader {
+    private final Staging st;
+    private final Replica target;
+    private final DocumentShape shape;
+    private final XmlInput.In in;
+    private final Map<String, Instance> ids = new HashMap<>();
+    private final List<Ref> refs = new ArrayList<>();
+    private final Map<Object, Set<QName>> firsts = new IdentityHashMap<>();
+    private final Map<ClassShape, Map<QName, Item>> attributeItems = new IdentityHashMap<>();
+    private final Map<Model, Map<Item, Integer>> positions = new IdentityHashMap<>();
+    private Progress.Tracker progress;
+    /** The event the content matcher stands on: a start tag of a child, or the end tag of its parent. */
+    private int event;
+
+    /** An IDREF(S) waiting for the whole document: the holder, its attribute's position and where it stands. */
+    private static final class Ref {
+        final Instance holder;
+        final int position;
+        final String[] keys;
+        final int line;
+        final int column;
+
+        Ref(Instance holder, int position, String[] keys, int line, int column) {
+            this.holder = holder;
+            this.position = position;
+            this.keys = keys;
+            this.line = line;
+            this.column = column;
+        }
+    }
+
+    /** One element being read: its instance (not yet in its model) and the values gathered for it. */
+    private static final class Frame {
+        final Model model;
+        final ClassShape shape;
+        final Instance x;
+        final ArrayList<Object>[] values;
+        Object id;
+
+        @SuppressWarnings({"unchecked", "rawtypes"})
+        Frame(Model model, ClassShape shape) {
+            this.model = model;
+            this.shape = shape;
+            this.x = new Instance(model, model.alignedTo.length);
+            this.values = new ArrayList[model.alignedTo.length];
+        }
+
+        void add(int p, Object v) {
+            if (values[p] == null) {
+                values[p] = new ArrayList<>(2);
+            }
+            values[p].add(v);
+        }
+    }
+
+    private DocumentReader(Staging st, DocumentShape shape, XmlInput.In in) {
+        this.st = st;
+        this.target = st.replica();
+        this.shape = shape;
+        this.in = in;
+    }
+
+    /**
+     * Reads the document into {@code r}, whose classes include the shape's; remembers the document
+     * element and the namespaces declared on it for the writer.
+     *
+     * @throws XmlDocumentException naming the line, column and element; {@code r} is then unchanged
+     */
+    static void read(Replica r, DocumentShape shape, XmlInput.Src src) {
+        try (Staging st = new Staging(r); XmlInput.In in = src.open()) {
+            DocumentReader reader = new DocumentReader(st, shape, in);
+            reader.progress = Progress.start(in.scan.total);
+            reader.document();
+            st.finish();
+            reader.progress.end();
+        }
+    }
+
+    private void document() {
+        if (in.nextTag("the prolog") != XMLStreamConstants.START_ELEMENT) {
+            throw in.fail("the document has no document element");
+        }
+        QName root = name();
+        String className = shape.roots.get(root);
+        if (className == null) {
+            throw in.fail("the document element " + in.qname() + " (namespace '" + root.getNamespaceURI()
+                    + "') is none the schema declares: " + names(shape.roots.keySet()));
+        }
+        Map<String, String> declared = new LinkedHashMap<>();
+        for (int i = 0; i < in.r.getNamespaceCount(); i++) {
+            String p = in.r.getNamespacePrefix(i);
+            declared.put(p == null ? "" : p, in.r.getNamespaceURI(i) == null ? "" : in.r.getNamespaceURI(i));
+        }
+        Instance top = element(className);
+        if (in.nextTag("the end of the document") != XMLStreamConstants.END_DOCUMENT) {
+            throw in.fail("nothing may follow the document element");
+        }
+        for (Ref f : refs) {
+            Instance[] targets = new Instance[f.keys.length];
+            for (int i = 0; i < targets.length; i++) {
+                targets[i] = ids.get(f.keys[i]);
+                if (targets[i] == null) {
+                    throw new XmlDocumentException(in.source, f.line, f.column, "the reference '"
+                            + XmlNames.clip(f.keys[i]) + "' of '" + f.holder.model.alignedTo[f.position].qualifiedName()
+                            + "' names no element of the document by its ID", null);
+                }
+            }
+            st.setValue(f.holder, f.position, f.holder.model.alignedTo[f.position].multi ? targets : targets[0]);
+        }
+        target.documentElement = root;
+        target.documentPrefixes = declared;
+        target.documentRoot = top;
+    }
+
+    private QName name() {
+        return new QName(in.nsOf(), in.r.getLocalName());
+    }
+
+    private static String names(Iterable<QName> qs) {
+        StringBuilder b = new StringBuilder();
+        for (QName q : qs) {
+            b.append(b.length() == 0 ? "'" : ", '").append(q.getLocalPart()).append('\'');
+        }
+        return b.toString();
+    }
+
+    /** Reads the element at the start tag the reader stands on, to its end tag, as an instance of {@code declared} or a subclass. */
+    private Instance element(String declared) {
+        String className = declared;
+        String type = in.r.getAttributeValue(XSI, "type");
+        if (type != null) {
+            className = derived(declared, type.strip());
+        }
+        Model m = target.models.byName.get(className);
+        ClassShape cs = shape.classes.get(className);
+        if (m == null || cs == null) {
+            throw in.fail("element " + in.qname() + ": the schema's class '" + className + "' is not in replica '"
+                    + target.name + "'");
+        }
+        Frame f = new Frame(m, cs);
+        String elementName = in.qname();
+        attributes(f, elementName);
+        if (cs.text != null) {
+            int line = in.line();
+            int column = in.column();
+            value(f, cs.text, in.text("element " + elementName), line, column);
+        } else {
+            event = in.nextTag("element", elementName);
+            if (cs.content != null) {
+                group(f, cs.content, elementName);
+            }
+            if (event != XMLStreamConstants.END_ELEMENT) {
+                throw in.fail("element " + in.qname() + " is not expected here in element " + elementName);
+            }
+        }
+        for (int p = 0; p < f.values.length; p++) {
+            if (f.values[p] != null) {
+                st.setValue(f.x, p, collected(m.alignedTo[p], f.values[p], elementName));
+            }
+        }
+        st.add(f.x, f.id, false, false, false);
+        progress.at(in.seen());
+        return f.x;
+    }
+
+    /** The class {@code xsi:type} names, refused unless it is {@code declared} or derives from it. */
+    private String derived(String declared, String type) {
+        int colon = type.indexOf(':');
+        String ns = in.r.getNamespaceContext().getNamespaceURI(colon < 0 ? "" : type.substring(0, colon));
+        String local = type.substring(colon + 1);
+        if (ns == null || !ns.equals(shape.targetNamespace) || !shape.classes.containsKey(local)) {
+            throw in.fail("element " + in.qname() + ": xsi:type '" + XmlNames.clip(type) + "' names no type of the schema");
+        }
+        for (String c = local; c != null && !c.isEmpty(); ) {
+            if (c.equals(declared)) {
+                return local;
+            }
+            Model m = target.models.byName.get(c);
+            c = m == null ? null : m.classDef.superName;
+        }
+        throw in.fail("element " + in.qname() + ": xsi:type '" + XmlNames.clip(type) + "' does not derive from the"
+                + " element's type '" + declared + "'");
+    }
+
+    private void attributes(Frame f, String elementName) {
+        Map<QName, Item> items = attributeItems.computeIfAbsent(f.shape, s -> {
+            Map<QName, Item> m = new HashMap<>();
+            s.attributes.forEach(a -> m.put(a.name, a));
+            return m;
+        });
+        int seen = 0;
+        for (int i = 0; i < in.r.getAttributeCount(); i++) {
+            String ns = in.r.getAttributeNamespace(i);
+            String local = in.r.getAttributeLocalName(i);
+            if (XSI.equals(ns) && (local.equals("type") || local.endsWith("chemaLocation"))) {
+                continue;
+            }
+            Item a = items.get(new QName(ns == null ? "" : ns, local));
+            if (a == null) {
+                throw in.fail("element " + elementName + " has no attribute '" + in.attrName(i) + "' in the schema");
+            }
+            seen++;
+            value(f, a, in.r.getAttributeValue(i), in.line(), in.column());
+        }
+        if (seen < items.size()) {
+            for (Item a : f.shape.attributes) {
+                if (a.minOccurs > 0 && in.r.getAttributeValue(a.name.getNamespaceURI(), a.name.getLocalPart()) == null) {
+                    throw in.fail("element " + elementName + " lacks its required attribute '" + a.name.getLocalPart() + "'");
+                }
+            }
+        }
+    }
+
+    /** The layout position of the attribute an item fills in the frame's model. */
+    private int position(Frame f, Item item) {
+        return positions.computeIfAbsent(f.model, k -> new IdentityHashMap<>()).computeIfAbsent(item, it -> {
+            int p = f.model.classDef.positionOf(it.attribute);
+            if (p < 0) {
+                throw in.fail("class '" + f.model.classDef.name + "' has no attribute '" + it.attribute + "' for '"
+                        + it.name.getLocalPart() + "'");
+            }
+            return p;
+        });
+    }
+
+    /** Takes the text of an ID, VALUE or REFERENCE item (an element's or an XML attribute's) into the frame. */
+    private void value(Frame f, Item item, String text, int line, int column) {
+        if (item.kind == Item.Kind.ID) {
+            String id = text.strip();
+            if (ids.putIfAbsent(id, f.x) != null) {
+                throw new XmlDocumentException(in.source, line, column, "the ID '" + XmlNames.clip(id)
+                        + "' is held by an earlier element of the document", null);
+            }
+            f.id = id;
+            return;
+        }
+        int p = position(f, item);
+        AttributeDef def = f.model.alignedTo[p];
+        String t = XsdLexical.normalise(def, text);
+        if (item.kind == Item.Kind.REFERENCE) {
+            refs.add(new Ref(f.x, p, t.isEmpty() ? new String[0] : t.split(" "), line, column));
+            return;
+        }
+        try {
+            if (item.list) {
+                for (String one : t.isEmpty() ? new String[0] : t.split(" ")) {
+                    f.add(p, XsdLexical.parse(def, one));
+                }
+                if (t.isEmpty() && f.values[p] == null) {
+                    f.values[p] = new ArrayList<>(0);
+                }
+            } else {
+                f.add(p, XsdLexical.parse(def, t));
+            }
+        } catch (IllegalArgumentException e) {
+            throw new XmlDocumentException(in.source, line, column, e.getMessage(), e);
+        }
+    }
+
+    /** The values gathered for one attribute, in the form {@code setValue} takes. */
+    private Object collected(AttributeDef def, ArrayList<Object> values, String elementName) {
+        if (!def.multi) {
+            if (values.size() != 1) {
+                throw in.fail("element " + elementName + " holds " + values.size() + " values for the single-valued"
+                        + " attribute '" + def.qualifiedName() + "'");
+            }
+            return values.get(0);
+        }
+        Object out;
+        switch (def.type) {
+            case Integer: out = new int[values.size()]; break;
+            case Long: out = new long[values.size()]; break;
+            case Double: out = new double[values.size()]; break;
+            case Boolean: out = new boolean[values.size()]; break;
+            case Date: out = new java.util.Date[values.size()]; break;
+            case String: out = new String[values.size()]; break;
+            case Binary: out = new byte[values.size()][]; break;
+            case Decimal: out = new java.math.BigDecimal[values.size()]; break;
+            default: out = new Instance[values.size()]; break;
+        }
+        for (int i = 0; i < values.size(); i++) {
+            Array.set(out, i, values.get(i));
+        }
+        return out;
+    }
+
+    // ---------------------------------------------------------------- content
+
+    /** The names that can start a particle. */
+    private Set<QName> first(Object particle) {
+        Set<QName> s = firsts.get(particle);
+        if (s == null) {
+            s = new LinkedHashSet<>();
+            if (particle instanceof Item) {
+                s.add(((Item) particle).name);
+            } else {
+                Group g = (Group) particle;
+                for (Object p : g.particles) {
+                    s.addAll(first(p));
+                    if (g.kind == Group.Kind.SEQUENCE && !emptiable(p)) {
+                        break;
+                    }
+                }
+            }
+            firsts.put(particle, s);
+        }
+        return s;
+    }
+
+    private static boolean emptiable(Object particle) {
+        if (particle instanceof Item) {
+            return ((Item) particle).minOccurs == 0;
+        }
+        Group g = (Group) particle;
+        if (g.minOccurs == 0) {
+            return true;
+        }
+        boolean any = false;
+        boolean all = true;
+        for (Object p : g.particles) {
+            boolean e = emptiable(p);
+            any |= e;
+            all &= e;
+        }
+        return g.kind == Group.Kind.CHOICE ? any || g.particles.isEmpty() : all;
+    }
+
+    private boolean startsWith(Object particle) {
+        return event == XMLStreamConstants.START_ELEMENT && first(particle).contains(name());
+    }
+
+    /** Matches a particle with its occurrences against the elements from the current one. */
+    private void particle(Frame f, Object p, String parent) {
+        int min = p instanceof Item ? ((Item) p).minOccurs : ((Group) p).minOccurs;
+        int max = p instanceof Item ? ((Item) p).maxOccurs : ((Group) p).maxOccurs;
+        int n = 0;
+        while ((max < 0 || n < max) && startsWith(p)) {
+            once(f, p, parent);
+            n++;
+        }
+        if (n < min && !(p instanceof Group && emptiable(stripped(p)))) {
+            throw missing(p, parent);
+        }
+    }
+
+    /** A group like {@code p} occurring once, to ask whether its content may be empty. */
+    private static Object stripped(Object p) {
+        Group g = (Group) p;
+        return new Group(g.kind, 1, 1, g.particles);
+    }
+
+    private XmlDocumentException missing(Object p, String parent) {
+        String expected = names(first(p));
+        return in.fail(event == XMLStreamConstants.START_ELEMENT
+                ? "element " + in.qname() + " is not expected here in element " + parent + ": expected " + expected
+                : "element " + parent + " ends before its element " + expected);
+    }
+
+    private void once(Frame f, Object p, String parent) {
+        if (p instanceof Item) {
+            item(f, (Item) p);
+        } else {
+            group(f, (Group) p, parent);
+        }
+    }
+
+    /** One occurrence of a group's content. */
+    private void group(Frame f, Group g, String parent) {
+        switch (g.kind) {
+            case SEQUENCE:
+                for (Object p : g.particles) {
+                    particle(f, p, parent);
+                }
+                break;
+            case CHOICE:
+                for (Object p : g.particles) {
+                    if (startsWith(p)) {
+                        particle(f, p, parent);
+                        return;
+                    }
+                }
+                if (!emptiable(stripped(g))) {
+                    throw missing(g, parent);
+                }
+                break;
+            case ALL: {
+                Set<Object> seen = java.util.Collections.newSetFromMap(new IdentityHashMap<>());
+                for (boolean more = true; more; ) {
+                    more = false;
+                    for (Object p : g.particles) {
+                        if (!seen.contains(p) && startsWith(p)) {
+                            once(f, p, parent);
+                            seen.add(p);
+                            more = true;
+                        }
+                    }
+                }
+                for (Object p : g.particles) {
+                    if (!seen.contains(p) && !emptiable(p)) {
+                        throw missing(p, parent);
+                    }
+                }
+                break;
+            }
+            default:
+                throw new IllegalStateException("group kind " + g.kind);
+        }
+    }
+
+    /** Reads the element of an item at the current start tag, then moves to the next tag. */
+    private void item(Frame f, Item item) {
+        int line = in.line();
+        int column = in.column();
+        if (item.kind == Item.Kind.CHILD) {
+            f.add(position(f, item), element(item.childClass));
+        } else {
+            value(f, item, in.text("element " + in.qname()), line, column);
+        }
+        event = in.nextTag("element", f.model.classDef.name);
+    }
+}

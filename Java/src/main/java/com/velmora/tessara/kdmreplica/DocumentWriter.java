@@ -1,0 +1,436 @@
+package com.velmora.tessara.kdmreplica;
+
+import static com.velmora.tessara.kdmreplica.XmlNames.XS;
+import static com.velmora.tessara.kdmreplica.XmlNames.XSI;
+
+import com.velmora.tessara.kdmreplica.DocumentShape.ClassShape;
+import com.velmora.tessara.kdmreplica.DocumentShape.Group;
+import com.velmora.tessara.kdmreplica.DocumentShape.Item;
+import java.lang.reflect.Array;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.HashMap;
+import java.util.IdentityHashMap;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.Set;
+import java.util.concurrent.locks.Lock;
+import javax.xml.namespace.QName;
+
+/**
+ * Writes a replica as a document of the user's schema it was read with, as its
+ * {@link DocumentShape} says: the document element and its instance, then the elements of each
+ * class in the schema's order, composed instances as child elements, XML attributes as
+ * attributes, references as the IDs of their targets, each value in its type's lexical form
+ * ({@link XsdLexical}). The namespaces are declared as the document read declared them on its
+ * document element, else as the schema declares them. Under the replica's read lock.
+ */
+final class DocumentWriter {
+    private final Replica replica;
+    private final DocumentShape shape;
+    private final XmlOutput out;
+    /** Namespace to prefix of the declarations in scope (on the document element). */
+    private final Map<String, String> prefixOf = new HashMap<>();
+    private final Map<String, String> attributePrefixOf = new HashMap<>();
+    private final Map<Model, Map<Item, Integer>> positions = new IdentityHashMap<>();
+    /** The default namespace declared on the document element, "" for none. */
+    private String defaultNs = "";
+    private Progress.Tracker progress;
+    private long done;
+
+    private DocumentWriter(Replica replica, DocumentShape shape, XmlOutput out) {
+        this.replica = replica;
+        this.shape = shape;
+        this.out = out;
+    }
+
+    /** {@code Replica.getDocument}. */
+    static String write(Replica r, String rootElement) {
+        Lock l = r.rw.readLock();
+        l.lock();
+        try {
+            return new DocumentWriter(r, shapeOf(r), new XmlOutput(true)).run(rootElement);
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /** {@code Replica.writeDocumentFile}: streamed into the file as {@link OutputFiles} writes. */
+    static void writeFile(Replica r, Path target, String rootElement) {
+        Lock l = r.rw.readLock();
+        l.lock();
+        try {
+            DocumentShape s = shapeOf(r);
+            OutputFiles.write(target, "document file", (file, channel, stream) ->
+                    new DocumentWriter(r, s, new XmlOutput(true, stream)).run(rootElement));
+        } finally {
+            l.unlock();
+        }
+    }
+
+    private static DocumentShape shapeOf(Replica r) {
+        DocumentShape s = r.documentShape();
+        if (s == null) {
+            throw new IllegalArgumentException("replica '" + r.name + "' has no user's schema to write a document of:"
+                    + " read one (readDocumentFile, or insertSchemaFile of a data schema) first");
+        }
+        return s;
+    }
+
+    private String run(String rootElement) {
+        QName root = rootName(rootElement);
+        Instance top = rootInstance(root);
+        long total = 0;
+        for (Model m : replica.models.items) {
+            total += m.instances.count;
+        }
+        progress = Progress.start(total);
+        out.startDocument();
+        element(top, root, shape.roots.get(root), true);
+        String text = out.finish();
+        progress.end();
+        return text;
+    }
+
+    /** The document element: the one named (by its local name), else the one of the read, else the schema's only one. */
+    private QName rootName(String rootElement) {
+        if (rootElement == null) {
+            if (replica.documentElement != null && shape.roots.containsKey(replica.documentElement)) {
+                return replica.documentElement;
+            }
+            if (shape.roots.size() == 1) {
+                return shape.roots.keySet().iterator().next();
+            }
+            throw new IllegalArgumentException("replica '" + replica.name + "': name the document element to write,"
+                    + " one of " + rootNames());
+        }
+        for (QName q : shape.roots.keySet()) {
+            if (q.getLocalPart().equals(rootElement)) {
+                return q;
+            }
+        }
+        throw new IllegalArgumentException("replica '" + replica.name + "': '" + rootElement + "' is not a document"
+                + " element of its schema, which has " + rootNames());
+    }
+
+    private String rootNames() {
+        List<String> names = new ArrayList<>();
+        shape.roots.keySet().forEach(q -> names.add("'" + q.getLocalPart() + "'"));
+        return String.join(", ", names);
+    }
+
+    /**
+     * The instance of the document element: the one the read made, while it lives; else the only
+     * live instance of the element's class (or of a subclass) that no other instance composes.
+     */
+    private Instance rootInstance(QName root) {
+        String className = shape.roots.get(root);
+        Instance read = replica.documentRoot;
+        if (read != null && replica.isLive(read) && root.equals(replica.documentElement)) {
+            return read;
+        }
+        Set<Instance> composed = Collections.newSetFromMap(new IdentityHashMap<>());
+        for (Model m : replica.models.items) {
+            for (int p = 0; p < m.alignedTo.length; p++) {
+                AttributeDef a = m.alignedTo[p];
+                if (a.type == AttributeType.Relationship && a.aggregation == AggregationType.Composition) {
+                    for (int k = 0; k < m.instances.count; k++) {
+                        Collections.addAll(composed, Values.targets(m.instances.items[k].stored(p)));
+                    }
+                }
+            }
+        }
+        List<Instance> found = new ArrayList<>();
+        for (Model m : replica.models.items) {
+            if (derives(m, className)) {
+                for (int k = 0; k < m.instances.count; k++) {
+                    if (!composed.contains(m.instances.items[k])) {
+                        found.add(m.instances.items[k]);
+                    }
+                }
+            }
+        }
+        if (found.size() != 1) {
+            throw new IllegalArgumentException("replica '" + replica.name + "' has " + found.size() + " instances of"
+                    + " class '" + className + "' that no other instance composes; the document element '"
+                    + root.getLocalPart() + "' needs exactly one");
+        }
+        return found.get(0);
+    }
+
+    private boolean derives(Model m, String className) {
+        for (String c = m.classDef.name; c != null && !c.isEmpty(); ) {
+            if (c.equals(className)) {
+                return true;
+            }
+            Model s = replica.models.byName.get(c);
+            c = s == null ? null : s.classDef.superName;
+        }
+        return false;
+    }
+
+    // ---------------------------------------------------------------- namespaces
+
+    /**
+     * Declares the namespaces on the document element (opened by {@code start}): those the read
+     * document declared there, else the schema's; then a prefix for every other namespace its
+     * elements and attributes use (attributes need one other than the default).
+     */
+    private void declare(QName root, Runnable start) {
+        Map<String, String> decl = new LinkedHashMap<>();
+        if (root.equals(replica.documentElement) && replica.documentPrefixes != null) {
+            decl.putAll(replica.documentPrefixes);
+        } else {
+            shape.prefixes.forEach((p, ns) -> {
+                if (!ns.equals(XS)) {
+                    decl.put(p, ns);
+                }
+            });
+            if (!shape.elementsQualified && !shape.targetNamespace.isEmpty()) {
+                decl.remove(""); // local elements are in no namespace
+            }
+        }
+        defaultNs = decl.getOrDefault("", "");
+        decl.forEach((p, ns) -> {
+            prefixOf.putIfAbsent(ns, p);
+            if (!p.isEmpty()) {
+                attributePrefixOf.putIfAbsent(ns, p);
+            }
+        });
+        List<String> elements = new ArrayList<>(List.of(root.getNamespaceURI()));
+        List<String> attributes = new ArrayList<>();
+        for (ClassShape c : shape.classes.values()) {
+            c.attributes.forEach(a -> attributes.add(a.name.getNamespaceURI()));
+            if (c.content != null) {
+                namespaces(c.content, elements);
+            }
+            Model m = replica.models.byName.get(c.className);
+            if (m != null && shape.classes.containsKey(m.classDef.superName)) {
+                attributes.add(XSI); // xsi:type may be needed
+                attributes.add(shape.targetNamespace);
+            }
+        }
+        for (String ns : elements) {
+            if (!ns.isEmpty() && !prefixOf.containsKey(ns)) {
+                String p = fresh(ns.equals(shape.targetNamespace) ? "tns" : "ns");
+                decl.put(p, ns);
+                prefixOf.put(ns, p);
+                attributePrefixOf.put(ns, p);
+            }
+        }
+        for (String ns : attributes) {
+            if (!ns.isEmpty() && !attributePrefixOf.containsKey(ns)) {
+                String p = fresh(ns.equals(XSI) ? "xsi" : ns.equals(shape.targetNamespace) ? "tns" : "ns");
+                decl.put(p, ns);
+                attributePrefixOf.put(ns, p);
+            }
+        }
+        start.run();
+        decl.forEach((p, ns) -> out.namespace(p, ns));
+    }
+
+    private static void namespaces(Group g, List<String> used) {
+        for (Object p : g.particles) {
+            if (p instanceof Item) {
+                used.add(((Item) p).name.getNamespaceURI());
+            } else {
+                namespaces((Group) p, used);
+            }
+        }
+    }
+
+    private String fresh(String base) {
+        String p = base;
+        for (int i = 1; prefixOf.containsValue(p) || attributePrefixOf.containsValue(p); i++) {
+            p = base + i;
+        }
+        return p;
+    }
+
+    /** The prefix of a namespace, declared on the document element; for an attribute never the default one. */
+    private String prefix(String ns, boolean attribute) {
+        return ns.isEmpty() ? "" : (attribute ? attributePrefixOf : prefixOf).get(ns);
+    }
+
+    /** Opens an element; one in no namespace under a default namespace undeclares it. */
+    private void start(QName name) {
+        String ns = name.getNamespaceURI();
+        out.start(prefix(ns, false), name.getLocalPart(), ns);
+    }
+
+    // ---------------------------------------------------------------- elements
+
+    private void element(Instance x, QName name, String declared, boolean first) {
+        String className = x.model.classDef.name;
+        ClassShape cs = shape.classes.get(className);
+        if (cs == null) {
+            throw new IllegalArgumentException("replica '" + replica.name + "': instance " + x.describe() + " of class '"
+                    + className + "' cannot be written as element '" + name.getLocalPart() + "': its class has no"
+                    + " type in the schema");
+        }
+        if (first) {
+            declare(name, () -> start(name));
+        } else {
+            start(name);
+            if (name.getNamespaceURI().isEmpty() && !defaultNs.isEmpty()) {
+                out.namespace("", "");
+            }
+        }
+        if (!className.equals(declared)) {
+            String p = prefix(shape.targetNamespace, false);
+            out.attr(prefix(XSI, true), XSI, "type", p.isEmpty() ? className : p + ":" + className);
+        }
+        for (Item a : cs.attributes) {
+            String text = a.kind == Item.Kind.ID ? id(x) : joined(x, a);
+            if (text != null) {
+                String ns = a.name.getNamespaceURI();
+                if (ns.isEmpty()) {
+                    out.attr(a.name.getLocalPart(), text);
+                } else {
+                    out.attr(prefix(ns, true), ns, a.name.getLocalPart(), text);
+                }
+            }
+        }
+        if (cs.text != null) {
+            String text = joined(x, cs.text);
+            out.text(text == null ? "" : text);
+        } else if (cs.content != null) {
+            group(x, cs.content, -1);
+        }
+        out.end();
+        progress.at(++done);
+    }
+
+    private String id(Instance x) {
+        Object id = x.currentId();
+        if (id != null && !(id instanceof String)) {
+            throw new IllegalArgumentException("replica '" + replica.name + "': instance " + x.describe() + " has a"
+                    + " binary identifier, which a document's ID cannot carry");
+        }
+        return (String) id;
+    }
+
+    private int position(Instance x, Item item) {
+        return positions.computeIfAbsent(x.model, k -> new IdentityHashMap<>()).computeIfAbsent(item, it -> {
+            int p = x.model.classDef.positionOf(it.attribute);
+            if (p < 0) {
+                throw new IllegalArgumentException("replica '" + replica.name + "': class '" + x.model.classDef.name
+                        + "' has no attribute '" + it.attribute + "' for '" + it.name.getLocalPart() + "'");
+            }
+            return p;
+        });
+    }
+
+    /** How many elements an item gives (a list, in one element, gives one). */
+    private int count(Instance x, Item item) {
+        if (item.kind == Item.Kind.ID) {
+            return x.currentId() == null ? 0 : 1;
+        }
+        int p = position(x, item);
+        Object v = x.stored(p);
+        return v == null ? 0 : item.list || !x.model.alignedTo[p].multi ? 1 : Array.getLength(v);
+    }
+
+    /** The {@code i}th stored value of an item's attribute (its only one when single-valued). */
+    private Object valueAt(Instance x, int p, int i) {
+        Object v = x.stored(p);
+        return x.model.alignedTo[p].multi ? Array.get(v, i) : v;
+    }
+
+    /** One value's text: a reference as its target's ID, else the value's lexical form. */
+    private String text(Instance x, int p, Object v) {
+        AttributeDef def = x.model.alignedTo[p];
+        if (def.type != AttributeType.Relationship) {
+            return XsdLexical.format(def, v);
+        }
+        String id = id((Instance) v);
+        if (id == null) {
+            throw new IllegalArgumentException("replica '" + replica.name + "': instance " + x.describe() + " refers"
+                    + " through '" + def.qualifiedName() + "' to instance " + ((Instance) v).describe() + ", which has no"
+                    + " identifier to write as its ID");
+        }
+        return id;
+    }
+
+    /** All values of an item as one text (a list's items separated by spaces), or null when it has none. */
+    private String joined(Instance x, Item item) {
+        if (item.kind == Item.Kind.ID) {
+            return id(x);
+        }
+        int p = position(x, item);
+        Object v = x.stored(p);
+        if (v == null) {
+            return null;
+        }
+        if (!x.model.alignedTo[p].multi) {
+            return text(x, p, v);
+        }
+        StringBuilder b = new StringBuilder();
+        for (int i = 0, n = Array.getLength(v); i < n; i++) {
+            b.append(i == 0 ? "" : " ").append(text(x, p, Array.get(v, i)));
+        }
+        return b.toString();
+    }
+
+    /** The most occurrences any item of a particle has, for a repeated group written occurrence by occurrence. */
+    private int occurrences(Instance x, Object particle) {
+        if (particle instanceof Item) {
+            return count(x, (Item) particle);
+        }
+        int n = 0;
+        for (Object p : ((Group) particle).particles) {
+            n = Math.max(n, occurrences(x, p));
+        }
+        return n;
+    }
+
+    /**
+     * Writes a group: once when it occurs at most once, else occurrence by occurrence, the
+     * {@code i}th values of its items in the {@code i}th (a repeated choice writes each of its
+     * particles' values in turn). {@code only} &ge; 0 writes only that occurrence's values.
+     */
+    private void group(Instance x, Group g, int only) {
+        if (g.maxOccurs == 1 || g.kind == Group.Kind.CHOICE || only >= 0) {
+            for (Object p : g.particles) {
+                particle(x, p, only);
+            }
+            return;
+        }
+        for (int i = 0, n = occurrences(x, g); i < n; i++) {
+            for (Object p : g.particles) {
+                particle(x, p, i);
+            }
+        }
+    }
+
+    private void particle(Instance x, Object p, int only) {
+        if (p instanceof Group) {
+            group(x, (Group) p, only);
+            return;
+        }
+        Item item = (Item) p;
+        int n = count(x, item);
+        for (int i = only < 0 ? 0 : only; i < (only < 0 ? n : Math.min(n, only + 1)); i++) {
+            item(x, item, i);
+        }
+    }
+
+    private void item(Instance x, Item item, int i) {
+        QName name = item.name;
+        if (item.kind == Item.Kind.CHILD) {
+            int p = position(x, item);
+            element((Instance) valueAt(x, p, i), name, item.childClass, false);
+            return;
+        }
+        String text = item.kind == Item.Kind.ID ? id(x) : item.list ? joined(x, item)
+                : text(x, position(x, item), valueAt(x, position(x, item), i));
+        start(name);
+        if (name.getNamespaceURI().isEmpty() && !defaultNs.isEmpty()) {
+            out.namespace("", "");
+        }
+        out.text(text);
+        out.end();
+    }
+}

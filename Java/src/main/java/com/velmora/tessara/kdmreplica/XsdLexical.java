@@ -1,0 +1,250 @@
+package com.velmora.tessara.kdmreplica;
+
+import java.math.BigDecimal;
+import java.time.LocalDate;
+import java.time.LocalDateTime;
+import java.time.LocalTime;
+import java.time.ZoneOffset;
+import java.util.Base64;
+import java.util.Date;
+import java.util.HexFormat;
+import java.util.Locale;
+import java.util.Set;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
+
+/**
+ * Values in the lexical forms of a user's documents: the text of an element or XML attribute read
+ * into the value {@code Instance.setValue} takes, and a stored value written back as text, by the
+ * built-in XSD type {@link Facets#builtin} names (or the attribute type's own form when it names
+ * none). Dates, times and date-times each keep their own form; a time zone read is applied (the
+ * value is kept in UTC) and the text written carries none. Decimals are kept and written exactly,
+ * binaries as hex or base64 as their type says. Whitespace is normalised as the type (or the
+ * facets' {@code whiteSpace}) says before a value is parsed.
+ */
+final class XsdLexical {
+    private XsdLexical() {
+    }
+
+    /** Built-in string types whose values are collapsed; "normalizedString" is replaced, "string" preserved. */
+    private static final Set<String> COLLAPSED = Set.of("token", "language", "Name", "NCName", "NMTOKEN",
+            "NMTOKENS", "ID", "IDREF", "IDREFS", "ENTITY", "ENTITIES", "anyURI", "QName", "NOTATION");
+    private static final Pattern DECIMAL = Pattern.compile("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)");
+    private static final Pattern INTEGER = Pattern.compile("[+-]?\\d+");
+    private static final Pattern DOUBLE = Pattern.compile("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?|-?INF|NaN");
+    private static final String ZONE = "(Z|[+-](\\d\\d):(\\d\\d))?";
+    private static final Pattern DATE = Pattern.compile("(-?\\d{4,})-(\\d\\d)-(\\d\\d)" + ZONE);
+    private static final Pattern TIME = Pattern.compile("(\\d\\d):(\\d\\d):(\\d\\d)(\\.\\d+)?" + ZONE);
+    private static final Pattern DATE_TIME = Pattern.compile(
+            "(-?\\d{4,})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)(\\.\\d+)?" + ZONE);
+
+    /** The built-in type an attribute's values are spelled as: its facets' one, else its type's own. */
+    static String builtin(AttributeDef def) {
+        String b = def.facets.builtin;
+        if (b != null) {
+            return b;
+        }
+        switch (def.type) {
+            case Integer: return "int";
+            case Long: return "long";
+            case Double: return "double";
+            case Decimal: return "decimal";
+            case Boolean: return "boolean";
+            case Date: return "dateTime";
+            case Binary: return "base64Binary";
+            default: return "string";
+        }
+    }
+
+    /** The text as the whitespace rule of the attribute's values leaves it. */
+    static String normalise(AttributeDef def, String text) {
+        String b = builtin(def);
+        Facets.Whitespace w = def.type != AttributeType.String || COLLAPSED.contains(b) ? Facets.Whitespace.COLLAPSE
+                : b.equals("normalizedString") && def.facets.whitespace == Facets.Whitespace.PRESERVE
+                        ? Facets.Whitespace.REPLACE : def.facets.whitespace;
+        if (w == Facets.Whitespace.PRESERVE) {
+            return text;
+        }
+        StringBuilder out = new StringBuilder(text.length());
+        boolean space = false;
+        for (int i = 0; i < text.length(); i++) {
+            char c = text.charAt(i);
+            boolean white = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (w == Facets.Whitespace.REPLACE) {
+                out.append(white ? ' ' : c);
+            } else if (white) {
+                space = out.length() > 0;
+            } else {
+                if (space) {
+                    out.append(' ');
+                    space = false;
+                }
+                out.append(c);
+            }
+        }
+        return out.toString();
+    }
+
+    /**
+     * The value of one (normalised) text, in the form {@code Instance.setValue} takes for a single
+     * value of the attribute's type.
+     *
+     * @throws IllegalArgumentException naming the attribute, the text and the form it lacks
+     */
+    static Object parse(AttributeDef def, String text) {
+        String b = builtin(def);
+        try {
+            switch (def.type) {
+                case String:
+                    return text;
+                case Integer:
+                case Long: {
+                    need(INTEGER, text, def, b);
+                    long v = Long.parseLong(text.startsWith("+") ? text.substring(1) : text);
+                    if (def.type == AttributeType.Integer && v != (int) v) {
+                        throw refused(def, text, "is outside the range of an Integer (32 bits)");
+                    }
+                    return def.type == AttributeType.Integer ? (Object) (int) v : (Object) v;
+                }
+                case Decimal:
+                    need(DECIMAL, text, def, b);
+                    return new BigDecimal(text.endsWith(".") ? text.substring(0, text.length() - 1) : text);
+                case Double:
+                    need(DOUBLE, text, def, b);
+                    return text.endsWith("INF") ? (text.startsWith("-") ? Double.NEGATIVE_INFINITY
+                            : Double.POSITIVE_INFINITY) : Double.parseDouble(text);
+                case Boolean:
+                    if (text.equals("true") || text.equals("1")) {
+                        return Boolean.TRUE;
+                    }
+                    if (text.equals("false") || text.equals("0")) {
+                        return Boolean.FALSE;
+                    }
+                    throw refused(def, text, "is not an xs:boolean (true, false, 1 or 0)");
+                case Date:
+                    return new Date(millis(def, b, text));
+                case Binary:
+                    if (b.equals("hexBinary")) {
+                        if (text.length() % 2 != 0) {
+                            throw refused(def, text, "is not an xs:hexBinary (an even number of hex digits)");
+                        }
+                        return HexFormat.of().parseHex(text);
+                    }
+                    return Base64.getDecoder().decode(text.replace(" ", ""));
+                default:
+                    throw new IllegalStateException("attribute '" + def.qualifiedName() + "' (" + def.type
+                            + ") holds no text values");
+            }
+        } catch (IllegalArgumentException | java.time.DateTimeException e) {
+            if (e instanceof ValueText) {
+                throw e;
+            }
+            throw refused(def, text, "is not an xs:" + b + ": " + e.getMessage());
+        }
+    }
+
+    /** A refusal of a text: its message names the attribute, the text and why. */
+    static final class ValueText extends IllegalArgumentException {
+        private static final long serialVersionUID = 1L;
+
+        ValueText(String message) {
+            super(message);
+        }
+    }
+
+    private static ValueText refused(AttributeDef def, String text, String why) {
+        return new ValueText("the value '" + XmlNames.clip(text) + "' of '" + def.qualifiedName() + "' " + why);
+    }
+
+    private static void need(Pattern p, String text, AttributeDef def, String builtin) {
+        if (!p.matcher(text).matches()) {
+            throw refused(def, text, "is not an xs:" + builtin);
+        }
+    }
+
+    /** Milliseconds since 1970 UTC of a date, time (on 1970-01-01) or date-time text. */
+    private static long millis(AttributeDef def, String b, String text) {
+        Pattern p = b.equals("date") ? DATE : b.equals("time") ? TIME : DATE_TIME;
+        Matcher m = p.matcher(text);
+        if (!m.matches()) {
+            throw refused(def, text, "is not an xs:" + b);
+        }
+        LocalDate day = LocalDate.of(1970, 1, 1);
+        LocalTime time = LocalTime.MIDNIGHT;
+        int g = 1;
+        if (p != TIME) {
+            day = LocalDate.of(Integer.parseInt(m.group(1)), Integer.parseInt(m.group(2)), Integer.parseInt(m.group(3)));
+            g = 4;
+        }
+        if (p != DATE) {
+            String fraction = m.group(g + 3);
+            int nanos = 0;
+            if (fraction != null) {
+                String digits = fraction.substring(1);
+                if (digits.length() > 3 && !digits.substring(3).matches("0*")) {
+                    throw refused(def, text, "has a fraction of a second finer than milliseconds, which is not kept");
+                }
+                nanos = Integer.parseInt((digits + "000").substring(0, 3)) * 1_000_000;
+            }
+            int hour = Integer.parseInt(m.group(g));
+            if (hour == 24) { // 24:00:00 is the end of the day
+                if (!m.group(g + 1).equals("00") || !m.group(g + 2).equals("00") || nanos != 0) {
+                    throw refused(def, text, "is not an xs:" + b + ": hour 24 is only 24:00:00");
+                }
+                day = day.plusDays(1);
+                hour = 0;
+            }
+            time = LocalTime.of(hour, Integer.parseInt(m.group(g + 1)), Integer.parseInt(m.group(g + 2)), nanos);
+            g += 4;
+        } else {
+            g = 4;
+        }
+        ZoneOffset zone = ZoneOffset.UTC;
+        if (m.group(g) != null && !m.group(g).equals("Z")) {
+            int h = Integer.parseInt(m.group(g + 1));
+            int min = Integer.parseInt(m.group(g + 2));
+            zone = ZoneOffset.ofHoursMinutes(m.group(g).startsWith("-") ? -h : h, m.group(g).startsWith("-") ? -min : min);
+        }
+        return LocalDateTime.of(day, time).toInstant(zone).toEpochMilli();
+    }
+
+    /**
+     * The text of one stored value of the attribute (a Date's milliseconds as a {@code Long}).
+     *
+     * @throws IllegalArgumentException for a value its type cannot spell (NaN in an xs:decimal)
+     */
+    static String format(AttributeDef def, Object v) {
+        String b = builtin(def);
+        switch (def.type) {
+            case Decimal:
+                return ((BigDecimal) v).toPlainString();
+            case Double: {
+                double d = (Double) v;
+                if (Double.isInfinite(d)) {
+                    return d > 0 ? "INF" : "-INF";
+                }
+                if (d == Math.rint(d) && Math.abs(d) < 1e15) {
+                    return Long.toString((long) d) + (d == 0 && 1 / d < 0 ? ".0" : "");
+                }
+                return b.equals("float") ? Float.toString((float) d) : Double.toString(d);
+            }
+            case Date:
+                return formatDate(b, (Long) v);
+            case Binary:
+                return b.equals("hexBinary") ? HexFormat.of().withUpperCase().formatHex((byte[]) v)
+                        : Base64.getEncoder().encodeToString((byte[]) v);
+            default:
+                return String.valueOf(v);
+        }
+    }
+
+    private static String formatDate(String b, long millis) {
+        LocalDateTime t = LocalDateTime.ofEpochSecond(Math.floorDiv(millis, 1000L),
+                (int) Math.floorMod(millis, 1000L) * 1_000_000, ZoneOffset.UTC);
+        String day = String.format(Locale.ROOT, "%04d-%02d-%02d", t.getYear(), t.getMonthValue(), t.getDayOfMonth());
+        int ms = t.getNano() / 1_000_000;
+        String time = String.format(Locale.ROOT, "%02d:%02d:%02d", t.getHour(), t.getMinute(), t.getSecond())
+                + (ms == 0 ? "" : String.format(Locale.ROOT, ".%03d", ms));
+        return b.equals("date") ? day : b.equals("time") ? time : day + "T" + time;
+    }
+}
