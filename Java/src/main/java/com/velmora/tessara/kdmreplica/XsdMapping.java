@@ -462,7 +462,8 @@ final class XsdMapping {
             }
         }
         if (o[1] == 0 || o[1] > 0 && o[0] > o[1]) {
-            throw n.fail("xs:" + n.local + " has minOccurs " + o[0] + " and maxOccurs " + o[1]);
+            throw n.fail("xs:" + n.local + (n.attr("name") != null ? " '" + n.attr("name") + "'" : n.attr("ref") != null
+                    ? " '" + n.attr("ref") + "'" : "") + " has minOccurs " + o[0] + " and maxOccurs " + o[1]);
         }
         return o;
     }

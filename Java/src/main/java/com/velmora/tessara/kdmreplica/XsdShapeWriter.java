@@ -366,6 +366,17 @@ final class XsdShapeWriter {
             }
             return;
         }
+        // the patterns of each step were joined as alternatives; the steps apply all, one restriction each
+        List<String> steps = new ArrayList<>();
+        for (int k = 0; k < f.patterns.size(); k++) {
+            if (k >= implied.patterns.size() || !f.patterns.get(k).equals(implied.patterns.get(k))) {
+                steps.add(f.patterns.get(k));
+            }
+        }
+        for (int k = 1; k < steps.size(); k++) {
+            start("restriction");
+            start("simpleType");
+        }
         start("restriction");
         out.attr("base", xs + ":" + f.builtin);
         if (f.enumeration != null) {
@@ -373,10 +384,8 @@ final class XsdShapeWriter {
                 facet("enumeration", v);
             }
         }
-        for (int k = 0; k < f.patterns.size(); k++) {
-            if (k >= implied.patterns.size() || !f.patterns.get(k).equals(implied.patterns.get(k))) {
-                facet("pattern", f.patterns.get(k));
-            }
+        if (!steps.isEmpty()) {
+            facet("pattern", steps.get(0));
         }
         if (f.length >= 0) {
             facet("length", Integer.toString(f.length));
@@ -409,6 +418,11 @@ final class XsdShapeWriter {
             facet("whiteSpace", f.whitespace.name().toLowerCase(java.util.Locale.ROOT));
         }
         out.end();
+        for (int k = 1; k < steps.size(); k++) {
+            out.end();
+            facet("pattern", steps.get(k));
+            out.end();
+        }
     }
 
     private void facet(String name, String value) {
