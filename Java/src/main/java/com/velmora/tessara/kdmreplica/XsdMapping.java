@@ -123,9 +123,9 @@ final class XsdMapping {
                     throw new XmlDocumentException(m.tree.main.source, -1, -1, x.getMessage(), x);
                 }
             }
-            r.documentShape = shape;
             st.finish();
         }
+        r.documentShape = shape;
         return shape;
     }
 
@@ -651,7 +651,8 @@ final class XsdMapping {
         }
         Simple s = simple.named(t, decl);
         if (s == null) {
-            throw decl.fail("the type '" + decl.attr("type") + "' of " + what + " is not declared in the schema");
+            throw decl.fail("the type '" + decl.attr("type") + "' of " + what + (tree.complexTypes.containsKey(t)
+                    ? " is a complex type, where a simple type is wanted" : " is not declared in the schema"));
         }
         return s;
     }
