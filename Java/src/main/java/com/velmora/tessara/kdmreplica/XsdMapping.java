@@ -302,9 +302,14 @@ final class XsdMapping {
                 case "simpleContent":
                     base = derived(b, name, k);
                     for (Node e : only(k).kids) {
-                        if (e.local.equals("sequence") || e.local.equals("choice") || e.local.equals("all")
-                                || e.local.equals("group")) {
-                            own = content(b, name, own, e);
+                        switch (e.local) {
+                            case "sequence": case "choice": case "all": case "group":
+                                own = content(b, name, own, e);
+                                break;
+                            case "annotation": case "attribute": case "attributeGroup": case "anyAttribute":
+                                break;
+                            default:
+                                throw e.fail(refusal("xs:" + e.local, "in the xs:extension of '" + name + "'"));
                         }
                     }
                     break;
@@ -316,6 +321,11 @@ final class XsdMapping {
         for (Node k : type.kids) {
             if (k.local.equals("complexContent") || k.local.equals("simpleContent")) {
                 attrHolder = only(k);
+            }
+        }
+        for (Node k : type.kids) {
+            if (attrHolder != type && (k.local.equals("attribute") || k.local.equals("attributeGroup"))) {
+                throw k.fail("xs:" + k.local + " of '" + name + "' stands beside its xs:extension: declare it inside");
             }
         }
         for (Node k : attrHolder.kids) {
