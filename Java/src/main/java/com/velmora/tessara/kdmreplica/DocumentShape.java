@@ -43,11 +43,32 @@ final class DocumentShape {
         /** The value of its simple content, or null when it has none. */
         final Item text;
 
+        /**
+         * How the schema declares it: whether its complex type is anonymous (declared inside the
+         * first element of it), the class its type extends (null: none), and what it declares
+         * itself. {@link #attributes} and {@link #content} are what its documents hold, the
+         * extended class's first: the content is the extended one's when it adds none, its own
+         * when the extended one has none, else a sequence of the two.
+         */
+        final boolean anonymous;
+        final String base;
+        final List<Item> ownAttributes;
+        final Group ownContent;
+
         ClassShape(String className, List<Item> attributes, Group content, Item text) {
+            this(className, attributes, content, text, false, null, attributes, content);
+        }
+
+        ClassShape(String className, List<Item> attributes, Group content, Item text, boolean anonymous, String base,
+                List<Item> ownAttributes, Group ownContent) {
             this.className = className;
             this.attributes = attributes;
             this.content = content;
             this.text = text;
+            this.anonymous = anonymous;
+            this.base = base;
+            this.ownAttributes = ownAttributes;
+            this.ownContent = ownContent;
         }
     }
 

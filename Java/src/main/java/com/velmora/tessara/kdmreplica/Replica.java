@@ -60,8 +60,8 @@ public class Replica {
     volatile String name;
     final ModelSet models;
     volatile String schemaLocation;
-    /** The shape of the documents of the user's schema the replica holds, or null ({@link DocumentReader}). */
-    DocumentShape documentShape;
+    /** The shape of the documents of the user's schema read last (set by {@link XsdMapping}), or null. */
+    volatile DocumentShape documentShape;
     /** The document element of the last document read, the namespaces declared on it, and its instance; or null. */
     QName documentElement;
     Map<String, String> documentPrefixes;
@@ -505,16 +505,18 @@ public class Replica {
     // ---------------------------------------------------------------- documents
 
     /**
-     * Adds the classes of a W3C XML Schema (each with an empty model): a schema written by
-     * {@link #getXsd()}, or a hand-written one of the same shape (see the package README).
-     * A schema given as a string may not include or import other schemas.
+     * Adds the classes of a W3C XML Schema (each with an empty model): a schema in the replica's
+     * own form (it declares the replica's namespace, as every schema {@link #getXsd()} writes
+     * does), or a data-oriented schema as users write them, mapped as {@code docs/user-schemas.md}
+     * describes; the replica then remembers the shape of that schema's documents. A schema given as
+     * a string may not include or import other schemas.
      *
      * @throws XmlDocumentException for a construct that is not read, naming it and its line, or a
      *         class the replica already has; the replica is then unchanged
      * @throws IllegalArgumentException for null
      */
     public void insertSchemaString(String xsd) {
-        XsdReader.insert(this, XmlInput.Src.ofString("XSD", xsd, "insertSchemaString"));
+        insertSchema(XmlInput.Src.ofString("XSD", xsd, "insertSchemaString"));
     }
 
     /**
@@ -522,7 +524,20 @@ public class Replica {
      * local files in the file's directory (or below it), nothing else.
      */
     public void insertSchemaFile(String path) {
-        XsdReader.insert(this, XmlInput.Src.ofFile("XSD", path, "insertSchemaFile"));
+        insertSchema(XmlInput.Src.ofFile("XSD", path, "insertSchemaFile"));
+    }
+
+    private void insertSchema(XmlInput.Src src) {
+        if (XsdMapping.ownDialect(src)) {
+            XsdReader.insert(this, src);
+        } else {
+            XsdMapping.insert(this, src);
+        }
+    }
+
+    /** The shape of the documents of the user's schema last read into the replica, or null. */
+    DocumentShape documentShape() {
+        return documentShape;
     }
 
     /**
@@ -670,11 +685,6 @@ public class Replica {
             throw new IllegalArgumentException("Replica.getReplicaFromBinary: bytes is null");
         }
         return BinaryCodec.read(bytes, null);
-    }
-
-    /** The shape of the documents of the user's schema this replica holds, or null. */
-    DocumentShape documentShape() {
-        return documentShape;
     }
 
     /** The version of the replica package ("0.1.0"); the native library refuses a package of another. */

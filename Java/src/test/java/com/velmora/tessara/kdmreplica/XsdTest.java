@@ -13,7 +13,8 @@ import org.junit.jupiter.params.provider.CsvSource;
 
 /** XSD writing and reading: our own schemas exactly, hand-written ones of the documented shape, nothing else. */
 class XsdTest {
-    private static final String XS = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'";
+    /** Hand-written schemas in the replica's own form: they declare its namespace. */
+    private static final String XS = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:own='urn:corvexa:replica:1'";
 
     @TempDir
     Path dir;
@@ -43,7 +44,7 @@ class XsdTest {
     private static final String HAND_WRITTEN = """
             <?xml version='1.0' encoding='UTF-8'?>
             <!-- a schema as a person writes it -->
-            <schema xmlns='http://www.w3.org/2001/XMLSchema' xmlns:inv='urn:example:inv'
+            <schema xmlns='http://www.w3.org/2001/XMLSchema' xmlns:inv='urn:example:inv' xmlns:own='urn:corvexa:replica:1'
                     targetNamespace='urn:example:inv' elementFormDefault='qualified' version='2'>
               <element name='stock' type='inv:Stock'/>
               <complexType name='Stock'><sequence>
