@@ -49,9 +49,12 @@ const char* FormName(Form form)
       return "binary replica";
     case Form::Compressed:
       return "compressed binary replica";
-    default:
+    case Form::Xsd:
       return "XSD schema";
+    case Form::Document:
+      return "document of a user's schema";
   }
+  return "?";  // every form has its case above: -Wswitch names a new one that lacks it
 }
 
 namespace {
@@ -142,9 +145,8 @@ Form Detect(const std::string& path)
   const std::string root = NextElement(head, at);
   if (root == "schema") return Form::Xsd;
   if (root == "replica") return NextElement(head, at) == "schema" ? Form::XmlWithSchema : Form::Xml;
-  Fail(kInvalid, path + ": not a replica document, an XSD schema or a binary replica" +
-                     (root.empty() ? std::string(" (no XML element, no binary header)")
-                                   : " (its first element is '" + root + "')"));
+  if (!root.empty()) return Form::Document;
+  Fail(kInvalid, path + ": not a replica document, an XSD schema or a binary replica (no XML element, no binary header)");
 }
 
 bool FormOfName(const std::string& path, Form& form)
@@ -182,6 +184,15 @@ corvexa::Replica ReadForm(const std::string& path, Form form)
 corvexa::Replica Read(const std::string& path, const std::string& schema)
 {
   const Form form = Detect(path);
+  if (form == Form::Document) {
+    if (schema.empty()) {
+      std::size_t at = 0;
+      Fail(kUsage, path + ": not a replica document, an XSD schema or a binary replica (its first element is '" +
+                       NextElement(AsciiMarkup(Head(path)), at) + "'): give the schema of a document of your own "
+                       "with --schema XSD");
+    }
+    return Doing(path, [&] { return corvexa::Replica::read_document_file(path, schema); });
+  }
   if (schema.empty()) return ReadForm(path, form);
   if (form != Form::Xml && form != Form::XmlWithSchema)
     Fail(kUsage, path + ": --schema names the schema of an XML document, and this is a " + FormName(form));
@@ -214,6 +225,8 @@ void WriteFile(const corvexa::Replica& replica, const std::string& file, Form fo
     replica.write_xsd_file(file);
   else if (form == Form::Binary || form == Form::Compressed)
     replica.write_binary_file(file, form == Form::Compressed ? corvexa::Compression::on : corvexa::Compression::off);
+  else if (form == Form::Document)
+    replica.write_document_file(file);
   else
     replica.write_xml_file(file, withSchema, withState);
 }

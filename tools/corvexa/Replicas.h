@@ -34,7 +34,8 @@ auto Doing(const std::string& what, Step step) -> decltype(step())
   }
 }
 
-enum class Form { Xml, XmlWithSchema, Binary, Compressed, Xsd };
+// Document: a document of a user's own schema, read and written with that schema (--schema).
+enum class Form { Xml, XmlWithSchema, Binary, Compressed, Xsd, Document };
 const char* FormName(Form form);
 // The form of a file, from its first bytes (not its name); fails for anything else.
 Form Detect(const std::string& path);
@@ -42,10 +43,12 @@ Form Detect(const std::string& path);
 bool FormOfName(const std::string& path, Form& form);
 
 // A replica read from a file of any form (an XSD gives the schema without instances), or from an
-// XML document whose schema is the XSD file schema (when not empty). Reading fails with kInvalid for
+// XML document whose schema is the XSD file schema (when not empty): a replica document without
+// one, or a document of the user's own schema. Reading fails with kInvalid for
 // a document or data the readers refuse, kOther when the file cannot be read.
 corvexa::Replica Read(const std::string& path, const std::string& schema);
-// Writes the replica in a form (XML with or without schema and states), streamed to a file that
+// Writes the replica in a form (XML with or without schema and states, or a document of the user's
+// schema it was read with), streamed to a file that
 // replaces path whole, or to standard output when path is "-".
 void Write(const corvexa::Replica& replica, const std::string& path, Form form, bool withSchema, bool withState);
 

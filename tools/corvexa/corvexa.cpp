@@ -73,8 +73,11 @@ void Convert(const std::string& in, const std::string& schema, const std::string
     form = Form::Compressed;
   else if (to == "xsd")
     form = Form::Xsd;
+  else if (to == "document")
+    form = Form::Document;
   else if (!FormOfName(out, form))
-    Fail(kUsage, out + ": the form to write is not known from its name: give --to xml, binary, compressed or xsd");
+    Fail(kUsage,
+         out + ": the form to write is not known from its name: give --to xml, binary, compressed, xsd or document");
   Write(Read(in, schema), out, form, withSchema, withState);
 }
 
@@ -511,7 +514,7 @@ corvexa::Replica ReadToCompare(const std::string& file, const std::string& schem
 {
   const Form form = Detect(file);
   try {
-    return Read(file, form == Form::Xml || form == Form::XmlWithSchema ? schema : std::string());
+    return Read(file, form == Form::Xml || form == Form::XmlWithSchema || form == Form::Document ? schema : std::string());
   } catch (Failure& f) {
     if (f.code == kInvalid) f.code = kOther;
     throw;
@@ -588,7 +591,9 @@ int main(int argc, char** argv)
   bool withSchema = true, withState = false;
   std::size_t limit = 1000000000;
   auto schemaOption = [&schema](CLI::App* sub) {
-    sub->add_option("--schema", schema, "The class schema (XSD) of an XML document that has none of its own")
+    sub->add_option("--schema", schema,
+                    "The class schema (XSD) of an XML document that has none of its own, or the schema of a "
+                    "document of your own")
         ->check(CLI::ExistingFile);
   };
 
@@ -602,8 +607,8 @@ int main(int argc, char** argv)
                    "The file to write (its form from --to, else its extension .xml, .xsd, .bin); '-': standard "
                    "output (XML unless --to says otherwise)")
       ->required();
-  convert->add_option("--to", to, "xml, binary, compressed or xsd")
-      ->check(CLI::IsMember({"xml", "binary", "compressed", "xsd"}));
+  convert->add_option("--to", to, "xml, binary, compressed, xsd or document (of the user's schema read with --schema)")
+      ->check(CLI::IsMember({"xml", "binary", "compressed", "xsd", "document"}));
   convert->add_flag("--with-schema,!--without-schema", withSchema,
                     "XML: embed the schema (the default, so that the document reads back on its own)");
   convert->add_flag("--with-state", withState, "XML: write the pending changes");

@@ -149,6 +149,32 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   /// Attaches replica to a new replica read from a binary file, compressed or not as its header says.
   static long ReadBinaryFile(const VLXUnicodeString& path, VLXKDMReplica& replica);
 
+  // ---- Documents of a user's own data schema (an XSD as users write them).
+  /// Attaches replica to a new replica read from a document file (or text) of the schema file
+  /// (or text): the schema's classes, then an instance for each complex element, composed
+  /// instances for elements of complex type, references for IDREFs. The order and occurrences of
+  /// elements are checked; a refusal's last error names the line, column and element. A schema
+  /// given as text may not include or import others. replica need not be built.
+  ///@{
+  static long ReadDocumentFile(const VLXUnicodeString& document, const VLXUnicodeString& xsd,
+                               VLXKDMReplica& replica);
+  static long ReadDocumentString(const VLXUnicodeString& document, const VLXUnicodeString& xsd,
+                                 VLXKDMReplica& replica);
+  ///@}
+  /// The replica as a document of the user's schema it was read with: the document element of
+  /// that read (or the one named by rootElement, whose instance is the only one of its class that
+  /// nothing composes), then the elements in the schema's order. Fails, leaving document as it
+  /// was, when the replica holds no user's schema or the document element is not one instance.
+  ///@{
+  long GetDocument(VLXUnicodeString& document) const;
+  long GetDocument(const VLXUnicodeString& rootElement, VLXUnicodeString& document) const;
+  ///@}
+  /// As GetDocument, streamed into a file as WriteXmlFile writes.
+  ///@{
+  long WriteDocumentFile(const VLXUnicodeString& path) const;
+  long WriteDocumentFile(const VLXUnicodeString& path, const VLXUnicodeString& rootElement) const;
+  ///@}
+
   // ---- Progress.
   /// Sets the calling thread's progress handler for the operations that read or write documents
   /// and files, and populate (null removes it); context is given back to it. A stopped operation

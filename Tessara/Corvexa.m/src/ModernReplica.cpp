@@ -621,6 +621,22 @@ Replica Replica::from_binary(const bytes& data)
   return out;
 }
 
+Replica Replica::read_document_file(const std::string& document, const std::string& xsd)
+{
+  Replica out;
+  Check(VLXKDMReplica::ReadDocumentFile(Text(document), Text(xsd), out._proxy), "corvexa::Replica::read_document_file",
+        document);
+  return out;
+}
+
+Replica Replica::read_document_string(std::string_view document, std::string_view xsd)
+{
+  Replica out;
+  Check(VLXKDMReplica::ReadDocumentString(Text(document), Text(xsd), out._proxy),
+        "corvexa::Replica::read_document_string");
+  return out;
+}
+
 void Replica::insert_schema_file(const std::string& path)
 {
   Check(_proxy.InsertSchemaFile(Text(path)), "corvexa::Replica::insert_schema_file", path);
@@ -670,6 +686,30 @@ void Replica::write_xml_file(const std::string& path, bool with_schema, bool wit
 void Replica::write_xsd_file(const std::string& path) const
 {
   Check(_proxy.WriteXsdFile(Text(path)), "corvexa::Replica::write_xsd_file", path);
+}
+
+std::string Replica::document() const
+{
+  VLXUnicodeString text;
+  Check(_proxy.GetDocument(text), "corvexa::Replica::document");
+  return std::string(text.view());
+}
+
+std::string Replica::document(std::string_view root_element) const
+{
+  VLXUnicodeString text;
+  Check(_proxy.GetDocument(Text(root_element), text), "corvexa::Replica::document", root_element);
+  return std::string(text.view());
+}
+
+void Replica::write_document_file(const std::string& path) const
+{
+  Check(_proxy.WriteDocumentFile(Text(path)), "corvexa::Replica::write_document_file", path);
+}
+
+void Replica::write_document_file(const std::string& path, std::string_view root_element) const
+{
+  Check(_proxy.WriteDocumentFile(Text(path), Text(root_element)), "corvexa::Replica::write_document_file", path);
 }
 
 void Replica::write_binary_file(const std::string& path, Compression compression) const

@@ -225,6 +225,57 @@ long VLXKDMReplica::WriteXmlFile(const VLXUnicodeString& path, VLXBoolean withSc
       .run();
 }
 
+// ---- Documents of a user's schema ---------------------------------------------------------------
+
+long VLXKDMReplica::ReadDocumentFile(const VLXUnicodeString& document, const VLXUnicodeString& xsd,
+                                     VLXKDMReplica& replica)
+{
+  return CallStatic("VLXKDMReplica::ReadDocumentFile(const VLXUnicodeString&, const VLXUnicodeString&, VLXKDMReplica&)",
+                    slot<Slot::Replica_readDocumentFile>)
+      .with(document, xsd)
+      .returning(replica);
+}
+
+long VLXKDMReplica::ReadDocumentString(const VLXUnicodeString& document, const VLXUnicodeString& xsd,
+                                       VLXKDMReplica& replica)
+{
+  return CallStatic(
+             "VLXKDMReplica::ReadDocumentString(const VLXUnicodeString&, const VLXUnicodeString&, VLXKDMReplica&)",
+             slot<Slot::Replica_readDocumentString>)
+      .with(document, xsd)
+      .returning(replica);
+}
+
+long VLXKDMReplica::GetDocument(VLXUnicodeString& document) const
+{
+  return Call(*this, "VLXKDMReplica::GetDocument(VLXUnicodeString&)", slot<Slot::Replica_getDocument>)
+      .returning(document);
+}
+
+long VLXKDMReplica::GetDocument(const VLXUnicodeString& rootElement, VLXUnicodeString& document) const
+{
+  return Call(*this, "VLXKDMReplica::GetDocument(const VLXUnicodeString&, VLXUnicodeString&)",
+              slot<Slot::Replica_getDocumentOf>)
+      .with(rootElement)
+      .returning(document);
+}
+
+long VLXKDMReplica::WriteDocumentFile(const VLXUnicodeString& path) const
+{
+  return Call(*this, "VLXKDMReplica::WriteDocumentFile(const VLXUnicodeString&)",
+              slot<Slot::Replica_writeDocumentFile>)
+      .with(path)
+      .run();
+}
+
+long VLXKDMReplica::WriteDocumentFile(const VLXUnicodeString& path, const VLXUnicodeString& rootElement) const
+{
+  return Call(*this, "VLXKDMReplica::WriteDocumentFile(const VLXUnicodeString&, const VLXUnicodeString&)",
+              slot<Slot::Replica_writeDocumentFileOf>)
+      .with(path, rootElement)
+      .run();
+}
+
 long VLXKDMReplica::WriteXsdFile(const VLXUnicodeString& path) const
 {
   return Call(*this, "VLXKDMReplica::WriteXsdFile(const VLXUnicodeString&)", slot<Slot::Replica_writeXsdFile>)

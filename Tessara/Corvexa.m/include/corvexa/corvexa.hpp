@@ -593,6 +593,14 @@ class CORVEXA_API Replica {
   [[nodiscard]] static Replica read_binary_file(const std::string& path);
   [[nodiscard]] static Replica from_binary(const bytes& data);
   ///@}
+  /// A replica read from a document of a user's own data schema (file or text): the schema's
+  /// classes, an instance for each complex element, composed instances for elements of complex
+  /// type, references for IDREFs. A refusal names the line, column and element. A schema given as
+  /// text may not include or import others.
+  ///@{
+  [[nodiscard]] static Replica read_document_file(const std::string& document, const std::string& xsd);
+  [[nodiscard]] static Replica read_document_string(std::string_view document, std::string_view xsd);
+  ///@}
 
   // ---- Documents into this replica
   /// Adds the classes of an XSD file or text, each with an empty model.
@@ -621,6 +629,16 @@ class CORVEXA_API Replica {
   void write_xml_file(const std::string& path, bool with_schema = true, bool with_state = false) const;
   void write_xsd_file(const std::string& path) const;
   void write_binary_file(const std::string& path, Compression compression = Compression::off) const;
+  ///@}
+  /// The replica as a document of the user's schema it was read with: the document element of
+  /// that read, or the one named (its instance the only one of its class that nothing composes).
+  /// Throws ErrorKind::argument when the replica holds no user's schema or that element is not
+  /// one instance.
+  ///@{
+  [[nodiscard]] std::string document() const;
+  [[nodiscard]] std::string document(std::string_view root_element) const;
+  void write_document_file(const std::string& path) const;
+  void write_document_file(const std::string& path, std::string_view root_element) const;
   ///@}
 
   // ---- Schema and data

@@ -384,9 +384,14 @@ final class DocumentReader {
 
     private XmlDocumentException missing(Object p, String parent) {
         String expected = names(first(p));
-        return in.fail(event == XMLStreamConstants.START_ELEMENT
-                ? "element " + in.qname() + " is not expected here in element " + parent + ": expected " + expected
-                : "element " + parent + " ends before its element " + expected);
+        if (event == XMLStreamConstants.START_ELEMENT) {
+            QName found = name();
+            boolean alike = first(p).stream().anyMatch(q -> q.getLocalPart().equals(found.getLocalPart()));
+            return in.fail("element " + in.qname() + (alike ? " (namespace '" + found.getNamespaceURI() + "')" : "")
+                    + " is not expected here in element " + parent + ": expected " + expected
+                    + (alike ? " in namespace '" + first(p).iterator().next().getNamespaceURI() + "'" : ""));
+        }
+        return in.fail("element " + parent + " ends before its element " + expected);
     }
 
     private void once(Frame f, Object p, String parent) {

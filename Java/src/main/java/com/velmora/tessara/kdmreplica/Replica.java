@@ -687,6 +687,78 @@ public class Replica {
         return BinaryCodec.read(bytes, null);
     }
 
+    // ---------------------------------------------------------------- documents of a user's schema
+
+    /**
+     * A new replica from a document of a user's data-oriented XML Schema: the schema's classes
+     * (see the mapping table in docs/), then each complex element an instance, elements of
+     * complex type composed instances, repeated elements and lists multi-valued attributes, XML
+     * attributes and simple content values, IDs identifiers and IDREFs references. The order and
+     * occurrences of elements are checked against the schema; a missing attribute or element with
+     * a default stays without a value. Read with the limits and refusals of {@link
+     * #readFromXmlFile} (no DTD, no external entity), with progress and stop ({@link Progress}).
+     * {@code xs:include} and {@code xs:import} may name local files beside the schema (or below).
+     *
+     * @throws XmlDocumentException naming the file, line, column and element (or the schema's
+     *         construct) that is refused
+     * @throws IllegalArgumentException for null, or naming a file that cannot be read
+     */
+    public static Replica readDocumentFile(String document, String xsd) {
+        XmlInput.Src doc = XmlInput.Src.ofFile("document", document, "readDocumentFile");
+        XmlInput.Src schema = XmlInput.Src.ofFile("XSD", xsd, "readDocumentFile");
+        Replica r = new Replica(Names.generate("Replica"));
+        DocumentReader.read(r, XsdMapping.read(r, schema.file), doc);
+        return r;
+    }
+
+    /** As {@link #readDocumentFile}, from texts; the schema may not include or import others. */
+    public static Replica readDocumentString(String document, String xsdText) {
+        XmlInput.Src doc = XmlInput.Src.ofString("document", document, "readDocumentString");
+        XmlInput.Src.ofString("XSD", xsdText, "readDocumentString");
+        Replica r = new Replica(Names.generate("Replica"));
+        DocumentReader.read(r, XsdMapping.readString(r, xsdText), doc);
+        return r;
+    }
+
+    /**
+     * The replica as a document of the user's schema it holds: the document element the last
+     * read had (or the schema's only one), its instance the one that read made, or else the only
+     * instance of its class that no other instance composes; then the elements in the schema's
+     * order, each value in its type's lexical form (a date as a date, a decimal exactly, a
+     * date-time in UTC without a zone), namespaces as the document read declared them.
+     *
+     * @throws IllegalArgumentException when the replica holds no user's schema, when the document
+     *         element is not one instance, or for a value or reference the document cannot carry,
+     *         naming it
+     */
+    public String getDocument() {
+        return DocumentWriter.write(this, null);
+    }
+
+    /**
+     * As {@link #getDocument()}, with the document element named by its local name: its instance
+     * is the only instance of its class (or a subclass) that no other instance composes.
+     */
+    public String getDocument(String rootElement) {
+        if (rootElement == null) {
+            throw new IllegalArgumentException("Replica.getDocument: the document element's name is null");
+        }
+        return DocumentWriter.write(this, rootElement);
+    }
+
+    /** Writes {@link #getDocument()}'s document into a file, streamed, as {@link #writeXmlFile} writes. */
+    public void writeDocumentFile(String path) {
+        DocumentWriter.writeFile(this, OutputFiles.target(path, "writeDocumentFile"), null);
+    }
+
+    /** Writes {@link #getDocument(String)}'s document into a file, as {@link #writeXmlFile} writes. */
+    public void writeDocumentFile(String path, String rootElement) {
+        if (rootElement == null) {
+            throw new IllegalArgumentException("Replica.writeDocumentFile: the document element's name is null");
+        }
+        DocumentWriter.writeFile(this, OutputFiles.target(path, "writeDocumentFile"), rootElement);
+    }
+
     /** The version of the replica package ("0.1.0"); the native library refuses a package of another. */
     public static String getVersion() {
         return Version.get();

@@ -9,6 +9,7 @@ import java.util.Base64;
 import java.util.Date;
 import java.util.HexFormat;
 import java.util.Locale;
+import java.util.Map;
 import java.util.Set;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -32,11 +33,20 @@ final class XsdLexical {
     private static final Pattern DECIMAL = Pattern.compile("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)");
     private static final Pattern INTEGER = Pattern.compile("[+-]?\\d+");
     private static final Pattern DOUBLE = Pattern.compile("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?|-?INF|NaN");
-    private static final String ZONE = "(Z|[+-](\\d\\d):(\\d\\d))?";
-    private static final Pattern DATE = Pattern.compile("(-?\\d{4,})-(\\d\\d)-(\\d\\d)" + ZONE);
-    private static final Pattern TIME = Pattern.compile("(\\d\\d):(\\d\\d):(\\d\\d)(\\.\\d+)?" + ZONE);
-    private static final Pattern DATE_TIME = Pattern.compile(
-            "(-?\\d{4,})-(\\d\\d)-(\\d\\d)T(\\d\\d):(\\d\\d):(\\d\\d)(\\.\\d+)?" + ZONE);
+    private static final String ZONE = "(?<zone>Z|(?<sign>[+-])(?<zh>\\d\\d):(?<zm>\\d\\d))?";
+    private static final String YEAR = "(?<year>-?\\d{4,})";
+    private static final String TIME = "(?<hour>\\d\\d):(?<minute>\\d\\d):(?<second>\\d\\d)(?<fraction>\\.\\d+)?";
+    /** The lexical forms of the date and time types, by built-in name; a missing year is 1972 (a leap year, for --02-29). */
+    private static final Map<String, Pattern> DATES = Map.of(
+            "dateTime", Pattern.compile(YEAR + "-(?<month>\\d\\d)-(?<day>\\d\\d)T" + TIME + ZONE),
+            "dateTimeStamp", Pattern.compile(YEAR + "-(?<month>\\d\\d)-(?<day>\\d\\d)T" + TIME + ZONE),
+            "date", Pattern.compile(YEAR + "-(?<month>\\d\\d)-(?<day>\\d\\d)" + ZONE),
+            "time", Pattern.compile(TIME + ZONE),
+            "gYear", Pattern.compile(YEAR + ZONE),
+            "gYearMonth", Pattern.compile(YEAR + "-(?<month>\\d\\d)" + ZONE),
+            "gMonth", Pattern.compile("--(?<month>\\d\\d)" + ZONE),
+            "gMonthDay", Pattern.compile("--(?<month>\\d\\d)-(?<day>\\d\\d)" + ZONE),
+            "gDay", Pattern.compile("---(?<day>\\d\\d)" + ZONE));
 
     /** The built-in type an attribute's values are spelled as: its facets' one, else its type's own. */
     static String builtin(AttributeDef def) {
@@ -162,22 +172,22 @@ final class XsdLexical {
         }
     }
 
-    /** Milliseconds since 1970 UTC of a date, time (on 1970-01-01) or date-time text. */
+    /** Milliseconds since 1970 UTC of a text of a date or time type (a time on 1970-01-01). */
     private static long millis(AttributeDef def, String b, String text) {
-        Pattern p = b.equals("date") ? DATE : b.equals("time") ? TIME : DATE_TIME;
+        Pattern p = DATES.getOrDefault(b, DATES.get("dateTime"));
         Matcher m = p.matcher(text);
         if (!m.matches()) {
             throw refused(def, text, "is not an xs:" + b);
         }
-        LocalDate day = LocalDate.of(1970, 1, 1);
+        boolean hasTime = b.equals("time") || b.startsWith("dateTime");
+        boolean hasDay = !b.equals("time");
+        LocalDate day = !hasDay ? LocalDate.of(1970, 1, 1) : LocalDate.of(
+                b.startsWith("g") && !b.startsWith("gYear") ? 1972 : Integer.parseInt(m.group("year")),
+                b.equals("gYear") || b.equals("gDay") ? 1 : Integer.parseInt(m.group("month")),
+                b.startsWith("gYear") || b.equals("gMonth") ? 1 : Integer.parseInt(m.group("day")));
         LocalTime time = LocalTime.MIDNIGHT;
-        int g = 1;
-        if (p != TIME) {
-            day = LocalDate.of(Integer.parseInt(m.group(1)), Integer.parseInt(m.group(2)), Integer.parseInt(m.group(3)));
-            g = 4;
-        }
-        if (p != DATE) {
-            String fraction = m.group(g + 3);
+        if (hasTime) {
+            String fraction = m.group("fraction");
             int nanos = 0;
             if (fraction != null) {
                 String digits = fraction.substring(1);
@@ -186,24 +196,20 @@ final class XsdLexical {
                 }
                 nanos = Integer.parseInt((digits + "000").substring(0, 3)) * 1_000_000;
             }
-            int hour = Integer.parseInt(m.group(g));
+            int hour = Integer.parseInt(m.group("hour"));
             if (hour == 24) { // 24:00:00 is the end of the day
-                if (!m.group(g + 1).equals("00") || !m.group(g + 2).equals("00") || nanos != 0) {
+                if (!m.group("minute").equals("00") || !m.group("second").equals("00") || nanos != 0) {
                     throw refused(def, text, "is not an xs:" + b + ": hour 24 is only 24:00:00");
                 }
                 day = day.plusDays(1);
                 hour = 0;
             }
-            time = LocalTime.of(hour, Integer.parseInt(m.group(g + 1)), Integer.parseInt(m.group(g + 2)), nanos);
-            g += 4;
-        } else {
-            g = 4;
+            time = LocalTime.of(hour, Integer.parseInt(m.group("minute")), Integer.parseInt(m.group("second")), nanos);
         }
         ZoneOffset zone = ZoneOffset.UTC;
-        if (m.group(g) != null && !m.group(g).equals("Z")) {
-            int h = Integer.parseInt(m.group(g + 1));
-            int min = Integer.parseInt(m.group(g + 2));
-            zone = ZoneOffset.ofHoursMinutes(m.group(g).startsWith("-") ? -h : h, m.group(g).startsWith("-") ? -min : min);
+        if (m.group("sign") != null) {
+            int sign = m.group("sign").equals("-") ? -1 : 1;
+            zone = ZoneOffset.ofHoursMinutes(sign * Integer.parseInt(m.group("zh")), sign * Integer.parseInt(m.group("zm")));
         }
         return LocalDateTime.of(day, time).toInstant(zone).toEpochMilli();
     }
@@ -241,10 +247,22 @@ final class XsdLexical {
     private static String formatDate(String b, long millis) {
         LocalDateTime t = LocalDateTime.ofEpochSecond(Math.floorDiv(millis, 1000L),
                 (int) Math.floorMod(millis, 1000L) * 1_000_000, ZoneOffset.UTC);
-        String day = String.format(Locale.ROOT, "%04d-%02d-%02d", t.getYear(), t.getMonthValue(), t.getDayOfMonth());
         int ms = t.getNano() / 1_000_000;
         String time = String.format(Locale.ROOT, "%02d:%02d:%02d", t.getHour(), t.getMinute(), t.getSecond())
                 + (ms == 0 ? "" : String.format(Locale.ROOT, ".%03d", ms));
-        return b.equals("date") ? day : b.equals("time") ? time : day + "T" + time;
+        String year = String.format(Locale.ROOT, "%04d", t.getYear());
+        String month = String.format(Locale.ROOT, "%02d", t.getMonthValue());
+        String day = String.format(Locale.ROOT, "%02d", t.getDayOfMonth());
+        switch (b) {
+            case "date": return year + "-" + month + "-" + day;
+            case "time": return time;
+            case "gYear": return year;
+            case "gYearMonth": return year + "-" + month;
+            case "gMonth": return "--" + month;
+            case "gMonthDay": return "--" + month + "-" + day;
+            case "gDay": return "---" + day;
+            case "dateTimeStamp": return year + "-" + month + "-" + day + "T" + time + "Z";
+            default: return year + "-" + month + "-" + day + "T" + time;
+        }
     }
 }

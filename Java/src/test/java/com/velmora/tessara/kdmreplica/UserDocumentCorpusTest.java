@@ -1,0 +1,82 @@
+package com.velmora.tessara.kdmreplica;
+
+import static org.junit.jupiter.api.Assertions.*;
+
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.List;
+import java.util.regex.Matcher;
+import java.util.regex.Pattern;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
+import org.junit.jupiter.api.io.TempDir;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.MethodSource;
+
+/**
+ * The corpus of users' schemas ({@code -Dcorvexa.userxml}): in each folder every {@code valid-*.xml}
+ * is read with {@code schema.xsd}, written back valid by xmllint and equal in content to itself
+ * (or to {@code valid-NAME.written.xml} where the schema's order differs from the input's); every
+ * {@code invalid-*.xml} is refused at the line and column, and with the words, of its first-line
+ * comment {@code <!-- refused: LINE:COLUMN words -->}; every {@code refused/*.xsd} likewise.
+ */
+class UserDocumentCorpusTest {
+    private static final Path CORPUS = Path.of(System.getProperty("corvexa.userxml", "tests/data/userxml"));
+    private static final Pattern REFUSED = Pattern.compile("<!-- refused: (\\d+):(\\d+) (.*?) -->");
+
+    @TempDir
+    Path dir;
+
+    static Stream<String> files(String glob) throws Exception {
+        try (Stream<Path> all = Files.walk(CORPUS)) {
+            List<String> found = all.filter(p -> p.getFileSystem().getPathMatcher("glob:" + glob).matches(CORPUS.relativize(p)))
+                    .map(p -> CORPUS.relativize(p).toString()).sorted().collect(Collectors.toList());
+            assertFalse(found.isEmpty(), "no " + glob + " in " + CORPUS);
+            return found.stream();
+        }
+    }
+
+    static Stream<String> valid() throws Exception {
+        return files("*/valid-*.xml").filter(f -> !f.endsWith(".written.xml"));
+    }
+
+    static Stream<String> invalid() throws Exception {
+        return Stream.concat(files("*/invalid-*.xml"), files("refused/*.xsd"));
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("valid")
+    void roundTrips(String file) throws Exception {
+        Path doc = CORPUS.resolve(file);
+        Path xsd = doc.resolveSibling("schema.xsd");
+        Replica r = Replica.readDocumentFile(doc.toString(), xsd.toString());
+        Path out = dir.resolve("out.xml");
+        r.writeDocumentFile(out.toString());
+        String written = Files.readString(out);
+        assertEquals(written, r.getDocument(), "the file and the string forms differ");
+        String xmllint = System.getProperty("corvexa.xmllint", "");
+        assertFalse(xmllint.isEmpty(), "xmllint is required (Debian package libxml2-utils, scripts/install-deps)");
+        Process p = new ProcessBuilder(xmllint, "--noout", "--nonet", "--schema", xsd.toString(), out.toString())
+                .redirectErrorStream(true).start();
+        String said = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(0, p.waitFor(), () -> "xmllint on " + file + " written back:\n" + said + "\n" + written);
+        Path expected = doc.resolveSibling(doc.getFileName().toString().replace(".xml", ".written.xml"));
+        assertEquals(Fx.canonical(Files.readString(Files.exists(expected) ? expected : doc)), Fx.canonical(written),
+                written);
+    }
+
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("invalid")
+    void isRefusedAtItsPlace(String file) throws Exception {
+        Path path = CORPUS.resolve(file);
+        Matcher m = REFUSED.matcher(Files.readAllLines(path).get(0));
+        assertTrue(m.matches(), file + " starts with no '<!-- refused: LINE:COLUMN words -->'");
+        Path xsd = file.endsWith(".xsd") ? path : path.resolveSibling("schema.xsd");
+        Path doc = file.endsWith(".xsd") ? Files.writeString(dir.resolve("empty.xml"), "<empty/>") : path;
+        XmlDocumentException e = assertThrows(XmlDocumentException.class,
+                () -> Replica.readDocumentFile(doc.toString(), xsd.toString()), file);
+        String place = " at line " + m.group(1) + ", column " + m.group(2) + ": ";
+        assertTrue(e.getMessage().contains(place) && e.getMessage().contains(m.group(3)), e.getMessage());
+    }
+}
