@@ -55,7 +55,8 @@ final class XsdReader {
             XsdWriter.STATE_LIST, XsdWriter.STRING_TYPE, XsdWriter.DOUBLE_TYPE, XsdWriter.REF_TYPE);
     private static final String SUPPORTED = "supported: named xs:complexType with xs:sequence of typed xs:element,"
             + " xs:complexContent/xs:extension, minOccurs 0 or 1, maxOccurs 1 or unbounded, xs:maxLength,"
-            + " xs:totalDigits, xs:fractionDigits,"
+            + " xs:totalDigits, xs:fractionDigits, xs:length, xs:minLength, xs:enumeration, xs:pattern, xs:whiteSpace,"
+            + " xs:minInclusive, xs:maxInclusive, xs:minExclusive, xs:maxExclusive,"
             + " xs:annotation, xs:include and xs:import of local files";
 
     private final XsdIncludes includes;
@@ -631,8 +632,8 @@ final class XsdReader {
                 in.skip();
             } else {
                 throw unsupported(in, "in the xs:restriction of element '" + e.name + "' (only "
-                        + (decimal ? "xs:totalDigits and xs:fractionDigits" : lengths ? "xs:maxLength" : "the")
-                        + " and the facets of a user's schema)");
+                        + (decimal ? "xs:totalDigits, xs:fractionDigits and " : lengths ? "xs:maxLength and " : "")
+                        + "the facets of a user's schema)");
             }
         }
         if (decimal && e.totalDigits > 0 && e.fractionDigits > e.totalDigits) {

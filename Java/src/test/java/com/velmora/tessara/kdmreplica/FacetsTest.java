@@ -7,6 +7,7 @@ import java.math.BigDecimal;
 import java.nio.charset.StandardCharsets;
 import java.util.Base64;
 import java.util.Date;
+import java.util.List;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 
@@ -123,5 +124,123 @@ class FacetsTest {
         failsAt(line, () -> Replica.readFromXmlString(xml), "attribute 'P.v' " + why);
         throwsWith(ReplicaBinaryException.class, () -> Replica.getReplicaFromBinary(
                 Replica.getBinaryFromReplica(held, true), true), "instance P[#0]: attribute 'P.v' " + why);
+    }
+
+    /** An XSD pattern, texts it matches and texts it does not (each split at '~'), or the words of its refusal. */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource(delimiter = '#', value = {
+        "[A-Z]{3}#EUR#EURO~EU",
+        "a^b$#a^b$#ab",
+        "\\i\\c*#_a1.-~x:y#1a~-",
+        "[a-z-[aeiou]]+#bcd#bad",
+        "[^a-z-[0-9]]#A~%#5~b",
+        "\\p{IsBasicLatin}+#abc#\u00e9",
+        "\\p{Lu}\\P{Lu}#Ab#AB",
+        ".#a~\u2028#\\n~\\r",
+        "\\d+#7\u0663#a",
+        "\\w\\W#a.#ab~.a",
+        "a|#~a#b",
+        "(ab)?c#abc~c#ab",
+        "\\.\\?\\^\\-#.?^-#a",
+        "[-a]+#-a#b",
+        "\ud83d\ude00{2}#\ud83d\ude00\ud83d\ude00#\ud83d\ude00",
+        "a{2,1}#!whose least is above its most#",
+        "a+?#!a quantifier on a quantifier#",
+        "(?i)a#!'(?'#",
+        "\\b#!the escape '\\b'#",
+        "(a)\\1#!the escape '\\1'#",
+        "[a#!without its ']'#",
+        "\\p{IsNoSuchBlock}#!the block 'IsNoSuchBlock'#",
+        "\\p{Xx}#!the category 'Xx'#",
+        "a{,3}#!not {n}, {n,} or {n,m}#",
+        "[a-c-e]#!a '-' that starts no range#",
+    })
+    void patternsKeepTheLanguageOfXsdOrAreRefused(String pattern, String matches, String misses) {
+        if (matches.startsWith("!")) {
+            throwsWith(IllegalArgumentException.class, () -> withFacets("String", "pattern=" + pattern, true),
+                    "attribute 'P.v' (String) cannot take the facets pattern=" + pattern, "is no XSD regular expression",
+                    matches.substring(1));
+            return;
+        }
+        java.util.regex.Pattern p = XsdRegex.compile(pattern);
+        for (String m : matches.split("~", -1)) {
+            assertTrue(p.matcher(unescape(m)).matches(), pattern + " matches '" + m + "'");
+        }
+        for (String m : misses == null ? new String[0] : misses.split("~")) {
+            assertFalse(p.matcher(unescape(m)).matches(), pattern + " misses '" + m + "'");
+        }
+    }
+
+    private static String unescape(String s) {
+        return s.replace("\\n", "\n").replace("\\r", "\r");
+    }
+
+    /** Facets an attribute cannot take, refused naming the facet, and nothing changes. */
+    @ParameterizedTest(name = "{0} {1}")
+    @CsvSource(delimiter = '|', value = {
+        "Integer|length=3|length and minLength are for a String, a Binary or an xs:list",
+        "String|minInclusive=3|minInclusive is for a number or a date",
+        "Integer|maxInclusive=1.5|the maxInclusive value '1.5' is not a whole number",
+        "Integer|minInclusive=5~maxExclusive=5|the bounds 5 and 5 leave no value",
+        "Long|minInclusive=99999999999999999999|leaves no value of a Long",
+        "Double|maxInclusive=NaN|the maxInclusive NaN leaves no value",
+        "Decimal|enumeration=abc|the enumeration value 'abc': 'abc' is not a Decimal",
+        "Date|minInclusive=yesterday|the minInclusive value 'yesterday'",
+        "String|enumeration=a~default=b|the default cannot hold 'b': allowed are 'a'",
+        "Relationship|enumeration=x|a relationship has no facets but minItems and maxItems",
+        "String|list=true|an xs:list is multi-valued",
+        "Integer|whiteSpace=COLLAPSE|whiteSpace replace or collapse is for a String",
+        "String*|minItems=3~maxItems=2|a least length or count is above the most",
+    })
+    void facetsAnAttributeCannotTakeAreRefused(String type, String entries, String why) {
+        Replica r = withFacets(type, "", false);
+        AttributeDef a = (AttributeDef) r.getAttributeDef("P.v");
+        throwsWith(IllegalArgumentException.class, () -> a.setFacets(Facets.ofEntries(entries.split("~"))),
+                "attribute 'P.v' (" + type.replace("*", ", multi-valued") + ") cannot take the facets", why);
+        assertEquals(Facets.NONE, a.getFacets());
+    }
+
+    @org.junit.jupiter.api.Test
+    void aCommitCountsListsAndTheOwnXsdBinaryAndDiffCarryFacets() throws Exception {
+        Replica r = replica("f", "P: tags String*, kids Relationship*, code String, n Integer, day Date");
+        r.getAttributeDef("P.tags").setMandatory(true);
+        String[][] facets = {{"P.tags", "minItems=1", "maxItems=2"}, {"P.kids", "maxItems=1"},
+            {"P.code", "whiteSpace=COLLAPSE", "enumeration=A B", "enumeration=C", "pattern=[A-C ]+", "minLength=1"},
+            {"P.n", "minInclusive=0", "maxExclusive=256", "builtin=unsignedByte"},
+            {"P.day", "minInclusive=2000-01-01", "builtin=date"}};
+        for (String[] f : facets) {
+            ((AttributeDef) r.getAttributeDef(f[0])).setFacets(Facets.ofEntries(java.util.Arrays.copyOfRange(f, 1, f.length)));
+        }
+        Model m = r.getModels().getItem("P");
+        Instance x = inst(m, "code", " A\tB ", "n", 255, "day", new Date(ValueTexts.parseDate("2000-01-01T00:00:00Z")));
+        assertEquals("A B", x.getValue("code"));
+        Instance y = inst(m, "tags", new String[0], "kids", new Instance[] {x, x});
+        throwsWith(ReplicaCommitException.class, r::commit, "mandatory attribute 'P.tags' has no value",
+                "'P.tags' holds 0 values, fewer than its minItems 1", "'P.kids' holds 2 values, more than its maxItems 1");
+        x.setValue("tags", new String[] {"a", "b"});
+        y.setValue("tags", new String[] {"a"});
+        throwsWith(IllegalStateException.class, () -> ((AttributeDef) r.getAttributeDef("P.tags"))
+                .setFacets(Facets.ofEntries(new String[] {"maxItems=1"})), "instance P[#0] holds 2 values, more than its maxItems 1");
+        y.setValue("kids", new Instance[] {x});
+        r.commit();
+
+        // the own XSD says them as XSD facets too: its documents validate, and a schema without the appinfo reads them back
+        String xsd = r.getXsd();
+        validate(xsd, r.getXml(false));
+        Replica foreign = new Replica("g");
+        foreign.insertSchemaString(xsd.replaceAll("(?s)<xs:appinfo>.*?</xs:appinfo>", "")
+                .replaceAll("<xs:annotation>\\s*</xs:annotation>", ""));
+        String[][] read = {{"P.code", "whiteSpace=COLLAPSE", "enumeration=A B", "enumeration=C", "minLength=1",
+            "pattern=[A-C ]+"}, {"P.n", "minInclusive=0", "maxExclusive=256"},
+            {"P.day", "minInclusive=2000-01-01T00:00:00.000Z"}, {"P.tags"}};
+        for (String[] f : read) {
+            assertArrayEquals(java.util.Arrays.copyOfRange(f, 1, f.length),
+                    ((AttributeDef) foreign.getAttributeDef(f[0])).getFacets().entries(), f[0]);
+        }
+        assertEquals(3, Replica.getBinaryFromReplica(r, false)[4], "facets need version 3");
+        List<String> found = new java.util.ArrayList<>();
+        Diff.compare(r, Replica.readFromXmlString(r.getXml(true).replace("maxItems=2", "maxItems=3")), d -> found.add(d.toString()));
+        assertEquals(1, found.size(), found.toString());
+        assertTrue(found.get(0).contains("facets") && found.get(0).contains("maxItems=3"), found.toString());
     }
 }
