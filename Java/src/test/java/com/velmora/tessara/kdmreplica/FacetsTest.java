@@ -17,7 +17,7 @@ class FacetsTest {
     private static Replica withFacets(String type, String entries, boolean set) {
         Replica r = replica("f", "P: v " + type + ", n Integer");
         if (set) {
-            ((AttributeDef) r.getAttributeDef("P.v")).setFacets(Facets.ofEntries(entries.split("~")));
+            (r.getAttributeDef("P.v")).setFacets(Facets.ofEntries(entries.split("~")));
         }
         return r;
     }
@@ -95,9 +95,10 @@ class FacetsTest {
         "String*|list=true~length=2~pattern=[a-c]+|a,b|a,b,c|cannot hold a list of 3 items: it takes exactly 2|a,b",
         "String*|pattern=[a-c]+|a,b|a,dd|cannot hold 'dd' (element 1): it does not match the pattern '[a-c]+'|a,b",
     })
-    void eachFacetIsRefusedOnEveryPath(String type, String entries, String good, String bad, String why, String stored) {
+    void eachFacetIsRefusedOnEveryPath(String type, String entries, String good, String bad, String why, String stored)
+            throws Exception {
         Replica r = withFacets(type, entries, true);
-        AttributeDef a = (AttributeDef) r.getAttributeDef("P.v");
+        AttributeDef a = r.getAttributeDef("P.v");
         Model m = r.getModels().getItem("P");
         Instance x = inst(m, "v", value(a, good));
         same(value(a, stored), x.getValue("v"), "stored");
@@ -107,13 +108,13 @@ class FacetsTest {
                 new Object[] {column(a, value(a, good), value(a, bad))}, null), "row 1, attribute 'P.v': " + why);
         assertEquals(1, m.getInstances().getCount(), "a refused batch creates nothing");
         Replica back = Replica.getReplicaFromBinary(Replica.getBinaryFromReplica(r, false));
-        assertEquals(a.getFacets(), ((AttributeDef) back.getAttributeDef("P.v")).getFacets());
-        assertEquals(a.getFacets(), ((AttributeDef) Replica.readFromXmlString(r.getXml(true)).getAttributeDef("P.v"))
+        assertEquals(a.getFacets(), (back.getAttributeDef("P.v")).getFacets());
+        assertEquals(a.getFacets(), (Replica.readFromXmlString(r.getXml(true)).getAttributeDef("P.v"))
                 .getFacets());
 
         // a replica that holds the refused value: setFacets refuses; with the facets slipped in, a commit, XML and binary
         Replica held = withFacets(type, entries, false);
-        AttributeDef h = (AttributeDef) held.getAttributeDef("P.v");
+        AttributeDef h = held.getAttributeDef("P.v");
         inst(held.getModels().getItem("P"), "v", value(h, bad), "n", 7);
         throwsWith(IllegalStateException.class, () -> h.setFacets(a.getFacets()), "cannot take the facets", why);
         h.facets = a.getFacets();
@@ -122,6 +123,12 @@ class FacetsTest {
         String xml = held.getXml(true, true);
         int line = a.isMultiValuated() ? 0 : xml.substring(0, xml.indexOf("<v")).split("\n", -1).length;
         failsAt(line, () -> Replica.readFromXmlString(xml), "attribute 'P.v' " + why);
+        java.nio.file.Path file = java.nio.file.Files.createTempFile("facets", ".xml");
+        try { // the file is read by the replica's own parser
+            failsAt(line, () -> Replica.readFromXmlFile(write(file, xml).toString()), "attribute 'P.v' " + why);
+        } finally {
+            java.nio.file.Files.delete(file);
+        }
         throwsWith(ReplicaBinaryException.class, () -> Replica.getReplicaFromBinary(
                 Replica.getBinaryFromReplica(held, true), true), "instance P[#0]: attribute 'P.v' " + why);
     }
@@ -194,7 +201,7 @@ class FacetsTest {
     })
     void facetsAnAttributeCannotTakeAreRefused(String type, String entries, String why) {
         Replica r = withFacets(type, "", false);
-        AttributeDef a = (AttributeDef) r.getAttributeDef("P.v");
+        AttributeDef a = r.getAttributeDef("P.v");
         throwsWith(IllegalArgumentException.class, () -> a.setFacets(Facets.ofEntries(entries.split("~"))),
                 "attribute 'P.v' (" + type.replace("*", ", multi-valued") + ") cannot take the facets", why);
         assertEquals(Facets.NONE, a.getFacets());
@@ -209,7 +216,7 @@ class FacetsTest {
             {"P.n", "minInclusive=0", "maxExclusive=256", "builtin=unsignedByte"},
             {"P.day", "minInclusive=2000-01-01", "builtin=date"}};
         for (String[] f : facets) {
-            ((AttributeDef) r.getAttributeDef(f[0])).setFacets(Facets.ofEntries(java.util.Arrays.copyOfRange(f, 1, f.length)));
+            (r.getAttributeDef(f[0])).setFacets(Facets.ofEntries(java.util.Arrays.copyOfRange(f, 1, f.length)));
         }
         Model m = r.getModels().getItem("P");
         Instance x = inst(m, "code", " A\tB ", "n", 255, "day", new Date(ValueTexts.parseDate("2000-01-01T00:00:00Z")));
@@ -219,7 +226,7 @@ class FacetsTest {
                 "'P.tags' holds 0 values, fewer than its minItems 1", "'P.kids' holds 2 values, more than its maxItems 1");
         x.setValue("tags", new String[] {"a", "b"});
         y.setValue("tags", new String[] {"a"});
-        throwsWith(IllegalStateException.class, () -> ((AttributeDef) r.getAttributeDef("P.tags"))
+        throwsWith(IllegalStateException.class, () -> (r.getAttributeDef("P.tags"))
                 .setFacets(Facets.ofEntries(new String[] {"maxItems=1"})), "instance P[#0] holds 2 values, more than its maxItems 1");
         y.setValue("kids", new Instance[] {x});
         r.commit();
@@ -235,7 +242,7 @@ class FacetsTest {
             {"P.day", "minInclusive=2000-01-01T00:00:00.000Z"}, {"P.tags"}};
         for (String[] f : read) {
             assertArrayEquals(java.util.Arrays.copyOfRange(f, 1, f.length),
-                    ((AttributeDef) foreign.getAttributeDef(f[0])).getFacets().entries(), f[0]);
+                    (foreign.getAttributeDef(f[0])).getFacets().entries(), f[0]);
         }
         assertEquals(3, Replica.getBinaryFromReplica(r, false)[4], "facets need version 3");
         List<String> found = new java.util.ArrayList<>();
