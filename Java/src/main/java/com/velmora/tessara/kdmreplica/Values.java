@@ -117,6 +117,13 @@ final class Values {
      * @throws IllegalArgumentException naming the attribute and the offending value or element
      */
     static Object importValue(AttributeDef def, Object v, Replica replica, Instance x) {
+        Object out = checked(def, v, replica, x);
+        FacetChecks c = def.checks;
+        return c == null ? out : c.apply(out, x);
+    }
+
+    /** {@link #importValue} but for the facets. */
+    private static Object checked(AttributeDef def, Object v, Replica replica, Instance x) {
         boolean multi = def.multi;
         switch (def.type) {
             case Integer:
@@ -478,6 +485,13 @@ final class Values {
         if (n < bytes.length) {
             b.append("...(").append(bytes.length).append(" bytes)");
         }
+    }
+
+    /** {@link #format(StringBuilder, AttributeDef, Object)} as a String. */
+    static String text(AttributeDef def, Object v) {
+        StringBuilder b = new StringBuilder();
+        format(b, def, v);
+        return b.toString();
     }
 
     /** Readable form of a stored value of an attribute: {@link #format(StringBuilder, Object)}, a Long as its digits. */

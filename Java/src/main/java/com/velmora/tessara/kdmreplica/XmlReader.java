@@ -949,6 +949,7 @@ final class XmlReader {
         int column = at.getColumnNumber();
         // values are read from the characters, without a String (but for texts a column cannot take as they are)
         in.valueChars(def);
+        FacetChecks facets = def.checks;
         try {
             Column to = c == null ? direct(x, p) : null;
             switch (def.type) {
@@ -958,6 +959,9 @@ final class XmlReader {
                 case Boolean:
                 case Date: {
                     long v = scalar(def.type, bits);
+                    if (facets != null) {
+                        checked(x, def, c, Collect.stored(def.type, v), line, column);
+                    }
                     if (c != null) {
                         c.add(v);
                     } else if (to != null) {
@@ -969,14 +973,14 @@ final class XmlReader {
                 }
                 case Binary: {
                     int n = in.charCount;
-                    if (c == null && to != null && n <= 1 << 16) { // decoded into the room for texts, then stored
+                    if (c == null && to != null && facets == null && n <= 1 << 16) { // decoded into the room for texts, then stored
                         int bytes = ValueTexts.decodeBase64(in.chars, n, room(n));
                         if (bytes >= 0) {
                             ((Column.Pooled) to).setElements(row, utf8, bytes);
                             return;
                         }
                     }
-                    one(x, p, c, ValueTexts.parseBinary(in.chars, n));
+                    one(x, p, c, checked(x, def, c, ValueTexts.parseBinary(in.chars, n), line, column));
                     return;
                 }
                 case String:
@@ -984,13 +988,13 @@ final class XmlReader {
                         if (in.charCount > 0) {
                             throw new IllegalArgumentException("a value given in 'esc' has no content");
                         }
-                        one(x, p, c, XmlNames.unescape(esc));
-                    } else if (to == null || !utf8(in.chars, in.charCount, (Column.Pooled) to)) {
-                        one(x, p, c, new String(in.chars, 0, in.charCount));
+                        one(x, p, c, checked(x, def, c, XmlNames.unescape(esc), line, column));
+                    } else if (facets != null || to == null || !utf8(in.chars, in.charCount, (Column.Pooled) to)) {
+                        one(x, p, c, checked(x, def, c, new String(in.chars, 0, in.charCount), line, column));
                     }
                     return;
                 case Decimal:
-                    one(x, p, c, DecimalTexts.parse(in.chars, in.charCount));
+                    one(x, p, c, checked(x, def, c, DecimalTexts.parse(in.chars, in.charCount), line, column));
                     return;
                 default:
                     if (ref == null || in.charCount > 0 && !new String(in.chars, 0, in.charCount).isBlank()) {
@@ -1017,6 +1021,24 @@ final class XmlReader {
             throw new XmlDocumentException(in.source, line, column, "instance " + x.describe() + ": attribute '"
                     + def.qualifiedName() + "': " + ex.getMessage(), ex);
         }
+    }
+
+    /**
+     * A single value (stored form) of {@code def}, or the next of its list {@code c}, with its
+     * whitespace rule applied; refused at line:column when it breaks a facet of {@code def}.
+     */
+    private Object checked(Instance x, AttributeDef def, Collect c, Object v, int line, int column) {
+        FacetChecks f = def.checks;
+        if (f == null) {
+            return v;
+        }
+        Object n = f.normalised(v);
+        String bad = f.single(n, c == null ? -1 : c.count);
+        if (bad != null) {
+            throw new XmlDocumentException(in.source, line, column, "instance " + x.describe() + ": attribute '"
+                    + def.qualifiedName() + "' " + bad, null);
+        }
+        return n;
     }
 
     /**
@@ -1123,6 +1145,10 @@ final class XmlReader {
 
     private void store(Instance x, AttributeDef def, int p, Collect c) {
         int n = c.count;
+        String count = def.checks == null ? null : def.checks.countObjection(n);
+        if (count != null) {
+            throw in.fail("instance " + x.describe() + ": attribute '" + def.qualifiedName() + "' " + count);
+        }
         switch (def.type) {
             case Integer:
             case Long:

@@ -55,6 +55,8 @@ final class XsdBuilder {
         int maxLength;
         int totalDigits;
         int fractionDigits = -1;
+        /** The facets of its restriction, when the appinfo does not give them. */
+        final Facets.Builder facets = new Facets.Builder();
         AttributeDef props;
         Doc doc;
     }
@@ -271,6 +273,7 @@ final class XsdBuilder {
             }
             a.comment = comment(t, e.doc, q == null ? null : q.comment, "attribute '" + t.name + "." + e.name + "'");
             try {
+                a.setFacets(q != null ? a.facets : e.facets.build());
                 c.attributes.add(a);
             } catch (IllegalArgumentException x) {
                 throw at(t, e.line, e.column, x.getMessage(), x);
