@@ -68,6 +68,8 @@ final class DocumentReader {
         final ClassShape shape;
         final Instance x;
         final ArrayList<Object>[] values;
+        /** The line and column of each attribute's first value, for a refusal when it is stored. */
+        final int[] places;
         Object id;
 
         @SuppressWarnings({"unchecked", "rawtypes"})
@@ -76,11 +78,14 @@ final class DocumentReader {
             this.shape = shape;
             this.x = new Instance(model, model.alignedTo.length);
             this.values = new ArrayList[model.alignedTo.length];
+            this.places = new int[2 * model.alignedTo.length];
         }
 
-        void add(int p, Object v) {
+        void add(int p, Object v, int line, int column) {
             if (values[p] == null) {
                 values[p] = new ArrayList<>(2);
+                places[2 * p] = line;
+                places[2 * p + 1] = column;
             }
             values[p].add(v);
         }
@@ -188,7 +193,12 @@ final class DocumentReader {
         }
         for (int p = 0; p < f.values.length; p++) {
             if (f.values[p] != null) {
-                st.setValue(f.x, p, collected(m.alignedTo[p], f.values[p], elementName));
+                Object v = collected(m.alignedTo[p], f.values[p], elementName);
+                try {
+                    st.setValue(f.x, p, v);
+                } catch (IllegalArgumentException e) {
+                    throw new XmlDocumentException(in.source, f.places[2 * p], f.places[2 * p + 1], e.getMessage(), e);
+                }
             }
         }
         st.add(f.x, f.id, false, false, false);
@@ -200,6 +210,9 @@ final class DocumentReader {
     private String derived(String declared, String type) {
         int colon = type.indexOf(':');
         String ns = in.r.getNamespaceContext().getNamespaceURI(colon < 0 ? "" : type.substring(0, colon));
+        if (ns == null && colon < 0) {
+            ns = ""; // no default namespace in scope
+        }
         String local = type.substring(colon + 1);
         if (ns == null || !ns.equals(shape.targetNamespace) || !shape.classes.containsKey(local)) {
             throw in.fail("element " + in.qname() + ": xsi:type '" + XmlNames.clip(type) + "' names no type of the schema");
@@ -277,13 +290,14 @@ final class DocumentReader {
         try {
             if (item.list) {
                 for (String one : t.isEmpty() ? new String[0] : t.split(" ")) {
-                    f.add(p, XsdLexical.parse(def, one));
+                    f.add(p, XsdLexical.parse(def, FacetChecks.lexical(def, one)), line, column);
                 }
                 if (t.isEmpty() && f.values[p] == null) {
-                    f.values[p] = new ArrayList<>(0);
+                    f.add(p, null, line, column);
+                    f.values[p].clear();
                 }
             } else {
-                f.add(p, XsdLexical.parse(def, t));
+                f.add(p, XsdLexical.parse(def, FacetChecks.lexical(def, t)), line, column);
             }
         } catch (IllegalArgumentException e) {
             throw new XmlDocumentException(in.source, line, column, e.getMessage(), e);
@@ -450,7 +464,7 @@ final class DocumentReader {
         int line = in.line();
         int column = in.column();
         if (item.kind == Item.Kind.CHILD) {
-            f.add(position(f, item), element(item.childClass));
+            f.add(position(f, item), element(item.childClass), line, column);
         } else {
             value(f, item, in.text("element " + in.qname()), line, column);
         }

@@ -63,8 +63,9 @@ final class FacetChecks {
         if (f.length >= 0 && f.minLength > f.length || f.minItems < 0 || f.maxItems >= 0 && f.minItems > f.maxItems) {
             throw refuse("a least length or count is above the most");
         }
-        if (f.whitespace != Facets.Whitespace.PRESERVE && t != AttributeType.String) {
-            throw refuse("whiteSpace replace or collapse is for a String");
+        // collapse is the fixed rule of every type but the texts, so a schema's data types carry it
+        if (f.whitespace == Facets.Whitespace.REPLACE && t != AttributeType.String) {
+            throw refuse("whiteSpace replace is for a String");
         }
         patterns = new Pattern[f.patterns.size()];
         for (int i = 0; i < patterns.length; i++) {
@@ -304,7 +305,7 @@ final class FacetChecks {
 
     /** The value with the whitespace rule applied to its texts (the same object when it changes nothing). */
     Object normalised(Object stored) {
-        if (f.whitespace == Facets.Whitespace.PRESERVE) {
+        if (f.whitespace == Facets.Whitespace.PRESERVE || def.type != AttributeType.String) {
             return stored;
         }
         if (stored instanceof String) {

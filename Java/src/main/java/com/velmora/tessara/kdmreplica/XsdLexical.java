@@ -110,7 +110,12 @@ final class XsdLexical {
                 case Integer:
                 case Long: {
                     need(INTEGER, text, def, b);
-                    long v = Long.parseLong(text.startsWith("+") ? text.substring(1) : text);
+                    long v;
+                    try {
+                        v = Long.parseLong(text.startsWith("+") ? text.substring(1) : text);
+                    } catch (NumberFormatException e) {
+                        throw refused(def, text, "is outside the range of a Long (64 bits)");
+                    }
                     if (def.type == AttributeType.Integer && v != (int) v) {
                         throw refused(def, text, "is outside the range of an Integer (32 bits)");
                     }
