@@ -54,6 +54,17 @@ run(2 "--schema names the schema of an XML document" info inventory.xsd --schema
 run(2 "^corvexa: /dev/null: not a regular file" info /dev/null)
 run(0 "^corvexa [0-9.]+\nlibrary [0-9.]+\nreplica jar [0-9.]+\n$" --version)
 
+# A document of the user's own schema: read with --schema, written back with --to document.
+set(order ${USERXML}/valid-card.xml)
+run(1 "valid-card.xml: not a replica document.*give the schema of a document of your own with --schema XSD" info ${order})
+run(0 "document of a user's schema, .*class Item: 5 attributes \\(0 inherited\\), 2 instances"
+    info ${order} --schema ${USERXML}/schema.xsd)
+run(0 "" convert ${order} order.xml --schema ${USERXML}/schema.xsd --to document)
+run(0 "^$" diff ${order} order.xml --schema ${USERXML}/schema.xsd)
+run(0 "Item +Baby Monitor +2 +39.980 " dump order.xml --schema ${USERXML}/schema.xsd --class Item)
+run(1 "line 4, column 45: .*'Item.quantity' cannot hold 0" validate ${USERXML}/invalid-quantity.xml
+    --schema ${USERXML}/schema.xsd)
+
 # info and the forms it recognises by content.
 run(0 "XML document, .*class Bolt extends Part: 9 attributes \\(6 inherited\\), 3 instances" info inventory.xml)
 run(0 "XSD schema" info inventory.xsd)

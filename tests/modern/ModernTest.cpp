@@ -369,6 +369,40 @@ TEST(ModernDocuments, FilesStringsLookupsAndStates)
   std::remove((dir + "/modern.xsd").c_str());
 }
 
+// A document of a user's own schema crosses both ways, from files and strings; the refusals cross
+// as the kind and sentence of the Java side (the corpus itself is run by the Java suite).
+TEST(ModernDocuments, UsersOwnSchemaInAndOut)
+{
+  const std::string order = CORVEXA_USERXML_DIR "/order/";
+  const Replica read = Replica::read_document_file(order + "valid-cash.xml", order + "schema.xsd");
+  EXPECT_EQ(1u, read.model("Item").instances().size());
+  const std::string dir = ::testing::TempDir();
+  read.write_document_file(dir + "/order.xml");
+  const Replica again = Replica::read_document_file(dir + "/order.xml", order + "schema.xsd");
+  EXPECT_EQ(read.document(), again.document("order"));
+  const char* xsd = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='c'><xs:complexType>"
+                    "<xs:sequence><xs:element name='n' type='xs:long'/></xs:sequence></xs:complexType></xs:element>"
+                    "</xs:schema>";
+  EXPECT_NE(std::string::npos, Replica::read_document_string("<c><n>9007199254740993</n></c>", xsd)
+                                   .document()
+                                   .find("<n>9007199254740993</n>"));
+  std::remove((dir + "/order.xml").c_str());
+  const std::pair<ErrorKind, std::function<void()>> refusals[] = {
+      {ErrorKind::document, [&] { (void)Replica::read_document_string("<c><n>x</n></c>", xsd); }},
+      {ErrorKind::io, [&] { (void)Replica::read_document_file(dir + "/none.xml", order + "schema.xsd"); }},
+      {ErrorKind::invalid_argument, [] { (void)Replica::create("plain").document(); }},
+      {ErrorKind::invalid_argument, [&] { (void)read.document("invoice"); }},
+  };
+  for (const auto& [kind, call] : refusals) {
+    try {
+      call();
+      ADD_FAILURE() << "no refusal of kind " << to_string(kind);
+    } catch (const Error& e) {
+      EXPECT_EQ(kind, e.kind()) << e.what();
+    }
+  }
+}
+
 // One creation with identifiers and links hands back the instances in row order; texts cross
 // exactly (empty, NUL, 4-byte UTF-8), malformed ones and duplicate identifiers are refused whole.
 // Text identifiers cross as their bytes: NUL and 4-byte characters kept, each lookup following the

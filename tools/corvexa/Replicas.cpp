@@ -187,7 +187,7 @@ corvexa::Replica Read(const std::string& path, const std::string& schema)
   if (form == Form::Document) {
     if (schema.empty()) {
       std::size_t at = 0;
-      Fail(kUsage, path + ": not a replica document, an XSD schema or a binary replica (its first element is '" +
+      Fail(kInvalid, path + ": not a replica document, an XSD schema or a binary replica (its first element is '" +
                        NextElement(AsciiMarkup(Head(path)), at) + "'): give the schema of a document of your own "
                        "with --schema XSD");
     }

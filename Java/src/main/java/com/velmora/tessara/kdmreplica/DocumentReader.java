@@ -122,7 +122,8 @@ final class DocumentReader {
         String className = shape.roots.get(root);
         if (className == null) {
             throw in.fail("the document element " + in.qname() + " (namespace '" + root.getNamespaceURI()
-                    + "') is none the schema declares: " + names(shape.roots.keySet()));
+                    + "') is none the schema declares: " + (shape.roots.isEmpty()
+                            ? "it declares no global element of complex type" : names(shape.roots.keySet())));
         }
         Map<String, String> declared = new LinkedHashMap<>();
         for (int i = 0; i < in.r.getNamespaceCount(); i++) {
