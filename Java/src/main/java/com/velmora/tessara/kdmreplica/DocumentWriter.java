@@ -35,6 +35,9 @@ final class DocumentWriter {
     private final Map<String, String> prefixOf = new HashMap<>();
     private final Map<String, String> attributePrefixOf = new HashMap<>();
     private final Map<Model, Map<Item, Integer>> positions = new IdentityHashMap<>();
+    /** The positions of the model asked last (most instances follow one of their own class). */
+    private Model lastModel;
+    private Map<Item, Integer> lastPositions;
     /** The default namespace declared on the document element, "" for none. */
     private String defaultNs = "";
     private Progress.Tracker progress;
@@ -313,14 +316,23 @@ final class DocumentWriter {
     }
 
     private int position(Instance x, Item item) {
-        return positions.computeIfAbsent(x.model, k -> new IdentityHashMap<>()).computeIfAbsent(item, it -> {
-            int p = x.model.classDef.positionOf(it.attribute);
+        Map<Item, Integer> of = x.model == lastModel ? lastPositions : positions.get(x.model);
+        if (of == null) {
+            of = new IdentityHashMap<>();
+            positions.put(x.model, of);
+        }
+        lastModel = x.model;
+        lastPositions = of;
+        Integer p = of.get(item);
+        if (p == null) {
+            p = x.model.classDef.positionOf(item.attribute);
             if (p < 0) {
                 throw new IllegalArgumentException("replica '" + replica.name + "': class '" + x.model.classDef.name
-                        + "' has no attribute '" + it.attribute + "' for '" + it.name.getLocalPart() + "'");
+                        + "' has no attribute '" + item.attribute + "' for '" + item.name.getLocalPart() + "'");
             }
-            return p;
-        });
+            of.put(item, p);
+        }
+        return p;
     }
 
     /** How many elements an item gives (a list, in one element, gives one). */

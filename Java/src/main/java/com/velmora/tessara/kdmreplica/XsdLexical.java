@@ -8,7 +8,6 @@ import java.time.ZoneOffset;
 import java.util.Base64;
 import java.util.Date;
 import java.util.HexFormat;
-import java.util.Locale;
 import java.util.Map;
 import java.util.Set;
 import java.util.regex.Matcher;
@@ -250,24 +249,53 @@ final class XsdLexical {
     }
 
     private static String formatDate(String b, long millis) {
-        LocalDateTime t = LocalDateTime.ofEpochSecond(Math.floorDiv(millis, 1000L),
-                (int) Math.floorMod(millis, 1000L) * 1_000_000, ZoneOffset.UTC);
-        int ms = t.getNano() / 1_000_000;
-        String time = String.format(Locale.ROOT, "%02d:%02d:%02d", t.getHour(), t.getMinute(), t.getSecond())
-                + (ms == 0 ? "" : String.format(Locale.ROOT, ".%03d", ms));
-        String year = String.format(Locale.ROOT, "%04d", t.getYear());
-        String month = String.format(Locale.ROOT, "%02d", t.getMonthValue());
-        String day = String.format(Locale.ROOT, "%02d", t.getDayOfMonth());
-        switch (b) {
-            case "date": return year + "-" + month + "-" + day;
-            case "time": return time;
-            case "gYear": return year;
-            case "gYearMonth": return year + "-" + month;
-            case "gMonth": return "--" + month;
-            case "gMonthDay": return "--" + month + "-" + day;
-            case "gDay": return "---" + day;
-            case "dateTimeStamp": return year + "-" + month + "-" + day + "T" + time + "Z";
-            default: return year + "-" + month + "-" + day + "T" + time;
+        long seconds = Math.floorDiv(millis, 1000L);
+        int ms = (int) Math.floorMod(millis, 1000L);
+        LocalDate d = LocalDate.ofEpochDay(Math.floorDiv(seconds, 86_400L));
+        int s = (int) Math.floorMod(seconds, 86_400L);
+        StringBuilder t = new StringBuilder(24);
+        if (!b.equals("time")) {
+            int y = d.getYear();
+            if (b.equals("gMonth") || b.equals("gMonthDay") || b.equals("gDay")) {
+                t.append(b.equals("gDay") ? "---" : "--");
+            } else {
+                if (y < 0) {
+                    t.append('-');
+                }
+                digits(t, Math.abs(y), 4);
+                if (b.equals("gYear")) {
+                    return t.toString();
+                }
+                t.append('-');
+            }
+            if (!b.equals("gDay")) {
+                digits(t, d.getMonthValue(), 2);
+                if (b.equals("gYearMonth") || b.equals("gMonth")) {
+                    return t.toString();
+                }
+                t.append('-');
+            }
+            digits(t, d.getDayOfMonth(), 2);
+            if (!b.startsWith("dateTime")) {
+                return t.toString();
+            }
+            t.append('T');
         }
+        digits(t, s / 3600, 2);
+        digits(t.append(':'), s / 60 % 60, 2);
+        digits(t.append(':'), s % 60, 2);
+        if (ms != 0) {
+            digits(t.append('.'), ms, 3);
+        }
+        return b.equals("dateTimeStamp") ? t.append('Z').toString() : t.toString();
+    }
+
+    /** Appends {@code v} in at least {@code width} decimal digits. */
+    private static void digits(StringBuilder t, int v, int width) {
+        String n = Integer.toString(v);
+        for (int i = n.length(); i < width; i++) {
+            t.append('0');
+        }
+        t.append(n);
     }
 }

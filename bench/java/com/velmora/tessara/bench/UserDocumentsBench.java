@@ -1,0 +1,95 @@
+package com.velmora.tessara.bench;
+
+import com.velmora.tessara.kdmreplica.Replica;
+import java.io.BufferedWriter;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Arrays;
+import java.util.Comparator;
+import java.util.function.Supplier;
+
+/**
+ * Documents of a user's schema against the replica's own XML of the same data: a file of rows
+ * (XML attributes, a text, a whole number, a decimal, a date, composed in one document element)
+ * read with its schema, and the same replica read from its own XML document; then both written.
+ * Prints milliseconds (median of the repetitions after warm-up) and the user document's speed
+ * relative to the own form (above 1: faster). Printed, nothing asserted.
+ *
+ * <p>Usage: {@code UserDocumentsBench [rows [repetitions]]} (default 100000 and 5).
+ */
+public final class UserDocumentsBench {
+    private static final String SCHEMA = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+            + "<xs:element name='orders'><xs:complexType><xs:sequence>"
+            + "<xs:element name='order' type='Order' minOccurs='0' maxOccurs='unbounded'/>"
+            + "</xs:sequence></xs:complexType></xs:element>"
+            + "<xs:complexType name='Order'><xs:sequence>"
+            + "<xs:element name='customer' type='xs:string'/>"
+            + "<xs:element name='quantity' type='xs:int'/>"
+            + "<xs:element name='price' type='xs:decimal'/>"
+            + "<xs:element name='placed' type='xs:date'/>"
+            + "</xs:sequence><xs:attribute name='id' type='xs:ID' use='required'/>"
+            + "<xs:attribute name='status' type='xs:string'/></xs:complexType></xs:schema>";
+
+    private UserDocumentsBench() {
+    }
+
+    public static void main(String[] args) throws Exception {
+        int rows = args.length > 0 ? Integer.parseInt(args[0]) : 100_000;
+        int reps = args.length > 1 ? Integer.parseInt(args[1]) : 5;
+        Path dir = Files.createTempDirectory("corvexa-user-bench");
+        try {
+            Path xsd = Files.writeString(dir.resolve("orders.xsd"), SCHEMA);
+            Path doc = dir.resolve("orders.xml");
+            try (BufferedWriter w = Files.newBufferedWriter(doc, StandardCharsets.UTF_8)) {
+                w.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<orders>\n");
+                for (int i = 0; i < rows; i++) {
+                    w.write("  <order id=\"o" + i + "\" status=\"" + (i % 3 == 0 ? "open" : "paid") + "\">\n    <customer>"
+                            + "Customer " + (i % 977) + "</customer>\n    <quantity>" + (i % 50) + "</quantity>\n    <price>"
+                            + (i % 1000) + "." + (i % 100 < 10 ? "0" : "") + (i % 100) + "</price>\n    <placed>20"
+                            + (10 + i % 15) + "-0" + (1 + i % 9) + "-1" + (i % 10) + "</placed>\n  </order>\n");
+                }
+                w.write("</orders>\n");
+            }
+            Replica read = Replica.readDocumentFile(doc.toString(), xsd.toString());
+            Path own = dir.resolve("own.xml");
+            read.writeXmlFile(own.toString(), true, false);
+            Path docOut = dir.resolve("out-document.xml");
+            Path ownOut = dir.resolve("out-own.xml");
+            System.out.printf("%d rows: user document %d bytes, own XML %d bytes; median of %d (ms)%n", rows,
+                    Files.size(doc), Files.size(own), reps);
+            double userRead = median(reps, () -> Replica.readDocumentFile(doc.toString(), xsd.toString()));
+            double ownRead = median(reps, () -> Replica.readFromXmlFile(own.toString()));
+            double userWrite = median(reps, () -> {
+                read.writeDocumentFile(docOut.toString());
+                return null;
+            });
+            double ownWrite = median(reps, () -> {
+                read.writeXmlFile(ownOut.toString(), true, false);
+                return null;
+            });
+            System.out.printf("user document read %d rows: %.1f ms, own XML %.1f ms: %.2f x%n", rows, userRead, ownRead,
+                    ownRead / userRead);
+            System.out.printf("user document write %d rows: %.1f ms, own XML %.1f ms: %.2f x%n", rows, userWrite,
+                    ownWrite, ownWrite / userWrite);
+        } finally {
+            try (var all = Files.walk(dir)) {
+                all.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+            }
+        }
+    }
+
+    /** The median time of {@code reps} runs after as many warm-up runs, in milliseconds. */
+    private static double median(int reps, Supplier<Object> run) {
+        double[] ms = new double[reps];
+        for (int warm = 0; warm < 2; warm++) {
+            for (int k = 0; k < reps; k++) {
+                long t0 = System.nanoTime();
+                run.get();
+                ms[k] = (System.nanoTime() - t0) / 1e6;
+            }
+        }
+        Arrays.sort(ms);
+        return ms[reps / 2];
+    }
+}
