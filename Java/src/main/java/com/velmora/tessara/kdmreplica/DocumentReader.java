@@ -8,9 +8,9 @@ import com.velmora.tessara.kdmreplica.DocumentShape.Item;
 import java.lang.reflect.Array;
 import java.util.ArrayList;
 import java.util.HashMap;
-import java.util.LinkedHashSet;
 import java.util.IdentityHashMap;
 import java.util.LinkedHashMap;
+import java.util.LinkedHashSet;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
@@ -40,7 +40,7 @@ final class DocumentReader {
     private final List<Ref> refs = new ArrayList<>();
     private final Map<Object, Set<QName>> firsts = new IdentityHashMap<>();
     private final Map<ClassShape, Map<QName, Item>> attributeItems = new IdentityHashMap<>();
-    private final Map<Model, Map<Item, Integer>> positions = new IdentityHashMap<>();
+    private final ItemPositions positions = new ItemPositions();
     private Progress.Tracker progress;
     /** The event the content matcher stands on: a start tag of a child, or the end tag of its parent. */
     private int event;
@@ -109,8 +109,8 @@ final class DocumentReader {
             DocumentReader reader = new DocumentReader(st, shape, in);
             reader.progress = Progress.start(in.scan.total);
             reader.document();
+            reader.progress.end(); // a stop at the end still leaves the replica as it was
             st.finish();
-            reader.progress.end();
         }
     }
 
@@ -218,12 +218,8 @@ final class DocumentReader {
         if (ns == null || !ns.equals(shape.targetNamespace) || !shape.classes.containsKey(local)) {
             throw in.fail("element " + in.qname() + ": xsi:type '" + XmlNames.clip(type) + "' names no type of the schema");
         }
-        for (String c = local; c != null && !c.isEmpty(); ) {
-            if (c.equals(declared)) {
-                return local;
-            }
-            Model m = target.models.byName.get(c);
-            c = m == null ? null : m.classDef.superName;
+        if (ItemPositions.derives(target, local, declared)) {
+            return local;
         }
         throw in.fail("element " + in.qname() + ": xsi:type '" + XmlNames.clip(type) + "' does not derive from the"
                 + " element's type '" + declared + "'");
@@ -260,14 +256,11 @@ final class DocumentReader {
 
     /** The layout position of the attribute an item fills in the frame's model. */
     private int position(Frame f, Item item) {
-        return positions.computeIfAbsent(f.model, k -> new IdentityHashMap<>()).computeIfAbsent(item, it -> {
-            int p = f.model.classDef.positionOf(it.attribute);
-            if (p < 0) {
-                throw in.fail("class '" + f.model.classDef.name + "' has no attribute '" + it.attribute + "' for '"
-                        + it.name.getLocalPart() + "'");
-            }
-            return p;
-        });
+        try {
+            return positions.of(f.model, item);
+        } catch (IllegalArgumentException e) {
+            throw in.fail(e.getMessage(), e);
+        }
     }
 
     /** Takes the text of an ID, VALUE or REFERENCE item (an element's or an XML attribute's) into the frame. */

@@ -34,10 +34,7 @@ final class DocumentWriter {
     /** Namespace to prefix of the declarations in scope (on the document element). */
     private final Map<String, String> prefixOf = new HashMap<>();
     private final Map<String, String> attributePrefixOf = new HashMap<>();
-    private final Map<Model, Map<Item, Integer>> positions = new IdentityHashMap<>();
-    /** The positions of the model asked last (most instances follow one of their own class). */
-    private Model lastModel;
-    private Map<Item, Integer> lastPositions;
+    private final ItemPositions positions = new ItemPositions();
     /** The default namespace declared on the document element, "" for none. */
     private String defaultNs = "";
     private Progress.Tracker progress;
@@ -147,7 +144,7 @@ final class DocumentWriter {
         }
         List<Instance> found = new ArrayList<>();
         for (Model m : replica.models.items) {
-            if (derives(m, className)) {
+            if (ItemPositions.derives(replica, m.classDef.name, className)) {
                 for (int k = 0; k < m.instances.count; k++) {
                     if (!composed.contains(m.instances.items[k])) {
                         found.add(m.instances.items[k]);
@@ -161,17 +158,6 @@ final class DocumentWriter {
                     + root.getLocalPart() + "' needs exactly one");
         }
         return found.get(0);
-    }
-
-    private boolean derives(Model m, String className) {
-        for (String c = m.classDef.name; c != null && !c.isEmpty(); ) {
-            if (c.equals(className)) {
-                return true;
-            }
-            Model s = replica.models.byName.get(c);
-            c = s == null ? null : s.classDef.superName;
-        }
-        return false;
     }
 
     // ---------------------------------------------------------------- namespaces
@@ -316,23 +302,11 @@ final class DocumentWriter {
     }
 
     private int position(Instance x, Item item) {
-        Map<Item, Integer> of = x.model == lastModel ? lastPositions : positions.get(x.model);
-        if (of == null) {
-            of = new IdentityHashMap<>();
-            positions.put(x.model, of);
+        try {
+            return positions.of(x.model, item);
+        } catch (IllegalArgumentException e) {
+            throw new IllegalArgumentException("replica '" + replica.name + "': " + e.getMessage(), e);
         }
-        lastModel = x.model;
-        lastPositions = of;
-        Integer p = of.get(item);
-        if (p == null) {
-            p = x.model.classDef.positionOf(item.attribute);
-            if (p < 0) {
-                throw new IllegalArgumentException("replica '" + replica.name + "': class '" + x.model.classDef.name
-                        + "' has no attribute '" + item.attribute + "' for '" + item.name.getLocalPart() + "'");
-            }
-            of.put(item, p);
-        }
-        return p;
     }
 
     /** How many elements an item gives (a list, in one element, gives one). */

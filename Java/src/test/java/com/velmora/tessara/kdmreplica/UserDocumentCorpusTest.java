@@ -79,4 +79,23 @@ class UserDocumentCorpusTest {
         String place = " at line " + m.group(1) + ", column " + m.group(2) + ": ";
         assertTrue(e.getMessage().contains(place) && e.getMessage().contains(m.group(3)), e.getMessage());
     }
+
+    @ParameterizedTest(name = "stopped {0}")
+    @MethodSource("valid")
+    void aStoppedReadOrWriteLeavesNothing(String file) throws Exception {
+        Path doc = CORPUS.resolve(file);
+        Path xsd = doc.resolveSibling("schema.xsd");
+        Replica r = Replica.readDocumentFile(doc.toString(), xsd.toString());
+        Path out = dir.resolve("stopped.xml");
+        Progress.setListener((done, total) -> false);
+        try {
+            assertThrows(Progress.Stopped.class, () -> Replica.readDocumentFile(doc.toString(), xsd.toString()));
+            assertThrows(Progress.Stopped.class, () -> r.writeDocumentFile(out.toString()));
+        } finally {
+            Progress.setListener(null);
+        }
+        try (Stream<Path> left = Files.list(dir)) {
+            assertEquals(List.of(), left.collect(Collectors.toList()));
+        }
+    }
 }
