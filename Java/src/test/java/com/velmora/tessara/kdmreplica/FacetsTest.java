@@ -196,7 +196,7 @@ class FacetsTest {
         "String|enumeration=a~default=b|the default cannot hold 'b': allowed are 'a'",
         "Relationship|enumeration=x|a relationship has no facets but minItems and maxItems",
         "String|list=true|an xs:list is multi-valued",
-        "Integer|whiteSpace=COLLAPSE|whiteSpace replace or collapse is for a String",
+        "Integer|whiteSpace=REPLACE|whiteSpace replace is for a String",
         "String*|minItems=3~maxItems=2|a least length or count is above the most",
     })
     void facetsAnAttributeCannotTakeAreRefused(String type, String entries, String why) {
