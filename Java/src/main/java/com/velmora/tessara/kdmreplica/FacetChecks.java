@@ -15,7 +15,7 @@ import java.util.regex.Pattern;
  * a set on it costs one field read more.
  *
  * <p>Where they apply: whitespace (replace, collapse) changes a String before it is checked and
- * stored, on every path; enumeration and fixed compare values (decimals numerically, texts after
+ * stored, on every path (of another type, only the lexical form); enumeration and fixed compare values (decimals numerically, texts after
  * whitespace); length and minLength count a String's characters, a Binary's bytes, or a list's
  * items; bounds compare in the attribute's type (a Double's NaN is within no bound). Patterns
  * apply to a value's lexical form: a String is its own, and is checked on every path; a value of
@@ -62,9 +62,6 @@ final class FacetChecks {
         }
         if (f.length >= 0 && f.minLength > f.length || f.minItems < 0 || f.maxItems >= 0 && f.minItems > f.maxItems) {
             throw refuse("a least length or count is above the most");
-        }
-        if (f.whitespace != Facets.Whitespace.PRESERVE && t != AttributeType.String) {
-            throw refuse("whiteSpace replace or collapse is for a String");
         }
         patterns = new Pattern[f.patterns.size()];
         for (int i = 0; i < patterns.length; i++) {
@@ -304,7 +301,7 @@ final class FacetChecks {
 
     /** The value with the whitespace rule applied to its texts (the same object when it changes nothing). */
     Object normalised(Object stored) {
-        if (f.whitespace == Facets.Whitespace.PRESERVE) {
+        if (f.whitespace == Facets.Whitespace.PRESERVE || def.type != AttributeType.String) {
             return stored;
         }
         if (stored instanceof String) {
@@ -431,8 +428,9 @@ final class FacetChecks {
 
     /**
      * For a reader of documents: the text of a value of {@code def} as it stands in a document,
-     * with the attribute's whitespace rule applied and checked against its patterns (a value of
-     * any type; its other facets are checked when it is stored).
+     * with the attribute's whitespace rule applied (collapse for a type other than String, as XSD
+     * has it) and checked against its patterns (a value of any type; its other facets are checked
+     * when it is stored).
      *
      * @throws ValueRefusedException "attribute 'C.a' cannot hold 'v': it does not match the
      *         pattern 'p'"
@@ -442,7 +440,7 @@ final class FacetChecks {
         if (c == null) {
             return text;
         }
-        String t = whitespace(c.f.whitespace, text);
+        String t = whitespace(def.type == AttributeType.String ? c.f.whitespace : Facets.Whitespace.COLLAPSE, text);
         String bad = c.unmatched(t);
         if (bad != null) {
             throw new ValueRefusedException("attribute '" + def.qualifiedName() + "' cannot hold '" + XmlNames.clip(t)

@@ -196,7 +196,6 @@ class FacetsTest {
         "String|enumeration=a~default=b|the default cannot hold 'b': allowed are 'a'",
         "Relationship|enumeration=x|a relationship has no facets but minItems and maxItems",
         "String|list=true|an xs:list is multi-valued",
-        "Integer|whiteSpace=COLLAPSE|whiteSpace replace or collapse is for a String",
         "String*|minItems=3~maxItems=2|a least length or count is above the most",
     })
     void facetsAnAttributeCannotTakeAreRefused(String type, String entries, String why) {
@@ -249,5 +248,23 @@ class FacetsTest {
         Diff.compare(r, Replica.readFromXmlString(r.getXml(true).replace("maxItems=2", "maxItems=3")), d -> found.add(d.toString()));
         assertEquals(1, found.size(), found.toString());
         assertTrue(found.get(0).contains("facets") && found.get(0).contains("maxItems=3"), found.toString());
+    }
+
+    /** A document's text of a value: whitespace applied, then the patterns (of any type) checked on it. */
+    @ParameterizedTest(name = "{0} ''{2}''")
+    @CsvSource(delimiter = '|', value = {
+        "Integer|pattern=\\d{3}|' 007 '|007",
+        "Integer|pattern=\\d{3}|7|!cannot hold '7': it does not match the pattern '\\d{3}'",
+        "String|whiteSpace=COLLAPSE~pattern=[a-z]+( [a-z]+)*|'  ab \t cd '|ab cd",
+        "String|whiteSpace=REPLACE~pattern=[a-z]+|'a\tb'|!cannot hold 'a b': it does not match",
+    })
+    void aDocumentsLexicalFormIsCheckedAgainstThePatterns(String type, String entries, String text, String expected) {
+        AttributeDef a = withFacets(type, entries, true).getAttributeDef("P.v");
+        String t = text.replace("\\t", "\t");
+        if (expected.startsWith("!")) {
+            throwsWith(ValueRefusedException.class, () -> FacetChecks.lexical(a, t), "attribute 'P.v' " + expected.substring(1));
+        } else {
+            assertEquals(expected, FacetChecks.lexical(a, t));
+        }
     }
 }
