@@ -151,6 +151,9 @@ final class Facets {
      * @throws IllegalArgumentException naming an entry that is no facet or has no value of it
      */
     static Facets ofEntries(String[] entries) {
+        if (entries.length == 0) {
+            return NONE;
+        }
         Builder b = new Builder();
         for (String e : entries) {
             int eq = e.indexOf('=');
