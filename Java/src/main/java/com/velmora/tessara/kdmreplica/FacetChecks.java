@@ -15,8 +15,8 @@ import java.util.regex.Pattern;
  * a set on it costs one field read more.
  *
  * <p>Where they apply: whitespace (replace, collapse) changes a String before it is checked and
- * stored, on every path (of another type, only the lexical form); enumeration and fixed compare values (decimals numerically, texts after
- * whitespace); length and minLength count a String's characters, a Binary's bytes, or a list's
+ * stored, on every path (of another type, only the lexical form); enumeration and fixed compare
+ * values (decimals numerically, texts after whitespace); length and minLength count a String's characters, a Binary's bytes, or a list's
  * items; bounds compare in the attribute's type (a Double's NaN is within no bound). Patterns
  * apply to a value's lexical form: a String is its own, and is checked on every path; a value of
  * another type has its lexical form only in a document, whose reader checks it through
@@ -76,8 +76,10 @@ final class FacetChecks {
             allowed.add(Values.key(parse("enumeration", f.enumeration.get(i))));
         }
         fixed = f.fixedValue == null ? null : Values.key(parse("fixed", f.fixedValue));
-        lower = bound("minInclusive", f.minInclusive, true, false, bound("minExclusive", f.minExclusive, false, false, null));
-        upper = bound("maxInclusive", f.maxInclusive, true, true, bound("maxExclusive", f.maxExclusive, false, true, null));
+        lower = bound("minInclusive", f.minInclusive, true, false,
+                bound("minExclusive", f.minExclusive, false, false, null));
+        upper = bound("maxInclusive", f.maxInclusive, true, true,
+                bound("maxExclusive", f.maxExclusive, false, true, null));
         if (lower != null && upper != null && (t == AttributeType.Decimal || t == AttributeType.Double
                 ? below(upper.value, lower) || above(lower.value, upper) : (Long) lower.value > (Long) upper.value)) {
             throw refuse("the bounds " + lower.text + " and " + upper.text + " leave no value");
@@ -126,7 +128,10 @@ final class FacetChecks {
         }
     }
 
-    /** A date, time or dateTime (as the built-in type spells it) as milliseconds; a date at 00:00 UTC, a time on 1970-01-01. */
+    /**
+     * A date, time or dateTime (as the built-in type spells it) as milliseconds: a date at 00:00
+     * UTC, a time on 1970-01-01.
+     */
     static long date(String text) {
         String t = text.strip();
         if (t.length() >= 8 && t.charAt(2) == ':') {
@@ -194,7 +199,8 @@ final class FacetChecks {
                 if (d.stripTrailingZeros().scale() > 0) {
                     throw refuse("the " + name + " value '" + text + "' is not a whole number");
                 }
-                if (d.compareTo(BigDecimal.valueOf(Long.MAX_VALUE)) > 0 || d.compareTo(BigDecimal.valueOf(Long.MIN_VALUE)) < 0) {
+                if (d.compareTo(BigDecimal.valueOf(Long.MAX_VALUE)) > 0
+                        || d.compareTo(BigDecimal.valueOf(Long.MIN_VALUE)) < 0) {
                     if (upperBound == d.signum() > 0) {
                         return other; // beyond every value of the type: no limit
                     }
@@ -255,7 +261,10 @@ final class FacetChecks {
         }
     }
 
-    /** A text under a whitespace rule: tabs and line ends made spaces (replace), then runs of spaces made one and trimmed (collapse). */
+    /**
+     * A text under a whitespace rule: tabs and line ends made spaces (replace), then runs of
+     * spaces made one and trimmed (collapse).
+     */
     static String whitespace(Facets.Whitespace w, String s) {
         if (w == Facets.Whitespace.PRESERVE) {
             return s;
@@ -341,7 +350,10 @@ final class FacetChecks {
         return null;
     }
 
-    /** Why an {@code xs:list} of n items breaks its length facets, as "cannot hold a list of n items: ..."; null when it keeps them or is no list. */
+    /**
+     * Why an {@code xs:list} of n items breaks its length facets, as "cannot hold a list of n
+     * items: ..."; null when it keeps them or is no list.
+     */
     String countObjection(int n) {
         String bad = !f.list ? null : f.length >= 0 && n != f.length ? "exactly " + f.length
                 : f.minLength >= 0 && n < f.minLength ? "at least " + f.minLength
@@ -423,7 +435,8 @@ final class FacetChecks {
         }
         int n = java.lang.reflect.Array.getLength(stored);
         return n < f.minItems ? "holds " + n + " values, fewer than its minItems " + f.minItems
-                : f.maxItems >= 0 && n > f.maxItems ? "holds " + n + " values, more than its maxItems " + f.maxItems : null;
+                : f.maxItems >= 0 && n > f.maxItems ? "holds " + n + " values, more than its maxItems " + f.maxItems
+                : null;
     }
 
     /**

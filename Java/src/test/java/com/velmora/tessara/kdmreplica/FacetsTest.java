@@ -65,7 +65,8 @@ class FacetsTest {
                     for (int i = 0; i < all.length; i++) {
                         at[i + 1] = at[i] + all[i].getBytes(StandardCharsets.UTF_8).length;
                     }
-                    return new Object[] {joined.getBytes(StandardCharsets.UTF_8), at, new int[] {0, e0.length, all.length}};
+                    byte[] utf8 = joined.getBytes(StandardCharsets.UTF_8);
+                    return new Object[] {utf8, at, new int[] {0, e0.length, all.length}};
                 }
                 byte[] s0 = v0.toString().getBytes(StandardCharsets.UTF_8);
                 byte[] s1 = v1.toString().getBytes(StandardCharsets.UTF_8);
@@ -150,6 +151,8 @@ class FacetsTest {
         "(ab)?c#abc~c#ab",
         "\\.\\?\\^\\-#.?^-#a",
         "[-a]+#-a#b",
+        "[\\i-[:]][\\c-[:]]*#a1~_.b#a:b~1a",
+        "-?P([0-9]+Y)?([0-9]+M)?(T([0-9]+H)?([0-9]+(\\.[0-9]+)?S)?)?#P1Y2M~-PT1.5S#P1.5Y~P1H",
         "\ud83d\ude00{2}#\ud83d\ude00\ud83d\ude00#\ud83d\ude00",
         "a{2,1}#!whose least is above its most#",
         "a+?#!a quantifier on a quantifier#",
