@@ -60,6 +60,9 @@ final class FacetChecks {
         if (!f.list && !texts && (f.length >= 0 || f.minLength >= 0)) {
             throw refuse("length and minLength are for a String, a Binary or an xs:list");
         }
+        if (f.enumeration != null && f.enumeration.isEmpty()) {
+            throw refuse("an enumeration allows at least one value");
+        }
         if (f.length >= 0 && f.minLength > f.length || f.minItems < 0 || f.maxItems >= 0 && f.minItems > f.maxItems) {
             throw refuse("a least length or count is above the most");
         }
@@ -391,11 +394,66 @@ final class FacetChecks {
     /** "it does not match the pattern 'p'" for the first pattern a lexical form misses, or null. */
     private String unmatched(String lexical) {
         for (int i = 0; i < patterns.length; i++) {
-            if (!patterns[i].matcher(lexical).matches()) {
-                return "it does not match the pattern '" + f.patterns.get(i) + "'";
+            Budgeted text = new Budgeted(lexical);
+            try {
+                if (!patterns[i].matcher(text).matches()) {
+                    return "it does not match the pattern '" + f.patterns.get(i) + "'";
+                }
+            } catch (Budgeted.Spent e) {
+                return "matching it against the pattern '" + f.patterns.get(i) + "' takes more than "
+                        + text.budget + " steps";
             }
         }
         return null;
+    }
+
+    /**
+     * A text that a match may read a bounded number of characters of: java.util.regex backtracks,
+     * and a pattern such as (a+)+b would take exponential time on a hostile value; such a value
+     * is refused instead of hanging the caller.
+     */
+    private static final class Budgeted implements CharSequence {
+        /** Thrown when the budget is spent. */
+        static final class Spent extends RuntimeException {
+            private static final long serialVersionUID = 1L;
+
+            Spent() {
+                super(null, null, false, false);
+            }
+        }
+
+        private final String s;
+        final long budget;
+        private long left;
+
+        Budgeted(String s) {
+            this.s = s;
+            this.budget = 1_000_000L + 1_000L * s.length();
+            this.left = budget;
+        }
+
+        @Override
+        public char charAt(int i) {
+            if (--left < 0) {
+                throw new Spent();
+            }
+            return s.charAt(i);
+        }
+
+        @Override
+        public int length() {
+            return s.length();
+        }
+
+        @Override
+        public CharSequence subSequence(int from, int to) {
+            return s.subSequence(from, to);
+        }
+
+        @Override
+        public String toString() {
+            return s;
+        }
     }
 
     /** The allowed values, quoted, at most 12 of them. */

@@ -260,6 +260,7 @@ class FacetsTest {
         "Integer|pattern=\\d{3}|7|!cannot hold '7': it does not match the pattern '\\d{3}'",
         "String|whiteSpace=COLLAPSE~pattern=[a-z]+( [a-z]+)*|'  ab \t cd '|ab cd",
         "String|whiteSpace=REPLACE~pattern=[a-z]+|'a\tb'|!cannot hold 'a b': it does not match",
+        "String|pattern=(a{1,20}){1,20}b|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|!cannot hold 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa': matching it against the pattern '(a{1,20}){1,20}b' takes more than 1030000 steps",
     })
     void aDocumentsLexicalFormIsCheckedAgainstThePatterns(String type, String entries, String text, String expected) {
         AttributeDef a = withFacets(type, entries, true).getAttributeDef("P.v");
