@@ -175,7 +175,8 @@ TEST(ModernErrors, EachFailureHasItsKindAndOneReadableSentence)
   r1.set_id("x");
   Replica faceted = Replica::create("faceted");  // a user's schema: its enumeration is enforced by the Java side
   faceted.insert_schema_string(
-      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:complexType name='F'><xs:sequence>"
+      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:own='urn:corvexa:replica:1'>"
+      "<xs:complexType name='F'><xs:sequence>"
       "<xs:element name='status' minOccurs='0'><xs:simpleType><xs:restriction base='xs:string'>"
       "<xs:enumeration value='open'/><xs:enumeration value='paid'/></xs:restriction></xs:simpleType></xs:element>"
       "</xs:sequence></xs:complexType></xs:schema>");

@@ -11,7 +11,8 @@ import com.velmora.tessara.kdmreplica.Replica;
  * <p>Usage: {@code FacetsBench [sets [repetitions]]} (default 2000000 and 7).
  */
 public final class FacetsBench {
-    private static final String SCHEMA = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'>"
+    private static final String SCHEMA = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'"
+            + " xmlns:own='urn:corvexa:replica:1'>"
             + "<xs:complexType name='F'><xs:sequence>"
             + "<xs:element name='text' type='xs:string' minOccurs='0'/>"
             + "<xs:element name='number' type='xs:int' minOccurs='0'/>"

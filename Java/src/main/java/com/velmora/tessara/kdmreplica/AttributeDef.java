@@ -350,7 +350,7 @@ public class AttributeDef {
      *         yet committed) breaks them, naming the instance and the value; nothing changes then
      */
     void setFacets(Facets f) {
-        Facets next = f == null ? Facets.NONE : f;
+        Facets next = f == null || f.equals(Facets.NONE) ? Facets.NONE : f; // NONE itself: others test for it by identity
         Lock l = Locks.write(this);
         try {
             FacetChecks c = FacetChecks.of(this, next);

@@ -15,8 +15,8 @@ import java.util.regex.Pattern;
  * a set on it costs one field read more.
  *
  * <p>Where they apply: whitespace (replace, collapse) changes a String before it is checked and
- * stored, on every path; enumeration and fixed compare values (decimals numerically, texts after
- * whitespace); length and minLength count a String's characters, a Binary's bytes, or a list's
+ * stored, on every path (of another type, only the lexical form); enumeration and fixed compare
+ * values (decimals numerically, texts after whitespace); length and minLength count a String's characters, a Binary's bytes, or a list's
  * items; bounds compare in the attribute's type (a Double's NaN is within no bound). Patterns
  * apply to a value's lexical form: a String is its own, and is checked on every path; a value of
  * another type has its lexical form only in a document, whose reader checks it through
@@ -60,12 +60,11 @@ final class FacetChecks {
         if (!f.list && !texts && (f.length >= 0 || f.minLength >= 0)) {
             throw refuse("length and minLength are for a String, a Binary or an xs:list");
         }
+        if (f.enumeration != null && f.enumeration.isEmpty()) {
+            throw refuse("an enumeration allows at least one value");
+        }
         if (f.length >= 0 && f.minLength > f.length || f.minItems < 0 || f.maxItems >= 0 && f.minItems > f.maxItems) {
             throw refuse("a least length or count is above the most");
-        }
-        // collapse is the fixed rule of every type but the texts, so a schema's data types carry it
-        if (f.whitespace == Facets.Whitespace.REPLACE && t != AttributeType.String) {
-            throw refuse("whiteSpace replace is for a String");
         }
         patterns = new Pattern[f.patterns.size()];
         for (int i = 0; i < patterns.length; i++) {
@@ -80,8 +79,10 @@ final class FacetChecks {
             allowed.add(Values.key(parse("enumeration", f.enumeration.get(i))));
         }
         fixed = f.fixedValue == null ? null : Values.key(parse("fixed", f.fixedValue));
-        lower = bound("minInclusive", f.minInclusive, true, false, bound("minExclusive", f.minExclusive, false, false, null));
-        upper = bound("maxInclusive", f.maxInclusive, true, true, bound("maxExclusive", f.maxExclusive, false, true, null));
+        lower = bound("minInclusive", f.minInclusive, true, false,
+                bound("minExclusive", f.minExclusive, false, false, null));
+        upper = bound("maxInclusive", f.maxInclusive, true, true,
+                bound("maxExclusive", f.maxExclusive, false, true, null));
         if (lower != null && upper != null && (t == AttributeType.Decimal || t == AttributeType.Double
                 ? below(upper.value, lower) || above(lower.value, upper) : (Long) lower.value > (Long) upper.value)) {
             throw refuse("the bounds " + lower.text + " and " + upper.text + " leave no value");
@@ -130,7 +131,10 @@ final class FacetChecks {
         }
     }
 
-    /** A date, time or dateTime (as the built-in type spells it) as milliseconds; a date at 00:00 UTC, a time on 1970-01-01. */
+    /**
+     * A date, time or dateTime (as the built-in type spells it) as milliseconds: a date at 00:00
+     * UTC, a time on 1970-01-01.
+     */
     static long date(String text) {
         String t = text.strip();
         if (t.length() >= 8 && t.charAt(2) == ':') {
@@ -198,7 +202,8 @@ final class FacetChecks {
                 if (d.stripTrailingZeros().scale() > 0) {
                     throw refuse("the " + name + " value '" + text + "' is not a whole number");
                 }
-                if (d.compareTo(BigDecimal.valueOf(Long.MAX_VALUE)) > 0 || d.compareTo(BigDecimal.valueOf(Long.MIN_VALUE)) < 0) {
+                if (d.compareTo(BigDecimal.valueOf(Long.MAX_VALUE)) > 0
+                        || d.compareTo(BigDecimal.valueOf(Long.MIN_VALUE)) < 0) {
                     if (upperBound == d.signum() > 0) {
                         return other; // beyond every value of the type: no limit
                     }
@@ -259,7 +264,10 @@ final class FacetChecks {
         }
     }
 
-    /** A text under a whitespace rule: tabs and line ends made spaces (replace), then runs of spaces made one and trimmed (collapse). */
+    /**
+     * A text under a whitespace rule: tabs and line ends made spaces (replace), then runs of
+     * spaces made one and trimmed (collapse).
+     */
     static String whitespace(Facets.Whitespace w, String s) {
         if (w == Facets.Whitespace.PRESERVE) {
             return s;
@@ -345,7 +353,10 @@ final class FacetChecks {
         return null;
     }
 
-    /** Why an {@code xs:list} of n items breaks its length facets, as "cannot hold a list of n items: ..."; null when it keeps them or is no list. */
+    /**
+     * Why an {@code xs:list} of n items breaks its length facets, as "cannot hold a list of n
+     * items: ..."; null when it keeps them or is no list.
+     */
     String countObjection(int n) {
         String bad = !f.list ? null : f.length >= 0 && n != f.length ? "exactly " + f.length
                 : f.minLength >= 0 && n < f.minLength ? "at least " + f.minLength
@@ -383,11 +394,66 @@ final class FacetChecks {
     /** "it does not match the pattern 'p'" for the first pattern a lexical form misses, or null. */
     private String unmatched(String lexical) {
         for (int i = 0; i < patterns.length; i++) {
-            if (!patterns[i].matcher(lexical).matches()) {
-                return "it does not match the pattern '" + f.patterns.get(i) + "'";
+            Budgeted text = new Budgeted(lexical);
+            try {
+                if (!patterns[i].matcher(text).matches()) {
+                    return "it does not match the pattern '" + f.patterns.get(i) + "'";
+                }
+            } catch (Budgeted.Spent e) {
+                return "matching it against the pattern '" + f.patterns.get(i) + "' takes more than "
+                        + text.budget + " steps";
             }
         }
         return null;
+    }
+
+    /**
+     * A text that a match may read a bounded number of characters of: java.util.regex backtracks,
+     * and a pattern such as (a+)+b would take exponential time on a hostile value; such a value
+     * is refused instead of hanging the caller.
+     */
+    private static final class Budgeted implements CharSequence {
+        /** Thrown when the budget is spent. */
+        static final class Spent extends RuntimeException {
+            private static final long serialVersionUID = 1L;
+
+            Spent() {
+                super(null, null, false, false);
+            }
+        }
+
+        private final String s;
+        final long budget;
+        private long left;
+
+        Budgeted(String s) {
+            this.s = s;
+            this.budget = 1_000_000L + 1_000L * s.length();
+            this.left = budget;
+        }
+
+        @Override
+        public char charAt(int i) {
+            if (--left < 0) {
+                throw new Spent();
+            }
+            return s.charAt(i);
+        }
+
+        @Override
+        public int length() {
+            return s.length();
+        }
+
+        @Override
+        public CharSequence subSequence(int from, int to) {
+            return s.subSequence(from, to);
+        }
+
+        @Override
+        public String toString() {
+            return s;
+        }
     }
 
     /** The allowed values, quoted, at most 12 of them. */
@@ -427,13 +493,15 @@ final class FacetChecks {
         }
         int n = java.lang.reflect.Array.getLength(stored);
         return n < f.minItems ? "holds " + n + " values, fewer than its minItems " + f.minItems
-                : f.maxItems >= 0 && n > f.maxItems ? "holds " + n + " values, more than its maxItems " + f.maxItems : null;
+                : f.maxItems >= 0 && n > f.maxItems ? "holds " + n + " values, more than its maxItems " + f.maxItems
+                : null;
     }
 
     /**
      * For a reader of documents: the text of a value of {@code def} as it stands in a document,
-     * with the attribute's whitespace rule applied and checked against its patterns (a value of
-     * any type; its other facets are checked when it is stored).
+     * with the attribute's whitespace rule applied (collapse for a type other than String, as XSD
+     * has it) and checked against its patterns (a value of any type; its other facets are checked
+     * when it is stored).
      *
      * @throws ValueRefusedException "attribute 'C.a' cannot hold 'v': it does not match the
      *         pattern 'p'"
@@ -443,7 +511,7 @@ final class FacetChecks {
         if (c == null) {
             return text;
         }
-        String t = whitespace(c.f.whitespace, text);
+        String t = whitespace(def.type == AttributeType.String ? c.f.whitespace : Facets.Whitespace.COLLAPSE, text);
         String bad = c.unmatched(t);
         if (bad != null) {
             throw new ValueRefusedException("attribute '" + def.qualifiedName() + "' cannot hold '" + XmlNames.clip(t)

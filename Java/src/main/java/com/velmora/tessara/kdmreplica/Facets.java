@@ -12,6 +12,12 @@ import java.util.Objects;
  * <p>The maximal length and the digit limits are not here: they are the attribute definition's
  * own {@link AttributeDef#setLength length} and {@link AttributeDef#setDigits digits}, one
  * description for each. Every text here is a value's lexical form in documents.
+ *
+ * <p>{@link AttributeDef#setFacets} prepares their checks ({@link FacetChecks}), which every path
+ * that stores a value applies; a reader of a user's documents passes each value's text through
+ * {@link FacetChecks#lexical} (whitespace, then the patterns on the text as written) before it
+ * stores the value. {@link #entries} is their one description in the schema's appinfo, the binary
+ * form and the differences.
  */
 final class Facets {
     /** How whitespace in a value's text is normalised before it is checked or stored. */
@@ -151,6 +157,9 @@ final class Facets {
      * @throws IllegalArgumentException naming an entry that is no facet or has no value of it
      */
     static Facets ofEntries(String[] entries) {
+        if (entries.length == 0) {
+            return NONE;
+        }
         Builder b = new Builder();
         for (String e : entries) {
             int eq = e.indexOf('=');

@@ -363,7 +363,9 @@ public class Instance {
             throw new ValueRefusedException(who() + ": attribute '" + def.qualifiedName()
                     + "' is read-only (access mode Read)");
         }
-        put(p, value == null ? null : Values.importValue(def, value, model.replica, this));
+        Object stored = value == null ? null : Values.importValue(def, value, model.replica, this);
+        FacetChecks f = def.checks;
+        put(p, f == null || stored == null ? stored : f.apply(stored, this));
         touch();
     }
 

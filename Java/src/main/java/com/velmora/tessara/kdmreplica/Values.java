@@ -110,20 +110,13 @@ final class Values {
     /**
      * Checks a non-null value against an attribute and returns the stored form (a copy).
      * Relationship targets must be live instances of {@code replica} and, when the attribute has
-     * target names, of one of those classes or of a subclass of one. The access mode is not looked
-     * at here.
+     * target names, of one of those classes or of a subclass of one. The access mode and the
+     * facets ({@link FacetChecks#apply}, which the callers add) are not looked at here.
      *
      * @param x the instance being written, named in messages
      * @throws IllegalArgumentException naming the attribute and the offending value or element
      */
     static Object importValue(AttributeDef def, Object v, Replica replica, Instance x) {
-        Object out = checked(def, v, replica, x);
-        FacetChecks c = def.checks;
-        return c == null ? out : c.apply(out, x);
-    }
-
-    /** {@link #importValue} but for the facets. */
-    private static Object checked(AttributeDef def, Object v, Replica replica, Instance x) {
         boolean multi = def.multi;
         switch (def.type) {
             case Integer:

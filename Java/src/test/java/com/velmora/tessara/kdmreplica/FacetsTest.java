@@ -65,7 +65,8 @@ class FacetsTest {
                     for (int i = 0; i < all.length; i++) {
                         at[i + 1] = at[i] + all[i].getBytes(StandardCharsets.UTF_8).length;
                     }
-                    return new Object[] {joined.getBytes(StandardCharsets.UTF_8), at, new int[] {0, e0.length, all.length}};
+                    byte[] utf8 = joined.getBytes(StandardCharsets.UTF_8);
+                    return new Object[] {utf8, at, new int[] {0, e0.length, all.length}};
                 }
                 byte[] s0 = v0.toString().getBytes(StandardCharsets.UTF_8);
                 byte[] s1 = v1.toString().getBytes(StandardCharsets.UTF_8);
@@ -150,6 +151,8 @@ class FacetsTest {
         "(ab)?c#abc~c#ab",
         "\\.\\?\\^\\-#.?^-#a",
         "[-a]+#-a#b",
+        "[\\i-[:]][\\c-[:]]*#a1~_.b#a:b~1a",
+        "-?P([0-9]+Y)?([0-9]+M)?(T([0-9]+H)?([0-9]+(\\.[0-9]+)?S)?)?#P1Y2M~-PT1.5S#P1.5Y~P1H",
         "\ud83d\ude00{2}#\ud83d\ude00\ud83d\ude00#\ud83d\ude00",
         "a{2,1}#!whose least is above its most#",
         "a+?#!a quantifier on a quantifier#",
@@ -196,7 +199,6 @@ class FacetsTest {
         "String|enumeration=a~default=b|the default cannot hold 'b': allowed are 'a'",
         "Relationship|enumeration=x|a relationship has no facets but minItems and maxItems",
         "String|list=true|an xs:list is multi-valued",
-        "Integer|whiteSpace=REPLACE|whiteSpace replace is for a String",
         "String*|minItems=3~maxItems=2|a least length or count is above the most",
     })
     void facetsAnAttributeCannotTakeAreRefused(String type, String entries, String why) {
@@ -249,5 +251,24 @@ class FacetsTest {
         Diff.compare(r, Replica.readFromXmlString(r.getXml(true).replace("maxItems=2", "maxItems=3")), d -> found.add(d.toString()));
         assertEquals(1, found.size(), found.toString());
         assertTrue(found.get(0).contains("facets") && found.get(0).contains("maxItems=3"), found.toString());
+    }
+
+    /** A document's text of a value: whitespace applied, then the patterns (of any type) checked on it. */
+    @ParameterizedTest(name = "{0} ''{2}''")
+    @CsvSource(delimiter = '|', value = {
+        "Integer|pattern=\\d{3}|' 007 '|007",
+        "Integer|pattern=\\d{3}|7|!cannot hold '7': it does not match the pattern '\\d{3}'",
+        "String|whiteSpace=COLLAPSE~pattern=[a-z]+( [a-z]+)*|'  ab \t cd '|ab cd",
+        "String|whiteSpace=REPLACE~pattern=[a-z]+|'a\tb'|!cannot hold 'a b': it does not match",
+        "String|pattern=(a{1,20}){1,20}b|aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa|!cannot hold 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa': matching it against the pattern '(a{1,20}){1,20}b' takes more than 1030000 steps",
+    })
+    void aDocumentsLexicalFormIsCheckedAgainstThePatterns(String type, String entries, String text, String expected) {
+        AttributeDef a = withFacets(type, entries, true).getAttributeDef("P.v");
+        String t = text.replace("\\t", "\t");
+        if (expected.startsWith("!")) {
+            throwsWith(ValueRefusedException.class, () -> FacetChecks.lexical(a, t), "attribute 'P.v' " + expected.substring(1));
+        } else {
+            assertEquals(expected, FacetChecks.lexical(a, t));
+        }
     }
 }
