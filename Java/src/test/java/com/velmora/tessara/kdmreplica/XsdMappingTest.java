@@ -185,6 +185,18 @@ class XsdMappingTest {
     }
 
     @Test
+    void aRepeatedElementWithMinOccursOneKeepsAtLeastOneValueInEitherForm() {
+        for (String own : new String[] {"", " xmlns:own='urn:corvexa:replica:1'"}) {
+            Replica r = new Replica("w");
+            r.insertSchemaString(XS + own + "><xs:complexType name='P'><xs:sequence><xs:element name='k' type='xs:int'"
+                    + " maxOccurs='unbounded'/></xs:sequence></xs:complexType></xs:schema>");
+            AttributeDef k = r.getAttributeDef("P.k");
+            assertEquals("1 true true", k.getFacets().minItems + " " + k.isMandatory() + " " + k.isMultiValuated(), own);
+            assertEquals(own.isEmpty(), r.documentShape() != null, "only a data schema has a document shape");
+        }
+    }
+
+    @Test
     void aNamespacedSchemaSplitOverLocalFilesIsReadAndASecondReadKeepsItsClasses() throws Exception {
         write(dir.resolve("main.xsd"), XS + " xmlns:m='urn:m' xmlns:o='urn:o' targetNamespace='urn:m'"
                 + " elementFormDefault='qualified'><xs:include schemaLocation='types.xsd'/>"
