@@ -582,26 +582,39 @@ final class XsdMapping {
         }
     }
 
+    /** The declaration a local element or attribute stands for: itself, or the top-level one its ref names. */
+    private static Node declaration(Build b, Node at, Map<QName, Node> globals) {
+        QName ref = at.qname("ref");
+        if (ref == null) {
+            if (at.attr("name") == null) {
+                throw at.fail("an xs:" + at.local + " in class '" + b.def.name + "' has neither a name nor a ref");
+            }
+            return at;
+        }
+        Node decl = globals.get(ref);
+        if (decl == null) {
+            throw at.fail(at.local + " ref '" + at.attr("ref") + "' names no top-level " + at.local + " of the schema");
+        }
+        return decl;
+    }
+
+    /** Its name in documents: a ref's, or its own, in the target namespace when qualified. */
+    private static QName nameOf(Node at, boolean qualifiedByDefault) {
+        QName ref = at.qname("ref");
+        if (ref != null) {
+            return ref;
+        }
+        String form = at.attr("form");
+        boolean q = form == null ? qualifiedByDefault : form.strip().equals("qualified");
+        return new QName(q ? at.tns : "", at.attr("name"));
+    }
+
     /** A local element or element reference at occurrence {@code min}..{@code max} of its groups. */
     private Item element(Build b, Node el, int min, int max) {
         refuseElementAttributes(el, false);
         int[] o = occurs(el);
-        Node decl = el;
-        QName name;
-        QName ref = el.qname("ref");
-        if (ref != null) {
-            decl = tree.elements.get(ref);
-            if (decl == null) {
-                throw el.fail("element ref '" + el.attr("ref") + "' names no top-level element of the schema");
-            }
-            name = ref;
-        } else if (el.attr("name") == null) {
-            throw el.fail("an xs:element in class '" + b.def.name + "' has neither a name nor a ref");
-        } else {
-            String form = el.attr("form");
-            boolean q = form == null ? el.qualifiedElements : form.strip().equals("qualified");
-            name = new QName(q ? el.tns : "", el.attr("name"));
-        }
+        Node decl = declaration(b, el, tree.elements);
+        QName name = nameOf(el, el.qualifiedElements);
         Node first = b.elements.putIfAbsent(name, el);
         if (first != null) {
             throw el.fail(refusal("xs:element '" + name.getLocalPart() + "'", "a second time in class '" + b.def.name
@@ -681,30 +694,10 @@ final class XsdMapping {
         if (a == null || a.type == AttributeType.Relationship) {
             throw decl.fail(refusal((dflt != null ? "default" : "fixed") + " value", "of an identifier or reference"));
         }
-        Facets.Builder f = XsdSimpleTypes.copy(builder(a.getFacets()));
+        Facets.Builder f = XsdSimpleTypes.builderOf(a.getFacets());
         f.defaultValue = dflt;
         f.fixedValue = fixed;
         a.setFacets(f.build());
-    }
-
-    static Facets.Builder builder(Facets f) {
-        Facets.Builder b = new Facets.Builder();
-        b.builtin = f.builtin;
-        b.typeName = f.typeName;
-        b.enumeration = f.enumeration;
-        b.length = f.length;
-        b.minLength = f.minLength;
-        b.patterns = f.patterns;
-        b.minInclusive = f.minInclusive;
-        b.maxInclusive = f.maxInclusive;
-        b.minExclusive = f.minExclusive;
-        b.maxExclusive = f.maxExclusive;
-        b.whitespace = f.whitespace;
-        b.defaultValue = f.defaultValue;
-        b.fixedValue = f.fixedValue;
-        b.minItems = f.minItems;
-        b.maxItems = f.maxItems;
-        return b;
     }
 
     /**
@@ -812,22 +805,8 @@ final class XsdMapping {
     }
 
     private Item xmlAttribute(Build b, Node at) {
-        Node decl = at;
-        QName name;
-        QName ref = at.qname("ref");
-        if (ref != null) {
-            decl = tree.attributes.get(ref);
-            if (decl == null) {
-                throw at.fail("attribute ref '" + at.attr("ref") + "' names no top-level attribute of the schema");
-            }
-            name = ref;
-        } else if (at.attr("name") == null) {
-            throw at.fail("an xs:attribute in class '" + b.def.name + "' has neither a name nor a ref");
-        } else {
-            String form = at.attr("form");
-            boolean q = form == null ? at.qualifiedAttributes : form.strip().equals("qualified");
-            name = new QName(q ? at.tns : "", at.attr("name"));
-        }
+        Node decl = declaration(b, at, tree.attributes);
+        QName name = nameOf(at, at.qualifiedAttributes);
         for (String a : at.attrs.keySet()) {
             if (!List.of("name", "ref", "type", "use", "default", "fixed", "form", "id").contains(a)) {
                 throw at.fail(refusal("attribute '" + a + "' of xs:attribute", "'" + name.getLocalPart() + "'"));

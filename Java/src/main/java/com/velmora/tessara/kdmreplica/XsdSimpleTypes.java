@@ -57,6 +57,11 @@ final class XsdSimpleTypes {
     }
 
     static Facets.Builder copy(Facets.Builder f) {
+        return builderOf(f.build());
+    }
+
+    /** A builder holding what {@code f} holds (its lists are replaced, never changed, by the mapping). */
+    static Facets.Builder builderOf(Facets f) {
         Facets.Builder c = new Facets.Builder();
         c.builtin = f.builtin;
         c.typeName = f.typeName;
