@@ -10,6 +10,7 @@ import com.velmora.tessara.kdmreplica.XsdTree.Node;
 import java.io.Writer;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Collections;
 import java.util.HashMap;
 import java.util.HashSet;
 import java.util.LinkedHashMap;
@@ -185,8 +186,8 @@ final class XsdMapping {
                 prefixes.put(p, ns);
             }
         });
-        return new DocumentShape(tree.main.tns, prefixes, tree.main.qualifiedElements, tree.main.qualifiedAttributes,
-                roots, shapes);
+        return new DocumentShape(tree.main.tns, Collections.unmodifiableMap(prefixes), tree.main.qualifiedElements,
+                tree.main.qualifiedAttributes, Collections.unmodifiableMap(roots), Collections.unmodifiableMap(shapes));
     }
 
     /** Gives a complex type node a class name, unique among the classes. */

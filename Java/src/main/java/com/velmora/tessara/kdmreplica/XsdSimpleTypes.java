@@ -201,7 +201,7 @@ final class XsdSimpleTypes {
                         throw k.fail(XsdMapping.refusal("xs:enumeration", "in " + what));
                     }
                     enumeration = enumeration == null ? new ArrayList<>() : enumeration;
-                    enumeration.add(v);
+                    enumeration.add(lexical(s, k, v));
                     break;
                 case "pattern":
                     if (s.list) {
@@ -284,7 +284,32 @@ final class XsdSimpleTypes {
         if (s.list || !XsdBuiltins.ordered(s.builtin)) {
             throw k.fail("xs:" + k.local + " does not apply to " + of + ", which has no order");
         }
-        return k.attr("value").strip();
+        return lexical(s, k, k.attr("value").strip());
+    }
+
+    /** A bound's or enumerated value's text, refused when it is no number of a numeric type. */
+    private static String lexical(Simple s, Node k, String v) {
+        String t = v.strip();
+        try {
+            switch (s.type()) {
+                case Integer:
+                case Long:
+                case Decimal:
+                    new java.math.BigDecimal(t.startsWith("+") ? t.substring(1) : t);
+                    break;
+                case Double:
+                    if (!t.equals("INF") && !t.equals("-INF") && !t.equals("NaN")) {
+                        Double.parseDouble(t);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        } catch (NumberFormatException x) {
+            throw k.fail("the value '" + XmlNames.clip(v) + "' of xs:" + k.local + " is not a number of xs:"
+                    + s.builtin.name);
+        }
+        return t.isEmpty() || s.type() == AttributeType.String || s.type() == AttributeType.Binary ? v : t;
     }
 
     private static Facets.Whitespace whitespace(Node k, String v, Simple s) {

@@ -170,6 +170,7 @@ class XsdMappingTest {
         seq: <xs:element name='a' type='T'/>                                | always holds an element of T -> T
         seq: <xs:element name='a'><xs:simpleType><xs:union memberTypes='xs:int xs:string'/></xs:simpleType></xs:element> | 'xs:union' is not mapped of types of different kinds
         seq: <xs:element name='a'><xs:simpleType><xs:restriction base='xs:int'><xs:maxLength value='2'/></xs:restriction></xs:simpleType></xs:element> | xs:maxLength does not apply to xs:int
+        seq: <xs:element name='a'><xs:simpleType><xs:restriction base='xs:long'><xs:enumeration value='1'/><xs:enumeration value='x'/></xs:restriction></xs:simpleType></xs:element> | the value 'x' of xs:enumeration is not a number of xs:long
         ct: <xs:complexContent><xs:restriction base='T'/></xs:complexContent> | 'xs:restriction' is not mapped in xs:complexContent
         seq: <xs:element name='a' type='Nope'/>                             | the type 'Nope' of element 'a' is not declared
         <xs:complexType name='T'/><xs:complexType name='T'/>               | xs:complexType 'T' is declared twice
