@@ -82,12 +82,19 @@ final class DocumentShape {
         final int maxOccurs;
         /** {@link Item}s and nested {@link Group}s, in the schema's order. */
         final List<Object> particles;
+        /** The named {@code xs:group} it comes from (in the target namespace), or null; its occurrences are the reference's. */
+        final String groupName;
 
         Group(Kind kind, int minOccurs, int maxOccurs, List<Object> particles) {
+            this(kind, minOccurs, maxOccurs, particles, null);
+        }
+
+        Group(Kind kind, int minOccurs, int maxOccurs, List<Object> particles, String groupName) {
             this.kind = kind;
             this.minOccurs = minOccurs;
             this.maxOccurs = maxOccurs;
             this.particles = particles;
+            this.groupName = groupName;
         }
     }
 

@@ -538,7 +538,7 @@ final class XsdMapping {
                     + " several elements in class '" + b.def.name + "' (the order of their values among each other"
                     + " would be lost: let one element repeat, or give the repeated part a complex type)"));
         }
-        return new Group(kind, o[0], o[1], List.copyOf(particles));
+        return new Group(kind, o[0], o[1], List.copyOf(particles), model == g ? null : g.qname("ref").getLocalPart());
     }
 
     private static int countItems(List<Object> particles) {

@@ -21,9 +21,9 @@ import javax.xml.namespace.QName;
  * Writes the schema of a {@link DocumentShape} back as the user wrote it: the same target
  * namespace, prefixes and forms, the document elements, a named complex type per class of a
  * named type and an anonymous one inside the element of each other class, the elements and
- * attributes in their order with their occurrences, the named simple types with their facets,
- * and the classes' and attributes' comments as documentation. Named groups and attribute groups
- * come back inlined, and a simple type derived from another named one as a restriction of its
+ * attributes in their order with their occurrences, the named groups, the named simple types with
+ * their facets, and the classes' and attributes' comments as documentation. Attribute groups come
+ * back inlined, and a simple type derived from another named one as a restriction of its
  * built-in type with all its facets: the same constraints, which reading it again maps alike.
  */
 final class XsdShapeWriter {
@@ -35,6 +35,8 @@ final class XsdShapeWriter {
     private final Map<String, Facets> namedTypes = new LinkedHashMap<>();
     private final Map<String, AttributeDef> namedTypeOwners = new LinkedHashMap<>();
     private final Set<String> inlined = new HashSet<>();
+    /** The named groups referred to: the class and group of their first reference. */
+    private final Map<String, Object[]> namedGroups = new LinkedHashMap<>();
 
     private XsdShapeWriter(DocumentShape shape, Replica replica) {
         this.shape = shape;
@@ -107,6 +109,14 @@ final class XsdShapeWriter {
             if (!c.anonymous) {
                 complexType(c);
             }
+        }
+        // a named group's particles may use more named groups and types: written until none is left
+        for (int k = 0; k < namedGroups.size(); k++) {
+            Map.Entry<String, Object[]> e = new ArrayList<>(namedGroups.entrySet()).get(k);
+            start("group");
+            out.attr("name", e.getKey());
+            modelGroup((ClassDef) e.getValue()[0], (Group) e.getValue()[1], false);
+            out.end();
         }
         for (Map.Entry<String, Facets> e : namedTypes.entrySet()) {
             start("simpleType");
@@ -227,8 +237,22 @@ final class XsdShapeWriter {
     }
 
     private void group(ClassDef d, Group g) {
+        if (g.groupName != null) {
+            empty("group");
+            out.attr("ref", ref(g.groupName));
+            occurrences(g.minOccurs, g.maxOccurs);
+            namedGroups.putIfAbsent(g.groupName, new Object[] {d, g});
+            return;
+        }
+        modelGroup(d, g, true);
+    }
+
+    /** A sequence, choice or all, with its occurrences unless it is the body of a named group. */
+    private void modelGroup(ClassDef d, Group g, boolean occurs) {
         start(g.kind.name().toLowerCase(java.util.Locale.ROOT));
-        occurrences(g.minOccurs, g.maxOccurs);
+        if (occurs) {
+            occurrences(g.minOccurs, g.maxOccurs);
+        }
         for (Object p : g.particles) {
             if (p instanceof Group) {
                 group(d, (Group) p);
