@@ -48,6 +48,7 @@ final class XsdMapping {
     /** Class name per complex type node; the classes in declaration order. */
     private final Map<Node, String> classOf = new HashMap<>();
     private final Map<String, Node> typeOf = new LinkedHashMap<>();
+    private final List<String> named = new ArrayList<>();
     private final Map<String, ClassDef> defs = new LinkedHashMap<>();
     private final Map<String, ClassShape> shapes = new LinkedHashMap<>();
     private final Set<String> building = new HashSet<>();
@@ -176,8 +177,8 @@ final class XsdMapping {
             }
         }
         // building a class names the anonymous classes of its elements: build until none is left
-        for (int i = 0; i < typeOf.size(); i++) {
-            shape(new ArrayList<>(typeOf.keySet()).get(i));
+        for (int i = 0; i < named.size(); i++) {
+            shape(named.get(i));
         }
         refuseEndlessNesting();
         Map<String, String> prefixes = new LinkedHashMap<>();
@@ -208,6 +209,7 @@ final class XsdMapping {
         }
         classOf.put(type, name);
         typeOf.put(name, type);
+        named.add(name);
         return name;
     }
 

@@ -111,12 +111,16 @@ final class XsdShapeWriter {
             }
         }
         // a named group's particles may use more named groups and types: written until none is left
-        for (int k = 0; k < namedGroups.size(); k++) {
-            Map.Entry<String, Object[]> e = new ArrayList<>(namedGroups.entrySet()).get(k);
-            start("group");
-            out.attr("name", e.getKey());
-            modelGroup((ClassDef) e.getValue()[0], (Group) e.getValue()[1], false);
-            out.end();
+        Set<String> groupsDone = new HashSet<>();
+        while (groupsDone.size() < namedGroups.size()) {
+            for (Map.Entry<String, Object[]> e : new ArrayList<>(namedGroups.entrySet())) {
+                if (groupsDone.add(e.getKey())) {
+                    start("group");
+                    out.attr("name", e.getKey());
+                    modelGroup((ClassDef) e.getValue()[0], (Group) e.getValue()[1], false);
+                    out.end();
+                }
+            }
         }
         for (Map.Entry<String, Facets> e : namedTypes.entrySet()) {
             start("simpleType");
