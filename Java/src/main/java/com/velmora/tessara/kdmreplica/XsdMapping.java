@@ -52,6 +52,8 @@ final class XsdMapping {
     private final Map<String, ClassDef> defs = new LinkedHashMap<>();
     private final Map<String, ClassShape> shapes = new LinkedHashMap<>();
     private final Set<String> building = new HashSet<>();
+    /** The length of each class's super class chain, itself included, when above 1. */
+    private final Map<String, Integer> depth = new HashMap<>();
     private final Set<Node> anonymous = new HashSet<>();
     /** Classes whose documents always hold an element of another class: a cycle of them cannot end. */
     private final Map<String, List<String>> mandatoryChildren = new HashMap<>();
@@ -266,6 +268,7 @@ final class XsdMapping {
         if (!building.add(name)) {
             throw type.fail("class '" + name + "' extends itself");
         }
+
         ClassDef def;
         try {
             def = new ClassDef(name);
@@ -374,6 +377,12 @@ final class XsdMapping {
         Node baseType = tree.complexTypes.get(baseName);
         if (baseType != null) {
             ClassShape base = shape(classOf.get(baseType));
+            int d = depth.getOrDefault(base.className, 1) + 1;
+            if (d > BinaryCodec.MAX_SUPER_DEPTH) {
+                throw step.fail("the super class chain of class '" + name + "' is longer than "
+                        + BinaryCodec.MAX_SUPER_DEPTH + " classes");
+            }
+            depth.put(name, d);
             b.def.superName = base.className;
             b.names.addAll(namesOf(base));
             collect(b, base.content);
