@@ -44,11 +44,16 @@ final class XsdShapeWriter {
         String x = null;
         String t = null;
         for (Map.Entry<String, String> e : shape.prefixes.entrySet()) {
-            x = x == null && e.getValue().equals(XS) ? e.getKey() : x;
+            // the schema's own names are written with a prefix, even where the user made its namespace the default
+            x = x == null && !e.getKey().isEmpty() && e.getValue().equals(XS) ? e.getKey() : x;
             t = t == null && !shape.targetNamespace.isEmpty() && e.getValue().equals(shape.targetNamespace)
                     ? e.getKey() : t;
         }
-        this.xs = x == null ? "xs" : x;
+        String free = "xs";
+        for (int i = 2; x == null && shape.prefixes.containsKey(free); i++) {
+            free = "xs" + i;
+        }
+        this.xs = x == null ? free : x;
         this.tnsPrefix = t != null ? t : shape.targetNamespace.isEmpty() ? "" : "tns";
     }
 

@@ -102,7 +102,7 @@ final class XsdSimpleTypes {
         }
         Builtin b = XsdBuiltins.of(local.equals("IDREFS") ? "IDREF" : local.equals("NMTOKENS") ? "NMTOKEN" : local);
         if (b == null) {
-            throw at.fail("type 'xs:" + local + "' is not a built-in type of XML Schema");
+            throw at.fail("type '" + local + "' in the XML Schema namespace is none of its built-in types");
         }
         Simple s = new Simple();
         s.builtin = b;
