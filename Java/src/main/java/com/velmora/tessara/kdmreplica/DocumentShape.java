@@ -51,21 +51,24 @@ final class DocumentShape {
          * when the extended one has none, else a sequence of the two.
          */
         final boolean anonymous;
+        /** The name of its named complex type (which may hold characters a class name does not), or null. */
+        final QName typeName;
         final String base;
         final List<Item> ownAttributes;
         final Group ownContent;
 
         ClassShape(String className, List<Item> attributes, Group content, Item text) {
-            this(className, attributes, content, text, false, null, attributes, content);
+            this(className, attributes, content, text, null, null, attributes, content);
         }
 
-        ClassShape(String className, List<Item> attributes, Group content, Item text, boolean anonymous, String base,
+        ClassShape(String className, List<Item> attributes, Group content, Item text, QName typeName, String base,
                 List<Item> ownAttributes, Group ownContent) {
             this.className = className;
             this.attributes = attributes;
             this.content = content;
             this.text = text;
-            this.anonymous = anonymous;
+            this.anonymous = typeName == null;
+            this.typeName = typeName;
             this.base = base;
             this.ownAttributes = ownAttributes;
             this.ownContent = ownContent;

@@ -347,7 +347,8 @@ final class XsdMapping {
         if (text != null && content != null) {
             throw type.fail(refusal("xs:simpleContent", "with element content in class '" + name + "'"));
         }
-        ClassShape s = new ClassShape(name, List.copyOf(all), content, text, anonymous.contains(type),
+        ClassShape s = new ClassShape(name, List.copyOf(all), content, text, anonymous.contains(type) ? null
+                : new QName(type.tns, type.attr("name")),
                 base == null ? null : base.className, List.copyOf(ownAttributes), own);
         defs.put(name, def);
         shapes.put(name, s);

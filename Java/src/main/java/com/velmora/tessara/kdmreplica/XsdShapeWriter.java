@@ -168,8 +168,12 @@ final class XsdShapeWriter {
      */
     private void childType(ClassShape c, String comment) {
         boolean inline = c.anonymous && inlined.add(c.className);
+        if (c.anonymous && !inline) {
+            throw new IllegalStateException("writing the schema of replica '" + replica.name + "': class '" + c.className
+                    + "' has an anonymous type, which only one element can declare");
+        }
         if (!inline) {
-            out.attr("type", ref(c.className));
+            out.attr("type", ref(c.typeName.getLocalPart()));
         }
         documentation(comment);
         if (inline) {
@@ -200,7 +204,8 @@ final class XsdShapeWriter {
         ClassDef d = def(c.className);
         start("complexType");
         if (!c.anonymous) {
-            out.attr("name", c.className);
+            local(c.typeName, "complex type");
+            out.attr("name", c.typeName.getLocalPart());
         }
         if (d.abstractClass) {
             out.attr("abstract", "true");
@@ -212,7 +217,7 @@ final class XsdShapeWriter {
             start(simpleContent ? "simpleContent" : "complexContent");
             start("extension");
             if (base != null) {
-                out.attr("base", ref(base.className));
+                out.attr("base", ref(base.typeName.getLocalPart()));
             } else {
                 AttributeDef v = d.attributes.getItem(c.text.attribute);
                 Facets f = v.getFacets();

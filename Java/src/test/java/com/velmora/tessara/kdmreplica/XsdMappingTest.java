@@ -64,7 +64,8 @@ class XsdMappingTest {
                 b.append(' ').append(String.join(" ", p)).append(',');
             }
             DocumentShape.ClassShape cs = s.classes.get(c.name);
-            b.append("\n  ").append(cs.anonymous ? "anonymous " : "");
+            b.append("\n  ").append(cs.anonymous ? "anonymous " : cs.typeName.getLocalPart().equals(c.name) ? ""
+                    : "type " + cs.typeName + " ");
             for (Item i : cs.attributes) {
                 b.append('@').append(item(i)).append(' ');
             }
@@ -131,7 +132,7 @@ class XsdMappingTest {
         `` | <xs:complexType name='T' abstract='true'><xs:annotation><xs:documentation>A thing.</xs:documentation></xs:annotation><xs:sequence><xs:element name='a' type='xs:string'><xs:annotation><xs:documentation>Its a.</xs:documentation></xs:annotation></xs:element></xs:sequence></xs:complexType><xs:complexType name='V'><xs:complexContent><xs:extension base='T'><xs:sequence><xs:element name='b' type='xs:boolean' minOccurs='0'/></xs:sequence><xs:attribute name='c' type='xs:gYear'/></xs:extension></xs:complexContent></xs:complexType> | T abstract "A thing.": a String! string doc Its a.,\\n  sequence(a)\\nV(T): b Boolean boolean, c Date gYear,\\n  @c 0..1 sequence(sequence(a), sequence(b 0..1))
         `` | ct: <xs:sequence><xs:group ref='G' maxOccurs='unbounded'/></xs:sequence><xs:attributeGroup ref='A'/></xs:complexType><xs:group name='G'><xs:choice><xs:element name='g' type='xs:language'/></xs:choice></xs:group><xs:attributeGroup name='A'><xs:attribute name='x' type='xs:NMTOKENS'/></xs:attributeGroup><xs:complexType name='U'> | T: g String*! language items 1..-1, x String* NMTOKEN,\\n  @x list 0..1 sequence(choice=G 1..-1(g))\\nU:\\n
         xmlns:p='urn:p' targetNamespace='urn:p' elementFormDefault='qualified' | <xs:element name='r' type='p:T'/><xs:element name='top' type='xs:date'/><xs:complexType name='T'><xs:sequence><xs:element ref='p:top' minOccurs='0'/><xs:element name='loc' type='xs:string' form='unqualified'/></xs:sequence><xs:attribute name='q' form='qualified'><xs:simpleType><xs:list itemType='xs:int'/></xs:simpleType></xs:attribute></xs:complexType> | T: top Date date, loc String! string, q Integer* int,\\n  @{urn:p}q list 0..1 sequence({urn:p}top 0..1, loc)\\nroot {urn:p}r T
-        `` | seq: <xs:element name='a' type='U' minOccurs='0'/></xs:sequence></xs:complexType><xs:complexType name='U'><xs:sequence><xs:element name='t' type='T'/> | T: a Relationship part of U,\\n  sequence(a CHILD 0..1)\\nU: t Relationship! part of T,\\n  sequence(t CHILD)
+        `` | seq: <xs:element name='a' type='U.v' minOccurs='0'/></xs:sequence></xs:complexType><xs:complexType name='U.v'><xs:sequence><xs:element name='t' type='T'/> | T: a Relationship part of U_v,\\n  sequence(a CHILD 0..1)\\nU_v: t Relationship! part of T,\\n  type U.v sequence(t CHILD)
         `` | seq: <xs:element name='u'><xs:simpleType><xs:union memberTypes='E'><xs:simpleType><xs:restriction base='xs:string'><xs:enumeration value='y'/></xs:restriction></xs:simpleType></xs:union></xs:simpleType></xs:element></xs:sequence></xs:complexType><xs:simpleType name='E'><xs:restriction base='xs:string'><xs:enumeration value='x'/></xs:restriction></xs:simpleType><xs:complexType name='U'><xs:sequence> | T: u String! string enum x/y,\\n  sequence(u)\\nU:\\n  sequence()
         """)
     void constructsBecomeClassesAndComeBackAlike(String attrs, String body, String expected) throws Exception {
