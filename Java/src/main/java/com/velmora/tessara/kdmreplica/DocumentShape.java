@@ -23,8 +23,21 @@ final class DocumentShape {
     /** Every mapped class's shape, by class name. */
     final Map<String, ClassShape> classes;
 
+    /**
+     * The schemas of other namespaces the schema imports (namespace to the schemaLocation it
+     * names): their components are written back as theirs, imported again, not copied.
+     */
+    final Map<String, String> imports;
+
     DocumentShape(String targetNamespace, Map<String, String> prefixes, boolean elementsQualified,
             boolean attributesQualified, Map<QName, String> roots, Map<String, ClassShape> classes) {
+        this(targetNamespace, prefixes, elementsQualified, attributesQualified, roots, classes, Map.of());
+    }
+
+    DocumentShape(String targetNamespace, Map<String, String> prefixes, boolean elementsQualified,
+            boolean attributesQualified, Map<QName, String> roots, Map<String, ClassShape> classes,
+            Map<String, String> imports) {
+        this.imports = imports;
         this.targetNamespace = targetNamespace;
         this.prefixes = prefixes;
         this.elementsQualified = elementsQualified;

@@ -190,7 +190,8 @@ final class XsdMapping {
             }
         });
         return new DocumentShape(tree.main.tns, Collections.unmodifiableMap(prefixes), tree.main.qualifiedElements,
-                tree.main.qualifiedAttributes, Collections.unmodifiableMap(roots), Collections.unmodifiableMap(shapes));
+                tree.main.qualifiedAttributes, Collections.unmodifiableMap(roots), Collections.unmodifiableMap(shapes),
+                Collections.unmodifiableMap(tree.imports));
     }
 
     /** Gives a complex type node a class name, unique among the classes. */

@@ -34,7 +34,10 @@ final class XsdShapeWriter {
     private final String tnsPrefix;
     private final Map<String, Facets> namedTypes = new LinkedHashMap<>();
     private final Map<String, AttributeDef> namedTypeOwners = new LinkedHashMap<>();
+    private final Set<String> namedLists = new HashSet<>();
     private final Set<String> inlined = new HashSet<>();
+    /** The prefix of each imported namespace. */
+    private final Map<String, String> importPrefixes = new LinkedHashMap<>();
     /** The named groups referred to: the class and group of their first reference. */
     private final Map<String, Object[]> namedGroups = new LinkedHashMap<>();
 
@@ -54,6 +57,16 @@ final class XsdShapeWriter {
             free = "xs" + i;
         }
         this.xs = x == null ? free : x;
+        for (String ns : shape.imports.keySet()) {
+            String p = null;
+            for (Map.Entry<String, String> e : shape.prefixes.entrySet()) {
+                p = p == null && !e.getKey().isEmpty() && e.getValue().equals(ns) ? e.getKey() : p;
+            }
+            for (int i = 1; p == null; i++) {
+                p = shape.prefixes.containsKey("ns" + i) ? null : "ns" + i;
+            }
+            importPrefixes.put(ns, p);
+        }
         this.tnsPrefix = t != null ? t : shape.targetNamespace.isEmpty() ? "" : "tns";
     }
 
@@ -93,6 +106,11 @@ final class XsdShapeWriter {
         if (!shape.targetNamespace.isEmpty() && !declared.contains(tnsPrefix)) {
             out.namespace(tnsPrefix, shape.targetNamespace);
         }
+        importPrefixes.forEach((ns, p) -> {
+            if (!declared.contains(p)) {
+                out.namespace(p, ns);
+            }
+        });
         if (!shape.targetNamespace.isEmpty()) {
             out.attr("targetNamespace", shape.targetNamespace);
         }
@@ -102,7 +120,17 @@ final class XsdShapeWriter {
         if (shape.attributesQualified) {
             out.attr("attributeFormDefault", "qualified");
         }
+        shape.imports.forEach((ns, location) -> {
+            empty("import");
+            if (!ns.isEmpty()) {
+                out.attr("namespace", ns);
+            }
+            out.attr("schemaLocation", location);
+        });
         for (Map.Entry<QName, String> root : shape.roots.entrySet()) {
+            if (imported(root.getKey())) {
+                continue; // declared by the imported schema
+            }
             local(root.getKey(), "a document element");
             ClassShape c = shape.classes.get(root.getValue());
             start("element");
@@ -111,7 +139,7 @@ final class XsdShapeWriter {
             out.end();
         }
         for (ClassShape c : shape.classes.values()) {
-            if (!c.anonymous) {
+            if (!c.anonymous && !imported(c.typeName)) {
                 complexType(c);
             }
         }
@@ -130,7 +158,7 @@ final class XsdShapeWriter {
         for (Map.Entry<String, Facets> e : namedTypes.entrySet()) {
             start("simpleType");
             out.attr("name", e.getKey());
-            simpleBody(e.getValue(), namedTypeOwners.get(e.getKey()), false);
+            simpleBody(e.getValue(), namedTypeOwners.get(e.getKey()), namedLists.contains(e.getKey()));
             out.end();
         }
         out.end();
@@ -162,6 +190,16 @@ final class XsdShapeWriter {
         return tnsPrefix.isEmpty() ? local : tnsPrefix + ":" + local;
     }
 
+    /** A reference to a component of the target namespace or of an imported one. */
+    private String ref(QName name) {
+        String p = imported(name) ? importPrefixes.get(name.getNamespaceURI()) : tnsPrefix;
+        return p.isEmpty() ? name.getLocalPart() : p + ":" + name.getLocalPart();
+    }
+
+    private boolean imported(QName name) {
+        return !name.getNamespaceURI().equals(shape.targetNamespace) && importPrefixes.containsKey(name.getNamespaceURI());
+    }
+
     /**
      * The type of an element of class {@code c} with its documentation: its name, or its anonymous
      * type written here, in the first element of it.
@@ -173,7 +211,7 @@ final class XsdShapeWriter {
                     + "' has an anonymous type, which only one element can declare");
         }
         if (!inline) {
-            out.attr("type", ref(c.typeName.getLocalPart()));
+            out.attr("type", ref(c.typeName));
         }
         documentation(comment);
         if (inline) {
@@ -217,11 +255,11 @@ final class XsdShapeWriter {
             start(simpleContent ? "simpleContent" : "complexContent");
             start("extension");
             if (base != null) {
-                out.attr("base", ref(base.typeName.getLocalPart()));
+                out.attr("base", ref(base.typeName));
             } else {
                 AttributeDef v = d.attributes.getItem(c.text.attribute);
                 Facets f = v.getFacets();
-                out.attr("base", f.typeName != null ? named(f, v) : xs + ":" + f.builtin);
+                out.attr("base", f.typeName != null ? named(f, v, false) : xs + ":" + f.builtin);
             }
         }
         if (c.ownContent != null) {
@@ -278,15 +316,15 @@ final class XsdShapeWriter {
     }
 
     private void element(ClassDef d, Item i) {
-        local(i.name, "element");
         String rootClass = shape.roots.get(i.name);
         start("element");
-        if (rootClass != null && (i.kind != Item.Kind.CHILD || rootClass.equals(i.childClass))) {
-            out.attr("ref", ref(i.name.getLocalPart()));
+        if (imported(i.name) || rootClass != null && (i.kind != Item.Kind.CHILD || rootClass.equals(i.childClass))) {
+            out.attr("ref", ref(i.name));
             occurrences(i.minOccurs, i.maxOccurs);
             out.end();
             return;
         }
+        local(i.name, "element");
         out.attr("name", i.name.getLocalPart());
         form(i.name, shape.elementsQualified);
         occurrences(i.minOccurs, i.maxOccurs);
@@ -333,7 +371,7 @@ final class XsdShapeWriter {
         Facets f = a.getFacets();
         boolean inline = f.typeName == null && (narrowed(f, a) || i.list && !isNmtokens(f));
         if (!inline) {
-            out.attr("type", f.typeName != null ? named(f, a) : xs + ":" + (i.list ? "NMTOKENS" : f.builtin));
+            out.attr("type", f.typeName != null ? named(f, a, i.list) : xs + ":" + (i.list ? "NMTOKENS" : f.builtin));
         }
         if (f.defaultValue != null) {
             out.attr("default", f.defaultValue);
@@ -353,10 +391,13 @@ final class XsdShapeWriter {
         return "NMTOKEN".equals(f.builtin);
     }
 
-    /** The name of a named simple type, noted to be written once. */
-    private String named(Facets f, AttributeDef a) {
+    /** The name of a named simple type (of a list of values when {@code list}), noted to be written once. */
+    private String named(Facets f, AttributeDef a, boolean list) {
         namedTypes.putIfAbsent(f.typeName, f);
         namedTypeOwners.putIfAbsent(f.typeName, a);
+        if (list) {
+            namedLists.add(f.typeName);
+        }
         return ref(f.typeName);
     }
 

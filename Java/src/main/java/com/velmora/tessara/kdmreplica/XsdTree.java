@@ -122,6 +122,8 @@ final class XsdTree {
     final Map<QName, Node> attributes = new LinkedHashMap<>();
     final Map<QName, Node> groups = new LinkedHashMap<>();
     final Map<QName, Node> attributeGroups = new LinkedHashMap<>();
+    /** The imports of the first schema document: namespace to schemaLocation as written. */
+    final Map<String, String> imports = new LinkedHashMap<>();
 
     private final XsdIncludes includes;
     private String expect;
@@ -260,6 +262,9 @@ final class XsdTree {
 
     private void include(XmlInput.In in, Node k) {
         boolean isInclude = k.local.equals("include");
+        if (!isInclude && expect == null && k.attr("schemaLocation") != null) {
+            imports.putIfAbsent(k.attr("namespace") == null ? "" : k.attr("namespace"), k.attr("schemaLocation"));
+        }
         Path file = includes.next(in);
         in.skip();
         if (file == null) {

@@ -133,6 +133,7 @@ class XsdMappingTest {
         `` | ct: <xs:sequence><xs:group ref='G' maxOccurs='unbounded'/></xs:sequence><xs:attributeGroup ref='A'/></xs:complexType><xs:group name='G'><xs:choice><xs:element name='g' type='xs:language'/></xs:choice></xs:group><xs:attributeGroup name='A'><xs:attribute name='x' type='xs:NMTOKENS'/></xs:attributeGroup><xs:complexType name='U'> | T: g String*! language items 1..-1, x String* NMTOKEN,\\n  @x list 0..1 sequence(choice=G 1..-1(g))\\nU:\\n
         xmlns:p='urn:p' targetNamespace='urn:p' elementFormDefault='qualified' | <xs:element name='r' type='p:T'/><xs:element name='top' type='xs:date'/><xs:complexType name='T'><xs:sequence><xs:element ref='p:top' minOccurs='0'/><xs:element name='loc' type='xs:string' form='unqualified'/></xs:sequence><xs:attribute name='q' form='qualified'><xs:simpleType><xs:list itemType='xs:int'/></xs:simpleType></xs:attribute></xs:complexType> | T: top Date date, loc String! string, q Integer* int,\\n  @{urn:p}q list 0..1 sequence({urn:p}top 0..1, loc)\\nroot {urn:p}r T
         `` | seq: <xs:element name='a' type='U.v' minOccurs='0'/></xs:sequence></xs:complexType><xs:complexType name='U.v'><xs:sequence><xs:element name='t' type='T'/> | T: a Relationship part of U_v,\\n  sequence(a CHILD 0..1)\\nU_v: t Relationship! part of T,\\n  type U.v sequence(t CHILD)
+        `` | seq: <xs:element name='s' type='L'/></xs:sequence><xs:attribute name='a' type='L'/></xs:complexType><xs:simpleType name='L'><xs:restriction><xs:simpleType><xs:list itemType='xs:int'/></xs:simpleType><xs:minLength value='2'/></xs:restriction></xs:simpleType><xs:complexType name='U'><xs:sequence> | T: s Integer*! int=L items 2..-1, a Integer* int=L,\\n  @a list 0..1 sequence(s list)\\nU:\\n  sequence()
         `` | seq: <xs:element name='u'><xs:simpleType><xs:union memberTypes='E'><xs:simpleType><xs:restriction base='xs:string'><xs:enumeration value='y'/></xs:restriction></xs:simpleType></xs:union></xs:simpleType></xs:element></xs:sequence></xs:complexType><xs:simpleType name='E'><xs:restriction base='xs:string'><xs:enumeration value='x'/></xs:restriction></xs:simpleType><xs:complexType name='U'><xs:sequence> | T: u String! string enum x/y,\\n  sequence(u)\\nU:\\n  sequence()
         """)
     void constructsBecomeClassesAndComeBackAlike(String attrs, String body, String expected) throws Exception {
@@ -225,8 +226,11 @@ class XsdMappingTest {
         assertEquals(before, dump(r), "a second read of the same schema keeps the classes");
         failsAt(1, () -> r.insertSchemaString(XS + "><xs:complexType name='Part'/></xs:schema>"),
                 "already has a class 'Part' that differs");
-        IllegalStateException e = assertThrows(IllegalStateException.class, () -> written(s, r));
-        assertTrue(e.getMessage().contains("element 'note' is in namespace 'urn:o'"), e.getMessage());
+        String back = written(s, r); // the imported schema imported again, the included one's types copied in
+        assertTrue(back.contains("<xs:import namespace=\"urn:o\" schemaLocation=\"sub/other.xsd\"/>")
+                && back.contains("<xs:element ref=\"o:note\"/>") && !back.contains("include"), back);
+        Replica again = new Replica("again");
+        assertEquals(describe(r, s), describe(again, XsdMapping.read(again, write(dir.resolve("back.xsd"), back))));
         failsAt(1, () -> XsdMapping.readString(new Replica("x"), XS + "><xs:include schemaLocation='types.xsd'/>"
                 + "</xs:schema>"), "may not include or import");
     }
