@@ -253,11 +253,14 @@ final class XsdShapeWriter {
         boolean simpleContent = c.text != null;
         if (base != null || simpleContent) {
             start(simpleContent ? "simpleContent" : "complexContent");
+            AttributeDef v = base == null ? d.attributes.getItem(c.text.attribute) : null;
+            if (v != null) {
+                documentation(v.comment); // the simple content's, the comment of its value
+            }
             start("extension");
-            if (base != null) {
+            if (v == null) {
                 out.attr("base", ref(base.typeName));
             } else {
-                AttributeDef v = d.attributes.getItem(c.text.attribute);
                 Facets f = v.getFacets();
                 out.attr("base", f.typeName != null ? named(f, v, false) : xs + ":" + f.builtin);
             }
