@@ -64,8 +64,12 @@ void JNICALL ReleaseContext(JNIEnv*, jclass, jlong releaser, jlong context)
 
 long VLXKDMReplica::SetChangeHandler(VLXKDMChangeHandler handler, void* context)
 {
-  return corvexa::CallStatic("VLXKDMReplica::SetChangeHandler(VLXKDMChangeHandler, void*)",
-                             corvexa::slot<corvexa::Slot::NativeChangeListener_set>)
+  constexpr const char* kName = "VLXKDMReplica::SetChangeHandler(VLXKDMChangeHandler, void*)";
+  // The Java member is static (the replica is its argument): the frame's built test is made here.
+  JNIEnv* env = nullptr;
+  const long built = InitJavaAndTestIsBuilt(env, kName);
+  if (built < 0) return built;
+  return corvexa::CallStatic(kName, corvexa::slot<corvexa::Slot::NativeChangeListener_set>)
       .with(*this, AsNumber(handler), handler ? AsNumber(context) : 0)
       .run();
 }
