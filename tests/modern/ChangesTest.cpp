@@ -73,7 +73,11 @@ TEST(Changes, EveryLayerBatchesAndJavaCodeGiveOneEventPerOperationToBothLayers)
     std::vector<std::string> heard;
   } cases[] = {
       {"modern set", [](Parts& s) { s.p1.set("n", 5); }, {"value changed p1 .n"}},
-      {"proxy set", [](Parts& s) { VLXKDMInstance x(s.p1.proxy()); ASSERT_EQ(0, x.SetValue(VLXUnicodeString("n"), 6)); },
+      {"proxy set",
+       [](Parts& s) {
+         VLXKDMInstance x(s.p1.proxy());
+         ASSERT_EQ(0, x.SetValue(VLXUnicodeString("n"), 6));
+       },
        {"value changed p1 .n"}},
       {"create, identify", [](Parts& s) { s.model.create().set_id("p3"); }, {"created #", "identifier changed p3"}},
       {"batch create",
@@ -91,9 +95,11 @@ TEST(Changes, EveryLayerBatchesAndJavaCodeGiveOneEventPerOperationToBothLayers)
        },
        {"value changed p2 p1 .n"}},
       {"remove, commit", [](Parts& s) { s.model.remove(s.p1), s.replica.commit(); }, {"removed p1", "committed"}},
-      {"Java code", [](Parts& s) { java::call_static(kCalls, "edit", s.replica, s.p2, "n", 8); },
+      {"Java code",
+       [](Parts& s) { java::call_static(kCalls, "edit", s.replica, s.p2, "n", 8); },
        {"value changed p2 .n", "created #"}},
-      {"Java thread", [](Parts& s) { java::call_static(kCalls, "editOnThread", s.replica, s.p2, "n", 9); },
+      {"Java thread",
+       [](Parts& s) { java::call_static(kCalls, "editOnThread", s.replica, s.p2, "n", 9); },
        {"value changed p2 .n", "created #"}},
       {"refused", [](Parts& s) { EXPECT_THROW(s.p1.set("n", "text"), Error); }, {}},
   };

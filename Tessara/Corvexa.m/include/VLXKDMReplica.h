@@ -21,13 +21,13 @@ typedef VLXBoolean (*VLXKDMProgressHandler)(long long done, long long total, voi
 
 /// What a change of a replica was. The values stand for the Java ChangeEvent.Kind constants, in order.
 enum VLXKDMChangeKind : int {
-  VLXKDMChangeCreated = 0,            ///< instances were created (one, or the rows of a batch)
-  VLXKDMChangeValue = 1,              ///< values were set or cleared; attributes names them
-  VLXKDMChangeRemoved = 2,            ///< instances were removed, with what they held by composition
-  VLXKDMChangeIdentifier = 3,         ///< an instance's identifier was set or removed
-  VLXKDMChangeCommitted = 4,          ///< the pending changes were made permanent
-  VLXKDMChangeRolledBack = 5,         ///< the pending changes were undone
-  VLXKDMChangeDocumentRead = 6        ///< a document's instances were read into the replica
+  VLXKDMChangeCreated = 0,      ///< instances were created (one, or the rows of a batch)
+  VLXKDMChangeValue = 1,        ///< values were set or cleared; attributes names them
+  VLXKDMChangeRemoved = 2,      ///< instances were removed, with what they held by composition
+  VLXKDMChangeIdentifier = 3,   ///< an instance's identifier was set or removed
+  VLXKDMChangeCommitted = 4,    ///< the pending changes were made permanent
+  VLXKDMChangeRolledBack = 5,   ///< the pending changes were undone
+  VLXKDMChangeDocumentRead = 6  ///< a document's instances were read into the replica
 };
 
 /// One change of a replica, as its change handler hears it: valid only during the call.
