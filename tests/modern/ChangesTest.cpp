@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -181,4 +182,27 @@ TEST(Changes, TwoChangingThreadsLoseAndRepeatNoEvent)
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(2u * kEach, heard.size());
   EXPECT_EQ(2u * kEach, std::set<std::string>(heard.begin(), heard.end()).size()) << "an event heard twice";
+}
+
+TEST(Changes, CancelledFromAnotherThreadDuringADeliveryTheListenerLivesUntilItReturns)
+{
+  Parts s;
+  const auto alive = std::make_shared<int>(0);
+  std::atomic<int> calls{0};
+  std::promise<void> entered, cancelled;
+  std::shared_future<void> go = cancelled.get_future().share();
+  auto subscription = std::make_unique<Subscription>(s.replica.on_change([&, alive, go](const ChangeEvent&) {
+    if (++calls > 1) return;
+    entered.set_value();
+    go.wait();
+  }));
+  std::thread changer([&] { s.p1.set("n", 1); });
+  entered.get_future().wait();
+  subscription.reset();  // on this thread, while the listener runs on the other
+  EXPECT_EQ(2, alive.use_count()) << "a running listener's function is kept";
+  cancelled.set_value();
+  changer.join();
+  EXPECT_EQ(1, alive.use_count());
+  s.p1.set("n", 2);
+  EXPECT_EQ(1, calls.load()) << "a cancelled listener hears nothing more";
 }

@@ -32,6 +32,7 @@ enum VLXKDMChangeKind : int {
 
 /// One change of a replica, as its change handler hears it: valid only during the call.
 struct VLXKDMChangeEvent {
+  /// What the change was.
   VLXKDMChangeKind kind;
   /// The instances concerned, in the order the operation handled them (empty for a commit, a
   /// rollback or a document read).

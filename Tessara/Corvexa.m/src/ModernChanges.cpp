@@ -18,16 +18,24 @@ namespace {
 
 constexpr const char* kOnChange = "corvexa::Replica::on_change";
 
-std::mutex gErrorHandlerMutex;
-ListenerErrorHandler gErrorHandler;
+// The handler of listeners' exceptions (made at its first use: the library has one static initialiser).
+struct ErrorHook {
+  std::mutex mutex;
+  ListenerErrorHandler handler;
+};
+ErrorHook& Hook()
+{
+  static ErrorHook hook;
+  return hook;
+}
 
 void ReportListenerError(std::exception_ptr error) noexcept
 {
   try {
     ListenerErrorHandler handler;
     {
-      const std::lock_guard<std::mutex> lock(gErrorHandlerMutex);
-      handler = gErrorHandler;
+      const std::lock_guard<std::mutex> lock(Hook().mutex);
+      handler = Hook().handler;
     }
     if (handler) {
       handler(error);
@@ -96,8 +104,8 @@ const char* to_string(ChangeKind kind) noexcept
 
 void set_listener_error_handler(ListenerErrorHandler handler)
 {
-  const std::lock_guard<std::mutex> lock(gErrorHandlerMutex);
-  gErrorHandler = std::move(handler);
+  const std::lock_guard<std::mutex> lock(Hook().mutex);
+  Hook().handler = std::move(handler);
 }
 
 Subscription Replica::on_change(ChangeListener listener)

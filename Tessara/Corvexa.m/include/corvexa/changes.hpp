@@ -42,6 +42,7 @@ CORVEXA_API const char* to_string(ChangeKind kind) noexcept;
 
 /// One change of a replica.
 struct CORVEXA_API ChangeEvent {
+  /// What the change was.
   ChangeKind kind = ChangeKind::created;
   /// The instances concerned, in the order the operation handled them (none for a commit, a
   /// rollback or a document read).
@@ -58,6 +59,7 @@ class CORVEXA_API Subscription {
  public:
   /// No subscription.
   Subscription() noexcept = default;
+  /// Takes over other's subscription; other holds none afterwards.
   Subscription(Subscription&& other) noexcept;
   /// Cancels this subscription, then takes over other's.
   Subscription& operator=(Subscription&& other) noexcept;
@@ -77,10 +79,11 @@ class CORVEXA_API Subscription {
   void* _record = nullptr;  // the listener's record, owned by the Java side; a key here
 };
 
-/// Hears the exceptions that change listeners throw (process-wide; an empty handler restores the
-/// default, which writes the exception's message to standard error). It runs on the listener's
-/// thread, right after the listener; an exception it throws itself is dropped.
+/// A handler of the exceptions that change listeners throw.
 using ListenerErrorHandler = std::function<void(std::exception_ptr error)>;
+/// Sets the process-wide handler of the exceptions that change listeners throw (an empty one
+/// restores the default, which writes the exception's message to standard error). It runs on the
+/// listener's thread, right after the listener; an exception it throws itself is dropped.
 CORVEXA_API void set_listener_error_handler(ListenerErrorHandler handler);
 
 }  // namespace corvexa

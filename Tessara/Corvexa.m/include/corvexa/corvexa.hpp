@@ -670,10 +670,12 @@ class CORVEXA_API Replica {
   static void set_progress_handler(ProgressHandler handler);
 
   // ---- Changes
-  /// Hears each change of the replica (see changes.hpp): instances created, values set or
-  /// cleared, identifiers set, instances removed, commits, documents read into it, made through
-  /// either C++ layer, batches or Java code. An empty listener throws ErrorKind::invalid_argument.
+  /// A listener of a replica's changes (see changes.hpp).
   using ChangeListener = std::function<void(const ChangeEvent& event)>;
+  /// Subscribes listener to each change of the replica (see changes.hpp): instances created,
+  /// values set or cleared, identifiers set, instances removed, commits, documents read into it,
+  /// made through either C++ layer, batches or Java code, until the answered subscription ends. An
+  /// empty listener or replica handle throws ErrorKind::invalid_argument.
   [[nodiscard]] Subscription on_change(ChangeListener listener);
 
   // ---- Exchange with Java code that calls into native code
