@@ -618,9 +618,13 @@ final class XsdMapping {
         if (ref != null) {
             return ref;
         }
+        String local = at.attr("name").strip();
+        if (local.isEmpty()) {
+            throw at.fail("an xs:" + at.local + " has an empty name");
+        }
         String form = at.attr("form");
         boolean q = form == null ? qualifiedByDefault : form.strip().equals("qualified");
-        return new QName(q ? at.tns : "", at.attr("name"));
+        return new QName(q ? at.tns : "", local);
     }
 
     /** A local element or element reference at occurrence {@code min}..{@code max} of its groups. */

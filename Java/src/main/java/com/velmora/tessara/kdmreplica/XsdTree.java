@@ -192,8 +192,8 @@ final class XsdTree {
 
     private static void put(Map<QName, Node> into, Node k) {
         String name = k.attr("name");
-        if (name == null) {
-            throw k.fail("a top-level xs:" + k.local + " has no name");
+        if (name == null || name.isBlank()) {
+            throw k.fail("a top-level xs:" + k.local + " has " + (name == null ? "no" : "an empty") + " name");
         }
         Node first = into.putIfAbsent(new QName(k.tns, name), k);
         if (first != null) {

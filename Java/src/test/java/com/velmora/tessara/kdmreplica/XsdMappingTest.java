@@ -176,6 +176,7 @@ class XsdMappingTest {
         ct: <xs:complexContent><xs:restriction base='T'/></xs:complexContent> | 'xs:restriction' is not mapped in xs:complexContent
         seq: <xs:element name='a' type='Nope'/>                             | the type 'Nope' of element 'a' is not declared
         <xs:complexType name='T'/><xs:complexType name='T'/>               | xs:complexType 'T' is declared twice
+        seq: <xs:element name='' type='xs:int'/>                            | an xs:element has an empty name
         seq: <xs:element name='a' type='xs:int' maxOccurs='0'/>             | xs:element 'a' has minOccurs 1 and maxOccurs 0
         """)
     void unmappableConstructsAreRefusedWhereTheyStand(String body, String named) {
