@@ -26,7 +26,7 @@ enum class Slot : int {
 #undef RESERVED
   SlotCount
 };
-static_assert(static_cast<int>(Slot::SlotCount) == 242, "the binding table has 242 slots");
+static_assert(static_cast<int>(Slot::SlotCount) == 246, "the binding table has 246 slots");
 
 enum class BindingKind { Class, Method, Static, SetterFirst, Constant, Reserved };
 

@@ -23,8 +23,21 @@ final class DocumentShape {
     /** Every mapped class's shape, by class name. */
     final Map<String, ClassShape> classes;
 
+    /**
+     * The schemas of other namespaces the schema imports (namespace to the schemaLocation it
+     * names): their components are written back as theirs, imported again, not copied.
+     */
+    final Map<String, String> imports;
+
     DocumentShape(String targetNamespace, Map<String, String> prefixes, boolean elementsQualified,
             boolean attributesQualified, Map<QName, String> roots, Map<String, ClassShape> classes) {
+        this(targetNamespace, prefixes, elementsQualified, attributesQualified, roots, classes, Map.of());
+    }
+
+    DocumentShape(String targetNamespace, Map<String, String> prefixes, boolean elementsQualified,
+            boolean attributesQualified, Map<QName, String> roots, Map<String, ClassShape> classes,
+            Map<String, String> imports) {
+        this.imports = imports;
         this.targetNamespace = targetNamespace;
         this.prefixes = prefixes;
         this.elementsQualified = elementsQualified;
@@ -51,21 +64,24 @@ final class DocumentShape {
          * when the extended one has none, else a sequence of the two.
          */
         final boolean anonymous;
+        /** The name of its named complex type (which may hold characters a class name does not), or null. */
+        final QName typeName;
         final String base;
         final List<Item> ownAttributes;
         final Group ownContent;
 
         ClassShape(String className, List<Item> attributes, Group content, Item text) {
-            this(className, attributes, content, text, false, null, attributes, content);
+            this(className, attributes, content, text, null, null, attributes, content);
         }
 
-        ClassShape(String className, List<Item> attributes, Group content, Item text, boolean anonymous, String base,
+        ClassShape(String className, List<Item> attributes, Group content, Item text, QName typeName, String base,
                 List<Item> ownAttributes, Group ownContent) {
             this.className = className;
             this.attributes = attributes;
             this.content = content;
             this.text = text;
-            this.anonymous = anonymous;
+            this.anonymous = typeName == null;
+            this.typeName = typeName;
             this.base = base;
             this.ownAttributes = ownAttributes;
             this.ownContent = ownContent;
@@ -82,12 +98,19 @@ final class DocumentShape {
         final int maxOccurs;
         /** {@link Item}s and nested {@link Group}s, in the schema's order. */
         final List<Object> particles;
+        /** The named {@code xs:group} it comes from (in the target namespace), or null; its occurrences are the reference's. */
+        final String groupName;
 
         Group(Kind kind, int minOccurs, int maxOccurs, List<Object> particles) {
+            this(kind, minOccurs, maxOccurs, particles, null);
+        }
+
+        Group(Kind kind, int minOccurs, int maxOccurs, List<Object> particles, String groupName) {
             this.kind = kind;
             this.minOccurs = minOccurs;
             this.maxOccurs = maxOccurs;
             this.particles = particles;
+            this.groupName = groupName;
         }
     }
 

@@ -264,6 +264,12 @@ final class XsdBuilder {
                 }
             } else {
                 a.mandatory = e.mandatory;
+                if (e.mandatory && e.multi) {
+                    // minOccurs 1 of a repeated element: at least one value after a commit, never an empty list
+                    Facets.Builder f = new Facets.Builder();
+                    f.minItems = 1;
+                    a.facets = f.build();
+                }
                 a.length = e.maxLength;
                 a.totalDigits = e.totalDigits;
                 a.fractionDigits = e.fractionDigits;

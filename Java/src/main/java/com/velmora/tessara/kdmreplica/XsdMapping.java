@@ -10,6 +10,7 @@ import com.velmora.tessara.kdmreplica.XsdTree.Node;
 import java.io.Writer;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Collections;
 import java.util.HashMap;
 import java.util.HashSet;
 import java.util.LinkedHashMap;
@@ -47,9 +48,12 @@ final class XsdMapping {
     /** Class name per complex type node; the classes in declaration order. */
     private final Map<Node, String> classOf = new HashMap<>();
     private final Map<String, Node> typeOf = new LinkedHashMap<>();
+    private final List<String> named = new ArrayList<>();
     private final Map<String, ClassDef> defs = new LinkedHashMap<>();
     private final Map<String, ClassShape> shapes = new LinkedHashMap<>();
     private final Set<String> building = new HashSet<>();
+    /** The length of each class's super class chain, itself included, when above 1. */
+    private final Map<String, Integer> depth = new HashMap<>();
     private final Set<Node> anonymous = new HashSet<>();
     /** Classes whose documents always hold an element of another class: a cycle of them cannot end. */
     private final Map<String, List<String>> mandatoryChildren = new HashMap<>();
@@ -175,8 +179,8 @@ final class XsdMapping {
             }
         }
         // building a class names the anonymous classes of its elements: build until none is left
-        for (int i = 0; i < typeOf.size(); i++) {
-            shape(new ArrayList<>(typeOf.keySet()).get(i));
+        for (int i = 0; i < named.size(); i++) {
+            shape(named.get(i));
         }
         refuseEndlessNesting();
         Map<String, String> prefixes = new LinkedHashMap<>();
@@ -185,8 +189,9 @@ final class XsdMapping {
                 prefixes.put(p, ns);
             }
         });
-        return new DocumentShape(tree.main.tns, prefixes, tree.main.qualifiedElements, tree.main.qualifiedAttributes,
-                roots, shapes);
+        return new DocumentShape(tree.main.tns, Collections.unmodifiableMap(prefixes), tree.main.qualifiedElements,
+                tree.main.qualifiedAttributes, Collections.unmodifiableMap(roots), Collections.unmodifiableMap(shapes),
+                Collections.unmodifiableMap(tree.imports));
     }
 
     /** Gives a complex type node a class name, unique among the classes. */
@@ -207,6 +212,7 @@ final class XsdMapping {
         }
         classOf.put(type, name);
         typeOf.put(name, type);
+        named.add(name);
         return name;
     }
 
@@ -263,6 +269,7 @@ final class XsdMapping {
         if (!building.add(name)) {
             throw type.fail("class '" + name + "' extends itself");
         }
+
         ClassDef def;
         try {
             def = new ClassDef(name);
@@ -341,7 +348,8 @@ final class XsdMapping {
         if (text != null && content != null) {
             throw type.fail(refusal("xs:simpleContent", "with element content in class '" + name + "'"));
         }
-        ClassShape s = new ClassShape(name, List.copyOf(all), content, text, anonymous.contains(type),
+        ClassShape s = new ClassShape(name, List.copyOf(all), content, text, anonymous.contains(type) ? null
+                : new QName(type.tns, type.attr("name")),
                 base == null ? null : base.className, List.copyOf(ownAttributes), own);
         defs.put(name, def);
         shapes.put(name, s);
@@ -371,6 +379,12 @@ final class XsdMapping {
         Node baseType = tree.complexTypes.get(baseName);
         if (baseType != null) {
             ClassShape base = shape(classOf.get(baseType));
+            int d = depth.getOrDefault(base.className, 1) + 1;
+            if (d > BinaryCodec.MAX_SUPER_DEPTH) {
+                throw step.fail("the super class chain of class '" + name + "' is longer than "
+                        + BinaryCodec.MAX_SUPER_DEPTH + " classes");
+            }
+            depth.put(name, d);
             b.def.superName = base.className;
             b.names.addAll(namesOf(base));
             collect(b, base.content);
@@ -537,7 +551,7 @@ final class XsdMapping {
                     + " several elements in class '" + b.def.name + "' (the order of their values among each other"
                     + " would be lost: let one element repeat, or give the repeated part a complex type)"));
         }
-        return new Group(kind, o[0], o[1], List.copyOf(particles));
+        return new Group(kind, o[0], o[1], List.copyOf(particles), model == g ? null : g.qname("ref").getLocalPart());
     }
 
     private static int countItems(List<Object> particles) {
@@ -582,26 +596,43 @@ final class XsdMapping {
         }
     }
 
+    /** The declaration a local element or attribute stands for: itself, or the top-level one its ref names. */
+    private static Node declaration(Build b, Node at, Map<QName, Node> globals) {
+        QName ref = at.qname("ref");
+        if (ref == null) {
+            if (at.attr("name") == null) {
+                throw at.fail("an xs:" + at.local + " in class '" + b.def.name + "' has neither a name nor a ref");
+            }
+            return at;
+        }
+        Node decl = globals.get(ref);
+        if (decl == null) {
+            throw at.fail(at.local + " ref '" + at.attr("ref") + "' names no top-level " + at.local + " of the schema");
+        }
+        return decl;
+    }
+
+    /** Its name in documents: a ref's, or its own, in the target namespace when qualified. */
+    private static QName nameOf(Node at, boolean qualifiedByDefault) {
+        QName ref = at.qname("ref");
+        if (ref != null) {
+            return ref;
+        }
+        String local = at.attr("name").strip();
+        if (local.isEmpty()) {
+            throw at.fail("an xs:" + at.local + " has an empty name");
+        }
+        String form = at.attr("form");
+        boolean q = form == null ? qualifiedByDefault : form.strip().equals("qualified");
+        return new QName(q ? at.tns : "", local);
+    }
+
     /** A local element or element reference at occurrence {@code min}..{@code max} of its groups. */
     private Item element(Build b, Node el, int min, int max) {
         refuseElementAttributes(el, false);
         int[] o = occurs(el);
-        Node decl = el;
-        QName name;
-        QName ref = el.qname("ref");
-        if (ref != null) {
-            decl = tree.elements.get(ref);
-            if (decl == null) {
-                throw el.fail("element ref '" + el.attr("ref") + "' names no top-level element of the schema");
-            }
-            name = ref;
-        } else if (el.attr("name") == null) {
-            throw el.fail("an xs:element in class '" + b.def.name + "' has neither a name nor a ref");
-        } else {
-            String form = el.attr("form");
-            boolean q = form == null ? el.qualifiedElements : form.strip().equals("qualified");
-            name = new QName(q ? el.tns : "", el.attr("name"));
-        }
+        Node decl = declaration(b, el, tree.elements);
+        QName name = nameOf(el, el.qualifiedElements);
         Node first = b.elements.putIfAbsent(name, el);
         if (first != null) {
             throw el.fail(refusal("xs:element '" + name.getLocalPart() + "'", "a second time in class '" + b.def.name
@@ -681,30 +712,10 @@ final class XsdMapping {
         if (a == null || a.type == AttributeType.Relationship) {
             throw decl.fail(refusal((dflt != null ? "default" : "fixed") + " value", "of an identifier or reference"));
         }
-        Facets.Builder f = XsdSimpleTypes.copy(builder(a.getFacets()));
+        Facets.Builder f = XsdSimpleTypes.builderOf(a.getFacets());
         f.defaultValue = dflt;
         f.fixedValue = fixed;
         a.setFacets(f.build());
-    }
-
-    static Facets.Builder builder(Facets f) {
-        Facets.Builder b = new Facets.Builder();
-        b.builtin = f.builtin;
-        b.typeName = f.typeName;
-        b.enumeration = f.enumeration;
-        b.length = f.length;
-        b.minLength = f.minLength;
-        b.patterns = f.patterns;
-        b.minInclusive = f.minInclusive;
-        b.maxInclusive = f.maxInclusive;
-        b.minExclusive = f.minExclusive;
-        b.maxExclusive = f.maxExclusive;
-        b.whitespace = f.whitespace;
-        b.defaultValue = f.defaultValue;
-        b.fixedValue = f.fixedValue;
-        b.minItems = f.minItems;
-        b.maxItems = f.maxItems;
-        return b;
     }
 
     /**
@@ -812,22 +823,8 @@ final class XsdMapping {
     }
 
     private Item xmlAttribute(Build b, Node at) {
-        Node decl = at;
-        QName name;
-        QName ref = at.qname("ref");
-        if (ref != null) {
-            decl = tree.attributes.get(ref);
-            if (decl == null) {
-                throw at.fail("attribute ref '" + at.attr("ref") + "' names no top-level attribute of the schema");
-            }
-            name = ref;
-        } else if (at.attr("name") == null) {
-            throw at.fail("an xs:attribute in class '" + b.def.name + "' has neither a name nor a ref");
-        } else {
-            String form = at.attr("form");
-            boolean q = form == null ? at.qualifiedAttributes : form.strip().equals("qualified");
-            name = new QName(q ? at.tns : "", at.attr("name"));
-        }
+        Node decl = declaration(b, at, tree.attributes);
+        QName name = nameOf(at, at.qualifiedAttributes);
         for (String a : at.attrs.keySet()) {
             if (!List.of("name", "ref", "type", "use", "default", "fixed", "form", "id").contains(a)) {
                 throw at.fail(refusal("attribute '" + a + "' of xs:attribute", "'" + name.getLocalPart() + "'"));

@@ -21,9 +21,9 @@ import javax.xml.namespace.QName;
  * Writes the schema of a {@link DocumentShape} back as the user wrote it: the same target
  * namespace, prefixes and forms, the document elements, a named complex type per class of a
  * named type and an anonymous one inside the element of each other class, the elements and
- * attributes in their order with their occurrences, the named simple types with their facets,
- * and the classes' and attributes' comments as documentation. Named groups and attribute groups
- * come back inlined, and a simple type derived from another named one as a restriction of its
+ * attributes in their order with their occurrences, the named groups, the named simple types with
+ * their facets, and the classes' and attributes' comments as documentation. Attribute groups come
+ * back inlined, and a simple type derived from another named one as a restriction of its
  * built-in type with all its facets: the same constraints, which reading it again maps alike.
  */
 final class XsdShapeWriter {
@@ -34,7 +34,12 @@ final class XsdShapeWriter {
     private final String tnsPrefix;
     private final Map<String, Facets> namedTypes = new LinkedHashMap<>();
     private final Map<String, AttributeDef> namedTypeOwners = new LinkedHashMap<>();
+    private final Set<String> namedLists = new HashSet<>();
     private final Set<String> inlined = new HashSet<>();
+    /** The prefix of each imported namespace. */
+    private final Map<String, String> importPrefixes = new LinkedHashMap<>();
+    /** The named groups referred to: the class and group of their first reference. */
+    private final Map<String, Object[]> namedGroups = new LinkedHashMap<>();
 
     private XsdShapeWriter(DocumentShape shape, Replica replica) {
         this.shape = shape;
@@ -42,11 +47,26 @@ final class XsdShapeWriter {
         String x = null;
         String t = null;
         for (Map.Entry<String, String> e : shape.prefixes.entrySet()) {
-            x = x == null && e.getValue().equals(XS) ? e.getKey() : x;
+            // the schema's own names are written with a prefix, even where the user made its namespace the default
+            x = x == null && !e.getKey().isEmpty() && e.getValue().equals(XS) ? e.getKey() : x;
             t = t == null && !shape.targetNamespace.isEmpty() && e.getValue().equals(shape.targetNamespace)
                     ? e.getKey() : t;
         }
-        this.xs = x == null ? "xs" : x;
+        String free = "xs";
+        for (int i = 2; x == null && shape.prefixes.containsKey(free); i++) {
+            free = "xs" + i;
+        }
+        this.xs = x == null ? free : x;
+        for (String ns : shape.imports.keySet()) {
+            String p = null;
+            for (Map.Entry<String, String> e : shape.prefixes.entrySet()) {
+                p = p == null && !e.getKey().isEmpty() && e.getValue().equals(ns) ? e.getKey() : p;
+            }
+            for (int i = 1; p == null; i++) {
+                p = shape.prefixes.containsKey("ns" + i) ? null : "ns" + i;
+            }
+            importPrefixes.put(ns, p);
+        }
         this.tnsPrefix = t != null ? t : shape.targetNamespace.isEmpty() ? "" : "tns";
     }
 
@@ -86,6 +106,11 @@ final class XsdShapeWriter {
         if (!shape.targetNamespace.isEmpty() && !declared.contains(tnsPrefix)) {
             out.namespace(tnsPrefix, shape.targetNamespace);
         }
+        importPrefixes.forEach((ns, p) -> {
+            if (!declared.contains(p)) {
+                out.namespace(p, ns);
+            }
+        });
         if (!shape.targetNamespace.isEmpty()) {
             out.attr("targetNamespace", shape.targetNamespace);
         }
@@ -95,7 +120,17 @@ final class XsdShapeWriter {
         if (shape.attributesQualified) {
             out.attr("attributeFormDefault", "qualified");
         }
+        shape.imports.forEach((ns, location) -> {
+            empty("import");
+            if (!ns.isEmpty()) {
+                out.attr("namespace", ns);
+            }
+            out.attr("schemaLocation", location);
+        });
         for (Map.Entry<QName, String> root : shape.roots.entrySet()) {
+            if (imported(root.getKey())) {
+                continue; // declared by the imported schema
+            }
             local(root.getKey(), "a document element");
             ClassShape c = shape.classes.get(root.getValue());
             start("element");
@@ -104,14 +139,26 @@ final class XsdShapeWriter {
             out.end();
         }
         for (ClassShape c : shape.classes.values()) {
-            if (!c.anonymous) {
+            if (!c.anonymous && !imported(c.typeName)) {
                 complexType(c);
+            }
+        }
+        // a named group's particles may use more named groups and types: written until none is left
+        Set<String> groupsDone = new HashSet<>();
+        while (groupsDone.size() < namedGroups.size()) {
+            for (Map.Entry<String, Object[]> e : new ArrayList<>(namedGroups.entrySet())) {
+                if (groupsDone.add(e.getKey())) {
+                    start("group");
+                    out.attr("name", e.getKey());
+                    modelGroup((ClassDef) e.getValue()[0], (Group) e.getValue()[1], false);
+                    out.end();
+                }
             }
         }
         for (Map.Entry<String, Facets> e : namedTypes.entrySet()) {
             start("simpleType");
             out.attr("name", e.getKey());
-            simpleBody(e.getValue(), namedTypeOwners.get(e.getKey()), false);
+            simpleBody(e.getValue(), namedTypeOwners.get(e.getKey()), namedLists.contains(e.getKey()));
             out.end();
         }
         out.end();
@@ -143,14 +190,28 @@ final class XsdShapeWriter {
         return tnsPrefix.isEmpty() ? local : tnsPrefix + ":" + local;
     }
 
+    /** A reference to a component of the target namespace or of an imported one. */
+    private String ref(QName name) {
+        String p = imported(name) ? importPrefixes.get(name.getNamespaceURI()) : tnsPrefix;
+        return p.isEmpty() ? name.getLocalPart() : p + ":" + name.getLocalPart();
+    }
+
+    private boolean imported(QName name) {
+        return !name.getNamespaceURI().equals(shape.targetNamespace) && importPrefixes.containsKey(name.getNamespaceURI());
+    }
+
     /**
      * The type of an element of class {@code c} with its documentation: its name, or its anonymous
      * type written here, in the first element of it.
      */
     private void childType(ClassShape c, String comment) {
         boolean inline = c.anonymous && inlined.add(c.className);
+        if (c.anonymous && !inline) {
+            throw new IllegalStateException("writing the schema of replica '" + replica.name + "': class '" + c.className
+                    + "' has an anonymous type, which only one element can declare");
+        }
         if (!inline) {
-            out.attr("type", ref(c.className));
+            out.attr("type", ref(c.typeName));
         }
         documentation(comment);
         if (inline) {
@@ -181,7 +242,8 @@ final class XsdShapeWriter {
         ClassDef d = def(c.className);
         start("complexType");
         if (!c.anonymous) {
-            out.attr("name", c.className);
+            local(c.typeName, "complex type");
+            out.attr("name", c.typeName.getLocalPart());
         }
         if (d.abstractClass) {
             out.attr("abstract", "true");
@@ -191,13 +253,16 @@ final class XsdShapeWriter {
         boolean simpleContent = c.text != null;
         if (base != null || simpleContent) {
             start(simpleContent ? "simpleContent" : "complexContent");
+            AttributeDef v = base == null ? d.attributes.getItem(c.text.attribute) : null;
+            if (v != null) {
+                documentation(v.comment); // the simple content's, the comment of its value
+            }
             start("extension");
-            if (base != null) {
-                out.attr("base", ref(base.className));
+            if (v == null) {
+                out.attr("base", ref(base.typeName));
             } else {
-                AttributeDef v = d.attributes.getItem(c.text.attribute);
                 Facets f = v.getFacets();
-                out.attr("base", f.typeName != null ? named(f, v) : xs + ":" + f.builtin);
+                out.attr("base", f.typeName != null ? named(f, v, false) : xs + ":" + f.builtin);
             }
         }
         if (c.ownContent != null) {
@@ -227,8 +292,22 @@ final class XsdShapeWriter {
     }
 
     private void group(ClassDef d, Group g) {
+        if (g.groupName != null) {
+            empty("group");
+            out.attr("ref", ref(g.groupName));
+            occurrences(g.minOccurs, g.maxOccurs);
+            namedGroups.putIfAbsent(g.groupName, new Object[] {d, g});
+            return;
+        }
+        modelGroup(d, g, true);
+    }
+
+    /** A sequence, choice or all, with its occurrences unless it is the body of a named group. */
+    private void modelGroup(ClassDef d, Group g, boolean occurs) {
         start(g.kind.name().toLowerCase(java.util.Locale.ROOT));
-        occurrences(g.minOccurs, g.maxOccurs);
+        if (occurs) {
+            occurrences(g.minOccurs, g.maxOccurs);
+        }
         for (Object p : g.particles) {
             if (p instanceof Group) {
                 group(d, (Group) p);
@@ -240,15 +319,15 @@ final class XsdShapeWriter {
     }
 
     private void element(ClassDef d, Item i) {
-        local(i.name, "element");
         String rootClass = shape.roots.get(i.name);
         start("element");
-        if (rootClass != null && (i.kind != Item.Kind.CHILD || rootClass.equals(i.childClass))) {
-            out.attr("ref", ref(i.name.getLocalPart()));
+        if (imported(i.name) || rootClass != null && (i.kind != Item.Kind.CHILD || rootClass.equals(i.childClass))) {
+            out.attr("ref", ref(i.name));
             occurrences(i.minOccurs, i.maxOccurs);
             out.end();
             return;
         }
+        local(i.name, "element");
         out.attr("name", i.name.getLocalPart());
         form(i.name, shape.elementsQualified);
         occurrences(i.minOccurs, i.maxOccurs);
@@ -295,7 +374,7 @@ final class XsdShapeWriter {
         Facets f = a.getFacets();
         boolean inline = f.typeName == null && (narrowed(f, a) || i.list && !isNmtokens(f));
         if (!inline) {
-            out.attr("type", f.typeName != null ? named(f, a) : xs + ":" + (i.list ? "NMTOKENS" : f.builtin));
+            out.attr("type", f.typeName != null ? named(f, a, i.list) : xs + ":" + (i.list ? "NMTOKENS" : f.builtin));
         }
         if (f.defaultValue != null) {
             out.attr("default", f.defaultValue);
@@ -315,10 +394,13 @@ final class XsdShapeWriter {
         return "NMTOKEN".equals(f.builtin);
     }
 
-    /** The name of a named simple type, noted to be written once. */
-    private String named(Facets f, AttributeDef a) {
+    /** The name of a named simple type (of a list of values when {@code list}), noted to be written once. */
+    private String named(Facets f, AttributeDef a, boolean list) {
         namedTypes.putIfAbsent(f.typeName, f);
         namedTypeOwners.putIfAbsent(f.typeName, a);
+        if (list) {
+            namedLists.add(f.typeName);
+        }
         return ref(f.typeName);
     }
 

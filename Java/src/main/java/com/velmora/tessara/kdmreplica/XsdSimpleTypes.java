@@ -57,6 +57,11 @@ final class XsdSimpleTypes {
     }
 
     static Facets.Builder copy(Facets.Builder f) {
+        return builderOf(f.build());
+    }
+
+    /** A builder holding what {@code f} holds (its lists are replaced, never changed, by the mapping). */
+    static Facets.Builder builderOf(Facets f) {
         Facets.Builder c = new Facets.Builder();
         c.builtin = f.builtin;
         c.typeName = f.typeName;
@@ -97,7 +102,7 @@ final class XsdSimpleTypes {
         }
         Builtin b = XsdBuiltins.of(local.equals("IDREFS") ? "IDREF" : local.equals("NMTOKENS") ? "NMTOKEN" : local);
         if (b == null) {
-            throw at.fail("type 'xs:" + local + "' is not a built-in type of XML Schema");
+            throw at.fail("type '" + local + "' in the XML Schema namespace is none of its built-in types");
         }
         Simple s = new Simple();
         s.builtin = b;
@@ -196,7 +201,7 @@ final class XsdSimpleTypes {
                         throw k.fail(XsdMapping.refusal("xs:enumeration", "in " + what));
                     }
                     enumeration = enumeration == null ? new ArrayList<>() : enumeration;
-                    enumeration.add(v);
+                    enumeration.add(lexical(s, k, v));
                     break;
                 case "pattern":
                     if (s.list) {
@@ -279,7 +284,32 @@ final class XsdSimpleTypes {
         if (s.list || !XsdBuiltins.ordered(s.builtin)) {
             throw k.fail("xs:" + k.local + " does not apply to " + of + ", which has no order");
         }
-        return k.attr("value").strip();
+        return lexical(s, k, k.attr("value").strip());
+    }
+
+    /** A bound's or enumerated value's text, refused when it is no number of a numeric type. */
+    private static String lexical(Simple s, Node k, String v) {
+        String t = v.strip();
+        try {
+            switch (s.type()) {
+                case Integer:
+                case Long:
+                case Decimal:
+                    new java.math.BigDecimal(t.startsWith("+") ? t.substring(1) : t);
+                    break;
+                case Double:
+                    if (!t.equals("INF") && !t.equals("-INF") && !t.equals("NaN")) {
+                        Double.parseDouble(t);
+                    }
+                    break;
+                default:
+                    break;
+            }
+        } catch (NumberFormatException x) {
+            throw k.fail("the value '" + XmlNames.clip(v) + "' of xs:" + k.local + " is not a number of xs:"
+                    + s.builtin.name);
+        }
+        return t.isEmpty() || s.type() == AttributeType.String || s.type() == AttributeType.Binary ? v : t;
     }
 
     private static Facets.Whitespace whitespace(Node k, String v, Simple s) {

@@ -122,6 +122,8 @@ final class XsdTree {
     final Map<QName, Node> attributes = new LinkedHashMap<>();
     final Map<QName, Node> groups = new LinkedHashMap<>();
     final Map<QName, Node> attributeGroups = new LinkedHashMap<>();
+    /** The imports of the first schema document: namespace to schemaLocation as written. */
+    final Map<String, String> imports = new LinkedHashMap<>();
 
     private final XsdIncludes includes;
     private String expect;
@@ -190,8 +192,8 @@ final class XsdTree {
 
     private static void put(Map<QName, Node> into, Node k) {
         String name = k.attr("name");
-        if (name == null) {
-            throw k.fail("a top-level xs:" + k.local + " has no name");
+        if (name == null || name.isBlank()) {
+            throw k.fail("a top-level xs:" + k.local + " has " + (name == null ? "no" : "an empty") + " name");
         }
         Node first = into.putIfAbsent(new QName(k.tns, name), k);
         if (first != null) {
@@ -260,6 +262,9 @@ final class XsdTree {
 
     private void include(XmlInput.In in, Node k) {
         boolean isInclude = k.local.equals("include");
+        if (!isInclude && expect == null && k.attr("schemaLocation") != null) {
+            imports.putIfAbsent(k.attr("namespace") == null ? "" : k.attr("namespace"), k.attr("schemaLocation"));
+        }
         Path file = includes.next(in);
         in.skip();
         if (file == null) {

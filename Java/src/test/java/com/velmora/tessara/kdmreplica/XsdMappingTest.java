@@ -64,7 +64,8 @@ class XsdMappingTest {
                 b.append(' ').append(String.join(" ", p)).append(',');
             }
             DocumentShape.ClassShape cs = s.classes.get(c.name);
-            b.append("\n  ").append(cs.anonymous ? "anonymous " : "");
+            b.append("\n  ").append(cs.anonymous ? "anonymous " : cs.typeName.getLocalPart().equals(c.name) ? ""
+                    : "type " + cs.typeName + " ");
             for (Item i : cs.attributes) {
                 b.append('@').append(item(i)).append(' ');
             }
@@ -93,7 +94,7 @@ class XsdMappingTest {
         for (Object o : g.particles) {
             p.add(o instanceof Group ? group((Group) o) : item((Item) o));
         }
-        return g.kind.name().toLowerCase() + (g.minOccurs == 1 && g.maxOccurs == 1 ? "" : " " + g.minOccurs + ".."
+        return g.kind.name().toLowerCase() + (g.groupName == null ? "" : "=" + g.groupName) + (g.minOccurs == 1 && g.maxOccurs == 1 ? "" : " " + g.minOccurs + ".."
                 + g.maxOccurs) + "(" + String.join(", ", p) + ")";
     }
 
@@ -127,11 +128,12 @@ class XsdMappingTest {
         `` | seq: <xs:element name='d'><xs:simpleType><xs:restriction base='xs:decimal'><xs:totalDigits value='5'/><xs:fractionDigits value='2'/><xs:minExclusive value='0'/></xs:restriction></xs:simpleType></xs:element> | T: d Decimal! decimal gt 0 digits 5.2,\\n  sequence(d)
         `` | ct: <xs:choice><xs:element name='a' type='xs:string'/><xs:sequence><xs:element name='b' type='xs:string'/><xs:element name='c' type='xs:string' maxOccurs='3'/></xs:sequence></xs:choice><xs:attribute name='a' type='xs:int' use='required' fixed='1'/> | T: a String string, b String string, c String* string items 0..3, a_attr Integer! int fixed 1,\\n  @a=a_attr choice(a, sequence(b, c 1..3))
         `` | ct: <xs:sequence><xs:element name='p' maxOccurs='unbounded'><xs:complexType><xs:attribute name='id' type='xs:ID' use='required'/><xs:attribute name='see' type='xs:IDREFS'/></xs:complexType></xs:element><xs:element name='q' type='xs:IDREF' minOccurs='0'/></xs:sequence> | T: p Relationship*! items 1..-1 part of T_p, q Relationship to any,\\n  sequence(p CHILD 1..-1, q REFERENCE 0..1)\\nT_p: see Relationship* to any,\\n  anonymous @id ID @see REFERENCE list 0..1 \\n
-        `` | ct: <xs:simpleContent><xs:extension base='xs:decimal'><xs:attribute name='currency' type='xs:string' default='EUR'/><xs:attribute name='value' type='xs:string'/></xs:extension></xs:simpleContent> | T: value Decimal! decimal, currency String string default EUR, value_attr String string,\\n  @currency 0..1 @value=value_attr 0..1 text value
+        `` | ct: <xs:simpleContent><xs:annotation><xs:documentation>Amount.</xs:documentation></xs:annotation><xs:extension base='xs:decimal'><xs:attribute name='currency' type='xs:string' default='EUR'/><xs:attribute name='value' type='xs:string'/></xs:extension></xs:simpleContent> | T: value Decimal! decimal doc Amount., currency String string default EUR, value_attr String string,\\n  @currency 0..1 @value=value_attr 0..1 text value
         `` | <xs:complexType name='T' abstract='true'><xs:annotation><xs:documentation>A thing.</xs:documentation></xs:annotation><xs:sequence><xs:element name='a' type='xs:string'><xs:annotation><xs:documentation>Its a.</xs:documentation></xs:annotation></xs:element></xs:sequence></xs:complexType><xs:complexType name='V'><xs:complexContent><xs:extension base='T'><xs:sequence><xs:element name='b' type='xs:boolean' minOccurs='0'/></xs:sequence><xs:attribute name='c' type='xs:gYear'/></xs:extension></xs:complexContent></xs:complexType> | T abstract "A thing.": a String! string doc Its a.,\\n  sequence(a)\\nV(T): b Boolean boolean, c Date gYear,\\n  @c 0..1 sequence(sequence(a), sequence(b 0..1))
-        `` | ct: <xs:sequence><xs:group ref='G' maxOccurs='unbounded'/></xs:sequence><xs:attributeGroup ref='A'/></xs:complexType><xs:group name='G'><xs:choice><xs:element name='g' type='xs:language'/></xs:choice></xs:group><xs:attributeGroup name='A'><xs:attribute name='x' type='xs:NMTOKENS'/></xs:attributeGroup><xs:complexType name='U'> | T: g String*! language items 1..-1, x String* NMTOKEN,\\n  @x list 0..1 sequence(choice 1..-1(g))\\nU:\\n
+        `` | ct: <xs:sequence><xs:group ref='G' maxOccurs='unbounded'/></xs:sequence><xs:attributeGroup ref='A'/></xs:complexType><xs:group name='G'><xs:choice><xs:element name='g' type='xs:language'/></xs:choice></xs:group><xs:attributeGroup name='A'><xs:attribute name='x' type='xs:NMTOKENS'/></xs:attributeGroup><xs:complexType name='U'> | T: g String*! language items 1..-1, x String* NMTOKEN,\\n  @x list 0..1 sequence(choice=G 1..-1(g))\\nU:\\n
         xmlns:p='urn:p' targetNamespace='urn:p' elementFormDefault='qualified' | <xs:element name='r' type='p:T'/><xs:element name='top' type='xs:date'/><xs:complexType name='T'><xs:sequence><xs:element ref='p:top' minOccurs='0'/><xs:element name='loc' type='xs:string' form='unqualified'/></xs:sequence><xs:attribute name='q' form='qualified'><xs:simpleType><xs:list itemType='xs:int'/></xs:simpleType></xs:attribute></xs:complexType> | T: top Date date, loc String! string, q Integer* int,\\n  @{urn:p}q list 0..1 sequence({urn:p}top 0..1, loc)\\nroot {urn:p}r T
-        `` | seq: <xs:element name='a' type='U' minOccurs='0'/></xs:sequence></xs:complexType><xs:complexType name='U'><xs:sequence><xs:element name='t' type='T'/> | T: a Relationship part of U,\\n  sequence(a CHILD 0..1)\\nU: t Relationship! part of T,\\n  sequence(t CHILD)
+        `` | seq: <xs:element name='a' type='U.v' minOccurs='0'/></xs:sequence></xs:complexType><xs:complexType name='U.v'><xs:sequence><xs:element name='t' type='T'/> | T: a Relationship part of U_v,\\n  sequence(a CHILD 0..1)\\nU_v: t Relationship! part of T,\\n  type U.v sequence(t CHILD)
+        `` | seq: <xs:element name='s' type='L'/></xs:sequence><xs:attribute name='a' type='L'/></xs:complexType><xs:simpleType name='L'><xs:restriction><xs:simpleType><xs:list itemType='xs:int'/></xs:simpleType><xs:minLength value='2'/></xs:restriction></xs:simpleType><xs:complexType name='U'><xs:sequence> | T: s Integer*! int=L items 2..-1, a Integer* int=L,\\n  @a list 0..1 sequence(s list)\\nU:\\n  sequence()
         `` | seq: <xs:element name='u'><xs:simpleType><xs:union memberTypes='E'><xs:simpleType><xs:restriction base='xs:string'><xs:enumeration value='y'/></xs:restriction></xs:simpleType></xs:union></xs:simpleType></xs:element></xs:sequence></xs:complexType><xs:simpleType name='E'><xs:restriction base='xs:string'><xs:enumeration value='x'/></xs:restriction></xs:simpleType><xs:complexType name='U'><xs:sequence> | T: u String! string enum x/y,\\n  sequence(u)\\nU:\\n  sequence()
         """)
     void constructsBecomeClassesAndComeBackAlike(String attrs, String body, String expected) throws Exception {
@@ -170,9 +172,11 @@ class XsdMappingTest {
         seq: <xs:element name='a' type='T'/>                                | always holds an element of T -> T
         seq: <xs:element name='a'><xs:simpleType><xs:union memberTypes='xs:int xs:string'/></xs:simpleType></xs:element> | 'xs:union' is not mapped of types of different kinds
         seq: <xs:element name='a'><xs:simpleType><xs:restriction base='xs:int'><xs:maxLength value='2'/></xs:restriction></xs:simpleType></xs:element> | xs:maxLength does not apply to xs:int
+        seq: <xs:element name='a'><xs:simpleType><xs:restriction base='xs:long'><xs:enumeration value='1'/><xs:enumeration value='x'/></xs:restriction></xs:simpleType></xs:element> | the value 'x' of xs:enumeration is not a number of xs:long
         ct: <xs:complexContent><xs:restriction base='T'/></xs:complexContent> | 'xs:restriction' is not mapped in xs:complexContent
         seq: <xs:element name='a' type='Nope'/>                             | the type 'Nope' of element 'a' is not declared
         <xs:complexType name='T'/><xs:complexType name='T'/>               | xs:complexType 'T' is declared twice
+        seq: <xs:element name='' type='xs:int'/>                            | an xs:element has an empty name
         seq: <xs:element name='a' type='xs:int' maxOccurs='0'/>             | xs:element 'a' has minOccurs 1 and maxOccurs 0
         """)
     void unmappableConstructsAreRefusedWhereTheyStand(String body, String named) {
@@ -182,6 +186,18 @@ class XsdMappingTest {
         failsAt(4, () -> r.insertSchemaString(xsd), named, "the XSD string");
         assertEquals(before, dump(r));
         assertNull(r.documentShape());
+    }
+
+    @Test
+    void aRepeatedElementWithMinOccursOneKeepsAtLeastOneValueInEitherForm() {
+        for (String own : new String[] {"", " xmlns:own='urn:corvexa:replica:1'"}) {
+            Replica r = new Replica("w");
+            r.insertSchemaString(XS + own + "><xs:complexType name='P'><xs:sequence><xs:element name='k' type='xs:int'"
+                    + " maxOccurs='unbounded'/></xs:sequence></xs:complexType></xs:schema>");
+            AttributeDef k = r.getAttributeDef("P.k");
+            assertEquals("1 true true", k.getFacets().minItems + " " + k.isMandatory() + " " + k.isMultiValuated(), own);
+            assertEquals(own.isEmpty(), r.documentShape() != null, "only a data schema has a document shape");
+        }
     }
 
     @Test
@@ -211,8 +227,11 @@ class XsdMappingTest {
         assertEquals(before, dump(r), "a second read of the same schema keeps the classes");
         failsAt(1, () -> r.insertSchemaString(XS + "><xs:complexType name='Part'/></xs:schema>"),
                 "already has a class 'Part' that differs");
-        IllegalStateException e = assertThrows(IllegalStateException.class, () -> written(s, r));
-        assertTrue(e.getMessage().contains("element 'note' is in namespace 'urn:o'"), e.getMessage());
+        String back = written(s, r); // the imported schema imported again, the included one's types copied in
+        assertTrue(back.contains("<xs:import namespace=\"urn:o\" schemaLocation=\"sub/other.xsd\"/>")
+                && back.contains("<xs:element ref=\"o:note\"/>") && !back.contains("include"), back);
+        Replica again = new Replica("again");
+        assertEquals(describe(r, s), describe(again, XsdMapping.read(again, write(dir.resolve("back.xsd"), back))));
         failsAt(1, () -> XsdMapping.readString(new Replica("x"), XS + "><xs:include schemaLocation='types.xsd'/>"
                 + "</xs:schema>"), "may not include or import");
     }
