@@ -234,7 +234,7 @@ final class XsdLexical {
                     return d > 0 ? "INF" : "-INF";
                 }
                 if (d == Math.rint(d) && Math.abs(d) < 1e15) {
-                    return Long.toString((long) d) + (d == 0 && 1 / d < 0 ? ".0" : "");
+                    return d == 0 && 1 / d < 0 ? "-0" : Long.toString((long) d);
                 }
                 return b.equals("float") ? Float.toString((float) d) : Double.toString(d);
             }
