@@ -19,7 +19,8 @@ import org.junit.jupiter.params.provider.MethodSource;
  * is read with {@code schema.xsd}, written back valid by xmllint and equal in content to itself
  * (or to {@code valid-NAME.written.xml} where the schema's order differs from the input's); every
  * {@code invalid-*.xml} is refused at the line and column, and with the words, of its first-line
- * comment {@code <!-- refused: LINE:COLUMN words -->}; every {@code refused/*.xsd} likewise.
+ * comment {@code <!-- refused: LINE:COLUMN words -->}; every {@code refused/*.xsd} likewise. A read
+ * or write stopped by the progress handler leaves no file.
  */
 class UserDocumentCorpusTest {
     private static final Path CORPUS = Path.of(System.getProperty("corvexa.userxml", "tests/data/userxml"));
@@ -64,6 +65,18 @@ class UserDocumentCorpusTest {
         Path expected = doc.resolveSibling(doc.getFileName().toString().replace(".xml", ".written.xml"));
         assertEquals(Fx.canonical(Files.readString(Files.exists(expected) ? expected : doc)), Fx.canonical(written),
                 written);
+        // stopped by the progress handler, a read and a write leave nothing behind
+        Files.delete(out);
+        Progress.setListener((done, total) -> false);
+        try {
+            assertThrows(Progress.Stopped.class, () -> Replica.readDocumentFile(doc.toString(), xsd.toString()));
+            assertThrows(Progress.Stopped.class, () -> r.writeDocumentFile(out.toString()));
+        } finally {
+            Progress.setListener(null);
+        }
+        try (Stream<Path> left = Files.list(dir)) {
+            assertEquals(List.of(), left.collect(Collectors.toList()));
+        }
     }
 
     @ParameterizedTest(name = "{0}")
@@ -78,24 +91,5 @@ class UserDocumentCorpusTest {
                 () -> Replica.readDocumentFile(doc.toString(), xsd.toString()), file);
         String place = " at line " + m.group(1) + ", column " + m.group(2) + ": ";
         assertTrue(e.getMessage().contains(place) && e.getMessage().contains(m.group(3)), e.getMessage());
-    }
-
-    @ParameterizedTest(name = "stopped {0}")
-    @MethodSource("valid")
-    void aStoppedReadOrWriteLeavesNothing(String file) throws Exception {
-        Path doc = CORPUS.resolve(file);
-        Path xsd = doc.resolveSibling("schema.xsd");
-        Replica r = Replica.readDocumentFile(doc.toString(), xsd.toString());
-        Path out = dir.resolve("stopped.xml");
-        Progress.setListener((done, total) -> false);
-        try {
-            assertThrows(Progress.Stopped.class, () -> Replica.readDocumentFile(doc.toString(), xsd.toString()));
-            assertThrows(Progress.Stopped.class, () -> r.writeDocumentFile(out.toString()));
-        } finally {
-            Progress.setListener(null);
-        }
-        try (Stream<Path> left = Files.list(dir)) {
-            assertEquals(List.of(), left.collect(Collectors.toList()));
-        }
     }
 }
