@@ -754,21 +754,28 @@ final class Batch {
     void apply(Instance[] targets, Object[][] stored) {
         roomFor(targets, stored);
         boolean[] touched = new boolean[rows];
-        boolean any = false;
+        for (Object[] col : stored) {
+            for (int r = 0; col != null && r < rows; r++) {
+                touched[r] |= col[r] != null;
+            }
+        }
+        for (int r = 0; r < rows; r++) {
+            if (touched[r]) {
+                targets[r].keep(); // before the first value is written
+            }
+        }
         for (int k = 0; k < stored.length; k++) {
             Object[] col = stored[k];
             for (int r = 0; col != null && r < rows; r++) {
                 Object v = col[r];
                 if (v != null) {
                     targets[r].put(position(k, r), v == CLEAR ? null : v);
-                    touched[r] = any = true;
                 }
             }
         }
-        for (int r = 0; any && r < rows; r++) {
-            Instance x = targets[r];
+        for (int r = 0; r < rows; r++) {
             if (touched[r]) {
-                x.touch();
+                targets[r].touch();
             }
         }
     }

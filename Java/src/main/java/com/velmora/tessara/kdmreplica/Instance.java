@@ -22,6 +22,11 @@ public class Instance {
     static final byte CREATED = 1;
     static final byte MODIFIED = 2;
     static final byte DELETED = 4;
+    /**
+     * Not a state: the row's values as they were at the last commit are kept by its model's
+     * {@link Baseline}, or the row is new since then (nothing to keep). Commit and rollback clear it.
+     */
+    static final byte KEPT = 8;
     private static final Object[] NO_VALUES = new Object[0];
 
     /** The model, fixed for life; null for a detached instance. */
@@ -76,8 +81,23 @@ public class Instance {
 
     /** The state bits ({@link #CREATED}, {@link #MODIFIED}, {@link #DELETED}; caller holds a lock). */
     byte state() {
+        return (byte) (rawState() & ~KEPT);
+    }
+
+    /** The state bits and {@link #KEPT}. */
+    private byte rawState() {
         Own o = own;
         return o != null ? o.state : model.instances.states[pos];
+    }
+
+    /**
+     * Before the first change of a live row since the last commit: its model keeps its committed
+     * identifier, values and state aside (caller holds the write lock).
+     */
+    void keep() {
+        if (own == null && (model.instances.states[pos] & KEPT) == 0) {
+            model.baseline().keep(this);
+        }
     }
 
     void state(int bits) {
@@ -253,7 +273,7 @@ public class Instance {
 
     /** Marks the instance modified unless it is created (caller holds the write lock). */
     void touch() {
-        byte s = state();
+        byte s = rawState();
         if ((s & CREATED) == 0) {
             state(s | MODIFIED);
         }
@@ -307,6 +327,7 @@ public class Instance {
         try {
             checkWritable();
             if (model != null && pos >= 0) {
+                keep();
                 model.changeId(this, stored);
             } else {
                 ownId(stored);
@@ -363,7 +384,9 @@ public class Instance {
             throw new ValueRefusedException(who() + ": attribute '" + def.qualifiedName()
                     + "' is read-only (access mode Read)");
         }
-        put(p, value == null ? null : Values.importValue(def, value, model.replica, this));
+        Object stored = value == null ? null : Values.importValue(def, value, model.replica, this);
+        keep();
+        put(p, stored);
         touch();
     }
 
