@@ -754,14 +754,13 @@ final class Batch {
     void apply(Instance[] targets, Object[][] stored) {
         roomFor(targets, stored);
         boolean[] touched = new boolean[rows];
-        for (Object[] col : stored) {
+        for (int k = 0; k < stored.length; k++) { // what each value replaces is kept before any is written
+            Object[] col = stored[k];
             for (int r = 0; col != null && r < rows; r++) {
-                touched[r] |= col[r] != null;
-            }
-        }
-        for (int r = 0; r < rows; r++) {
-            if (touched[r]) {
-                targets[r].keep(); // before the first value is written
+                if (col[r] != null) {
+                    targets[r].keep(position(k, r));
+                    touched[r] = true;
+                }
             }
         }
         for (int k = 0; k < stored.length; k++) {

@@ -91,12 +91,13 @@ public class Instance {
     }
 
     /**
-     * Before the first change of a live row since the last commit: its model keeps its committed
-     * identifier, values and state aside (caller holds the write lock).
+     * Before a value (at layout position {@code slot}), the identifier ({@link Baseline#ID}) or
+     * everything ({@link Baseline#ALL}) of a live row changes: its model keeps what it was at the
+     * last commit, if it has not yet (caller holds the write lock).
      */
-    void keep() {
-        if (own == null && (model.instances.states[pos] & KEPT) == 0) {
-            model.baseline().keep(this);
+    void keep(int slot) {
+        if (own == null) {
+            model.baseline().keep(this, slot);
         }
     }
 
@@ -327,7 +328,7 @@ public class Instance {
         try {
             checkWritable();
             if (model != null && pos >= 0) {
-                keep();
+                keep(Baseline.ID);
                 model.changeId(this, stored);
             } else {
                 ownId(stored);
@@ -385,7 +386,7 @@ public class Instance {
                     + "' is read-only (access mode Read)");
         }
         Object stored = value == null ? null : Values.importValue(def, value, model.replica, this);
-        keep();
+        keep(p);
         put(p, stored);
         touch();
     }

@@ -444,7 +444,7 @@ public class Replica {
         for (Map.Entry<Model, List<Instance>> e : ordered.entrySet()) {
             Model m = e.getKey();
             m.baseline().rowsChange();
-            e.getValue().forEach(Instance::keep);
+            e.getValue().forEach(x -> x.keep(Baseline.ALL));
             m.instances.compact(byModel.get(m));
             for (Instance x : e.getValue()) {
                 boolean created = (x.state() & Instance.CREATED) != 0;

@@ -15,7 +15,10 @@ class RollbackTest {
     }
 
     private static final Object[][] CHANGES = {
-        {"a value", (Consumer<Replica>) r -> at(r, 0).setValue("name", "changed")},
+        {"a value, twice", (Consumer<Replica>) r -> {
+            at(r, 0).setValue("name", "changed");
+            at(r, 0).setValue("name", "again");
+        }},
         {"a value cleared", (Consumer<Replica>) r -> at(r, 1).clearValue("n")},
         {"a list", (Consumer<Replica>) r -> at(r, 2).setValue("tags", new String[] {"x"})},
         {"a reference to a new instance", (Consumer<Replica>) r -> at(r, 3).setValue("refs",
@@ -34,6 +37,7 @@ class RollbackTest {
         {"a batch", (Consumer<Replica>) r -> {
             Model part = r.getModels().getItem("Part");
             Instance[] xs = {at(r, 2), at(r, 0)};
+            at(r, 2).setValue("n", 6);
             Columns.set(xs, new String[] {"n"}, new Object[] {new int[] {7, 8}}, null);
             Columns.create(part, 2, new String[] {"n"}, new Object[] {new int[] {5, 6}}, null);
         }},
