@@ -17,14 +17,29 @@ import java.util.Objects;
  * replica's write lock (a read lock to list changes).
  */
 final class Baseline {
+    /** {@link #keep}'s slot for the identifier. */
+    static final int ID = -1;
+    /** {@link #keep}'s slot for every value and the identifier (before a removal). */
+    static final int ALL = -2;
+    /** A slot not kept: its value (or identifier) has not changed since the commit. */
+    private static final Object UNKEPT = new Object();
+
     private final Model model;
+    /** The layout when the first change came; {@link #slots} follow it. */
+    private final AttributeDef[] layout;
     /**
-     * The kept rows while no row was added or removed: by row, the row's committed values by
-     * layout position, then its identifier, state and layout ({@link #record}); null for a row not
-     * kept. No map on the path of a row's first set: an array of the model's row count at its first.
+     * While no row was added or removed and the layout stayed: by layout position (the identifier
+     * after the last), null until a value there changes, then the committed value of each row
+     * whose value there changed, {@link #UNKEPT} for the others. A row's first set allocates
+     * nothing but the old value's box: the arrays come once per position changed.
      */
-    private Object[][] byRow;
-    /** The kept rows once rows were added or removed (positions then move); null until then. */
+    private Object[][] slots;
+    /** The committed state of each row marked {@link Instance#KEPT}, by row, in the same time. */
+    private byte[] states;
+    /**
+     * Once rows were added or removed (positions move) or the layout changed: by instance, a record
+     * of its committed values by layout position, identifier, state and layout ({@link #record}).
+     */
     private IdentityHashMap<Instance, Object[]> byInstance;
     /** The live rows in their committed order, taken before the first row was added or removed; null until then. */
     private Instance[] order;
@@ -33,57 +48,64 @@ final class Baseline {
 
     Baseline(Model model) {
         this.model = model;
+        this.layout = model.alignedTo;
+        this.slots = new Object[layout.length + 1][];
         this.deletedCount = model.deleted == null ? 0 : model.deleted.size();
     }
-
-    /** {@link #keep}'s slot for the identifier. */
-    static final int ID = -1;
-    /** {@link #keep}'s slot for every value and the identifier (before a removal). */
-    static final int ALL = -2;
-    /** A slot not kept: its value (or identifier) has not changed since the commit. */
-    private static final Object UNKEPT = new Object();
 
     /**
      * Before a live row's value at layout position {@code slot} (or its identifier, {@link #ID}, or
      * everything, {@link #ALL}) changes: keeps what it was at the commit, unless kept already. A row
-     * first kept gets a record and the {@link Instance#KEPT} mark; a row marked without a record is
-     * new since the commit (nothing to keep). Only the slot changed is read: no other value is
-     * decoded on a row's first set.
+     * first kept gets the {@link Instance#KEPT} mark; a marked row without a record is new since
+     * the commit (nothing to keep). Only what changes is read: no other value is decoded.
      */
     void keep(Instance x, int slot) {
         int row = x.pos;
-        byte[] states = model.instances.states;
-        Object[] k;
-        if ((states[row] & Instance.KEPT) == 0) {
-            k = record(states[row]);
-            file(x, k);
-            states[row] |= Instance.KEPT;
-        } else if ((k = kept(x)) == null) {
-            return;
+        byte[] live = model.instances.states;
+        byte state = live[row];
+        if ((state & Instance.KEPT) == 0) {
+            live[row] |= Instance.KEPT;
+            if (slots == null) {
+                byInstance.put(x, record(state));
+            } else {
+                if (states == null) {
+                    states = new byte[model.instances.count];
+                }
+                states[row] = state;
+            }
         }
-        int width = k.length - 3;
-        for (int p = slot == ALL ? 0 : slot == ID ? width : slot, last = slot == ALL ? width : p; p <= last; p++) {
-            if (k[p] == UNKEPT) {
-                k[p] = p == width ? model.ids.get(row) : model.valueAt(p, row);
+        Object[] k = slots == null ? byInstance.get(x) : null;
+        int width = model.alignedTo.length; // the baseline's layout while there are slots
+        int from = slot == ALL ? 0 : slot == ID ? width : slot;
+        for (int p = from, last = slot == ALL ? width : from; p <= last; p++) {
+            if (slots == null) {
+                keepIn(k, p == width ? ID : p, row);
+                continue;
+            }
+            Object[] s = slots[p];
+            if (s == null) {
+                s = slots[p] = new Object[model.instances.count];
+                Arrays.fill(s, UNKEPT);
+            }
+            if (s[row] == UNKEPT) {
+                s[row] = p == width ? model.ids.get(row) : model.valueAt(p, row);
             }
         }
     }
 
-    private void file(Instance x, Object[] k) {
-        int row = x.pos;
-        if (order == null) {
-            if (byRow == null || row >= byRow.length) {
-                byRow = Arrays.copyOf(byRow == null ? new Object[0][] : byRow, Math.max(row + 1, model.instances.count));
-            }
-            byRow[row] = k;
-        } else {
-            byInstance.put(x, k);
+    /** Keeps a value (or the identifier) of a row in its record, when it has one and not yet (positions of the current layout). */
+    private void keepIn(Object[] k, int slot, int row) {
+        if (k == null) {
+            return;
+        }
+        int at = slot == ID ? k.length - 3 : Arrays.asList(layoutOf(k)).indexOf(model.alignedTo[slot]);
+        if (at >= 0 && k[at] == UNKEPT) {
+            k[at] = slot == ID ? model.ids.get(row) : model.valueAt(slot, row);
         }
     }
 
     /** A record of nothing kept yet: a slot per layout position, then the identifier's, the state and the layout. */
     private Object[] record(byte state) {
-        AttributeDef[] layout = model.alignedTo;
         Object[] k = new Object[layout.length + 3];
         Arrays.fill(k, 0, layout.length + 1, UNKEPT);
         k[layout.length + 1] = state;
@@ -103,56 +125,76 @@ final class Baseline {
         return (Byte) k[k.length - 2];
     }
 
-    /** Before rows are first created, added or removed: the committed order of the rows, and the kept rows by instance. */
+    /** The record of row {@code r} from {@link #slots}, or null when it is not marked. */
+    private Object[] recordOf(int r) {
+        if ((model.instances.states[r] & Instance.KEPT) == 0) {
+            return null;
+        }
+        Object[] k = record(states[r]);
+        for (int p = 0; p < slots.length; p++) {
+            k[p] = slots[p] == null ? UNKEPT : slots[p][r];
+        }
+        return k;
+    }
+
+    /**
+     * Before rows are first created, added or removed: the committed order of the rows. Before
+     * that, or a change of layout: the kept values go to records by instance.
+     */
     void rowsChange() {
-        if (order != null) {
-            return;
-        }
         InstanceSet set = model.instances;
-        order = Arrays.copyOf(set.items, set.count);
-        byInstance = new IdentityHashMap<>();
-        for (int r = 0; byRow != null && r < byRow.length; r++) {
-            if (byRow[r] != null) {
-                byInstance.put(set.items[r], byRow[r]);
-            }
+        if (order == null) {
+            order = Arrays.copyOf(set.items, set.count);
         }
-        byRow = null;
+        if (slots != null) {
+            byInstance = new IdentityHashMap<>();
+            for (int r = 0; states != null && r < set.count; r++) {
+                Object[] k = recordOf(r);
+                if (k != null) {
+                    byInstance.put(set.items[r], k);
+                }
+            }
+            slots = null;
+            states = null;
+        }
     }
 
     /** The kept record of a live row, or null. */
     private Object[] kept(Instance x) {
-        if (order != null) {
-            return byInstance.get(x);
-        }
-        return byRow != null && x.pos < byRow.length ? byRow[x.pos] : null;
+        return slots == null ? byInstance.get(x) : states == null ? null : recordOf(x.pos);
     }
 
     /**
      * Puts every row back as it was at the last commit: kept values, identifiers and states; rows
      * removed since come back (the same objects), rows created or added since leave the model
-     * (deleted, detached from it). Only rows kept are written when no row was added or removed.
+     * (deleted, detached from it). While no row was added or removed, only the values kept are
+     * written back.
      */
     void restore() {
         InstanceSet set = model.instances;
-        if (order == null) {
-            for (int r = 0; byRow != null && r < byRow.length; r++) { // identifiers first: two rows may have swapped theirs
-                if (byRow[r] != null && idOf(byRow[r]) != UNKEPT) {
+        if (slots != null) {
+            Object[] ids = slots[layout.length];
+            for (int r = 0; ids != null && r < ids.length; r++) { // first all, then: two rows may have swapped theirs
+                if (ids[r] != UNKEPT) {
                     model.ids.clear(r);
                 }
             }
-            for (int r = 0; byRow != null && r < byRow.length; r++) {
-                Object[] k = byRow[r];
-                if (k != null) {
-                    for (int p = 0, n = k.length - 3; p < n; p++) {
-                        if (k[p] != UNKEPT) {
-                            model.store(p, r, k[p]);
-                        }
+            for (int r = 0; ids != null && r < ids.length; r++) {
+                if (ids[r] != UNKEPT && ids[r] != null) {
+                    model.ids.put(r, ids[r]);
+                }
+            }
+            for (int p = 0; p < layout.length; p++) {
+                Object[] s = slots[p];
+                for (int r = 0; s != null && r < s.length; r++) {
+                    if (s[r] != UNKEPT) {
+                        model.store(p, r, s[r]);
                     }
-                    Object id = idOf(k);
-                    if (id != UNKEPT && id != null) {
-                        model.ids.put(r, id);
-                    }
-                    set.states[r] = stateOf(k);
+                }
+            }
+            for (int r = 0; states != null && r < states.length; r++) {
+                if ((set.states[r] & Instance.KEPT) != 0) {
+                    set.states[r] = states[r];
                 }
             }
             return;

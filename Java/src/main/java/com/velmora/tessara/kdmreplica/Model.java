@@ -156,6 +156,9 @@ public class Model {
      * (none for -1). A model without live instances may pass null.
      */
     void layoutTo(AttributeDef[] to, int[] source) {
+        if (baseline != null) {
+            baseline.rowsChange(); // what was kept follows the old layout
+        }
         Column[] nc = new Column[to.length];
         for (int i = 0; i < to.length; i++) {
             if (source != null) {
