@@ -572,12 +572,14 @@ class CORVEXA_API Model {
 struct Changes {
   /// A live instance whose identifier or values differ from the committed ones.
   struct Modified {
+    /// The instance.
     Instance instance;
     /// The attributes whose values differ, in layout order; empty when only the identifier does.
     std::vector<std::string> attributes;
   };
   /// Live instances created, or added by a document, since; by model, in row order.
   std::vector<Instance> created;
+  /// Live instances of the last commit whose identifier or values differ; by model, in row order.
   std::vector<Modified> modified;
   /// Instances of the last commit removed since (they read as deleted).
   std::vector<Instance> removed;
