@@ -334,6 +334,7 @@ public class Instance {
                 ownId(stored);
             }
             touch();
+            Changes.identifierChanged(model == null ? null : model.replica, this);
         } finally {
             l.unlock();
         }
@@ -389,6 +390,7 @@ public class Instance {
         keep(p);
         put(p, stored);
         touch();
+        Changes.valueChanged(model.replica, this, def.name);
     }
 
     /**

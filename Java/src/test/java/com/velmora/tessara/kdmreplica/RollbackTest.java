@@ -67,7 +67,7 @@ class RollbackTest {
             r.rollback();
             assertEquals(before, r.getXml(true, true), what);
             assertEquals(rows, r.getModels().getItem("Part").getInstances().snapshot(), what + ": the same objects");
-            assertEquals("Changes (0 created, 0 modified, 0 removed)", r.changes().toString(), what);
+            assertEquals("PendingChanges (0 created, 0 modified, 0 removed)", r.changes().toString(), what);
             r.commit(); // the restored replica is consistent
         }
     }
@@ -98,7 +98,10 @@ class RollbackTest {
         created.setValue("thread", 9);
         bolt.getInstances().remove(1);
         Instance made = bolt.createInstance();
+        List<ChangeEvent.Kind> heard = new ArrayList<>();
+        r.addChangeListener(e -> heard.add(e.getKind()));
         r.rollback();
+        assertEquals(List.of(ChangeEvent.Kind.ROLLED_BACK), heard);
         assertEquals(read, r.getXml(true, true));
         assertSame(created, bolt.getInstances().getItem(0));
         throwsWith(IllegalStateException.class, () -> made.setValue("thread", 1), "deleted", "cannot be changed");
@@ -116,7 +119,7 @@ class RollbackTest {
         Instance gone = at(r, 3);
         part.getInstances().remove(gone);
         Instance made = part.createInstance();
-        Changes c = r.changes();
+        PendingChanges c = r.changes();
         assertArrayEquals(new Instance[] {made}, c.getCreated());
         assertArrayEquals(new Instance[] {at(r, 0), at(r, 2)}, c.getModified());
         assertArrayEquals(new String[] {"name"}, c.getAttributes(0));
@@ -132,7 +135,7 @@ class RollbackTest {
             {IndexOutOfBoundsException.class, (org.junit.jupiter.api.function.Executable) () -> c.getAttributes(2), "2"},
         });
         r.rollback();
-        assertEquals("Changes (0 created, 0 modified, 0 removed)", r.changes().toString());
+        assertEquals("PendingChanges (0 created, 0 modified, 0 removed)", r.changes().toString());
     }
 
     @Test
