@@ -131,6 +131,7 @@ public class AttributeDef {
                         + Arrays.toString(copy) + ": " + bad);
             }
             targetNames = copy;
+            edited("changed its target names");
         } finally {
             l.unlock();
         }
@@ -152,6 +153,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             targetRefs = copy;
+            edited("changed its target refs");
         } finally {
             l.unlock();
         }
@@ -175,6 +177,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.aggregation = aggregation;
+            edited("changed its aggregation type");
         } finally {
             l.unlock();
         }
@@ -201,6 +204,7 @@ public class AttributeDef {
                 }
             }
             this.multi = multi;
+            edited("changed its multi-valuation");
         } finally {
             l.unlock();
         }
@@ -231,6 +235,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.uuid = Names.orEmpty(uuid);
+            edited("changed its uuid");
         } finally {
             l.unlock();
         }
@@ -251,6 +256,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.comment = Names.orEmpty(comment);
+            edited("changed its comment");
         } finally {
             l.unlock();
         }
@@ -280,6 +286,7 @@ public class AttributeDef {
                         + unit + ": " + bad);
             }
             this.length = length;
+            edited("changed its length");
         } finally {
             l.unlock();
         }
@@ -325,6 +332,7 @@ public class AttributeDef {
             }
             this.totalDigits = totalDigits;
             this.fractionDigits = fractionDigits;
+            edited("changed its digits");
         } finally {
             l.unlock();
         }
@@ -399,6 +407,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.accessMode = mode;
+            edited("changed its access mode");
         } finally {
             l.unlock();
         }
@@ -422,6 +431,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.visibility = visibility;
+            edited("changed its software visibility");
         } finally {
             l.unlock();
         }
@@ -442,6 +452,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.mandatory = mandatory;
+            edited("changed whether it is mandatory");
         } finally {
             l.unlock();
         }
@@ -465,6 +476,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.unique = unique;
+            edited("changed its unicity");
         } finally {
             l.unlock();
         }
@@ -514,6 +526,13 @@ public class AttributeDef {
             return b.toString();
         } finally {
             l.unlock();
+        }
+    }
+    /** Notes a schema edit of this attribute in its replica (caller holds the write lock). */
+    private void edited(String what) {
+        Replica r = replicaOf();
+        if (r != null) {
+            r.schemaEdited("attribute '" + qualifiedName() + "' " + what);
         }
     }
 }
