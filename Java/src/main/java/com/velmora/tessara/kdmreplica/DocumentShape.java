@@ -28,16 +28,20 @@ final class DocumentShape {
      * names): their components are written back as theirs, imported again, not copied.
      */
     final Map<String, String> imports;
+    /** The global elements of simple type, which classes' content refers to by name; no document starts with one. */
+    final java.util.Set<QName> valueElements;
 
     DocumentShape(String targetNamespace, Map<String, String> prefixes, boolean elementsQualified,
             boolean attributesQualified, Map<QName, String> roots, Map<String, ClassShape> classes) {
-        this(targetNamespace, prefixes, elementsQualified, attributesQualified, roots, classes, Map.of());
+        this(targetNamespace, prefixes, elementsQualified, attributesQualified, roots, classes, Map.of(),
+                java.util.Set.of());
     }
 
     DocumentShape(String targetNamespace, Map<String, String> prefixes, boolean elementsQualified,
             boolean attributesQualified, Map<QName, String> roots, Map<String, ClassShape> classes,
-            Map<String, String> imports) {
+            Map<String, String> imports, java.util.Set<QName> valueElements) {
         this.imports = imports;
+        this.valueElements = valueElements;
         this.targetNamespace = targetNamespace;
         this.prefixes = prefixes;
         this.elementsQualified = elementsQualified;

@@ -170,12 +170,15 @@ final class XsdMapping {
             name(e.getValue(), e.getKey().getLocalPart());
         }
         Map<QName, String> roots = new LinkedHashMap<>();
+        Set<QName> values = new java.util.LinkedHashSet<>();
         for (Map.Entry<QName, Node> e : tree.elements.entrySet()) {
             Node el = e.getValue();
             refuseElementAttributes(el, true);
             Node type = complexTypeOf(el);
             if (type != null) {
                 roots.put(e.getKey(), classFor(type, el, null));
+            } else {
+                values.add(e.getKey());
             }
         }
         // building a class names the anonymous classes of its elements: build until none is left
@@ -191,7 +194,7 @@ final class XsdMapping {
         });
         return new DocumentShape(tree.main.tns, Collections.unmodifiableMap(prefixes), tree.main.qualifiedElements,
                 tree.main.qualifiedAttributes, Collections.unmodifiableMap(roots), Collections.unmodifiableMap(shapes),
-                Collections.unmodifiableMap(tree.imports));
+                Collections.unmodifiableMap(tree.imports), Collections.unmodifiableSet(values));
     }
 
     /** Gives a complex type node a class name, unique among the classes. */

@@ -36,6 +36,8 @@ final class XsdShapeWriter {
     private final Map<String, AttributeDef> namedTypeOwners = new LinkedHashMap<>();
     private final Set<String> namedLists = new HashSet<>();
     private final Set<String> inlined = new HashSet<>();
+    /** The global elements of simple type referred to: the class and item of their first reference. */
+    private final Map<QName, Object[]> valueElements = new LinkedHashMap<>();
     /** The prefix of each imported namespace. */
     private final Map<String, String> importPrefixes = new LinkedHashMap<>();
     /** The named groups referred to: the class and group of their first reference. */
@@ -154,6 +156,13 @@ final class XsdShapeWriter {
                     out.end();
                 }
             }
+        }
+        for (Map.Entry<QName, Object[]> e : valueElements.entrySet()) {
+            local(e.getKey(), "element");
+            start("element");
+            out.attr("name", e.getKey().getLocalPart());
+            valueType((ClassDef) e.getValue()[0], (Item) e.getValue()[1]);
+            out.end();
         }
         for (Map.Entry<String, Facets> e : namedTypes.entrySet()) {
             start("simpleType");
@@ -321,7 +330,12 @@ final class XsdShapeWriter {
     private void element(ClassDef d, Item i) {
         String rootClass = shape.roots.get(i.name);
         start("element");
-        if (imported(i.name) || rootClass != null && (i.kind != Item.Kind.CHILD || rootClass.equals(i.childClass))) {
+        boolean global = shape.valueElements.contains(i.name) && i.kind != Item.Kind.CHILD;
+        if (global && !imported(i.name)) {
+            valueElements.putIfAbsent(i.name, new Object[] {d, i});
+        }
+        if (imported(i.name) || global || rootClass != null && (i.kind != Item.Kind.CHILD
+                || rootClass.equals(i.childClass))) {
             out.attr("ref", ref(i.name));
             occurrences(i.minOccurs, i.maxOccurs);
             out.end();
