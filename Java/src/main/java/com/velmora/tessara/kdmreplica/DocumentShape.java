@@ -73,13 +73,16 @@ final class DocumentShape {
         final String base;
         final List<Item> ownAttributes;
         final Group ownContent;
+        /** For an own XML attribute that a named attribute group gives: that group's name (the outermost one). */
+        final Map<QName, String> attributeGroups;
 
         ClassShape(String className, List<Item> attributes, Group content, Item text) {
-            this(className, attributes, content, text, null, null, attributes, content);
+            this(className, attributes, content, text, null, null, attributes, content, Map.of());
         }
 
         ClassShape(String className, List<Item> attributes, Group content, Item text, QName typeName, String base,
-                List<Item> ownAttributes, Group ownContent) {
+                List<Item> ownAttributes, Group ownContent, Map<QName, String> attributeGroups) {
+            this.attributeGroups = attributeGroups;
             this.className = className;
             this.attributes = attributes;
             this.content = content;

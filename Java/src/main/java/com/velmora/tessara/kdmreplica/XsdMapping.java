@@ -256,6 +256,7 @@ final class XsdMapping {
         final Set<String> names = new HashSet<>();
         final Map<QName, Node> elements = new HashMap<>();
         final List<Item> attributes = new ArrayList<>();
+        final Map<QName, String> attributeGroups = new LinkedHashMap<>();
         Item text;
 
         Build(ClassDef def) {
@@ -353,7 +354,8 @@ final class XsdMapping {
         }
         ClassShape s = new ClassShape(name, List.copyOf(all), content, text, anonymous.contains(type) ? null
                 : new QName(type.tns, type.attr("name")),
-                base == null ? null : base.className, List.copyOf(ownAttributes), own);
+                base == null ? null : base.className, List.copyOf(ownAttributes), own,
+                Collections.unmodifiableMap(b.attributeGroups));
         defs.put(name, def);
         shapes.put(name, s);
         building.remove(name);
@@ -809,12 +811,16 @@ final class XsdMapping {
                 if (!groups.add(g)) {
                     throw k.fail("xs:attributeGroup '" + k.attr("ref") + "' holds itself");
                 }
+                int first = into.size();
                 for (Node a : g.kids) {
                     if (!a.local.equals("annotation")) {
                         attributes(b, name, a, into, groups);
                     }
                 }
                 groups.remove(g);
+                for (Item i : into.subList(first, into.size())) {
+                    b.attributeGroups.put(i.name, ref.getLocalPart()); // the outermost group ends last
+                }
                 return;
             }
             case "attribute":
