@@ -75,6 +75,19 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   /// Checks the whole replica and, when it is consistent, makes its pending changes permanent;
   /// otherwise fails, changing nothing, with a last error that lists every violation.
   long Commit();
+  /// Undoes every data change since the last commit (or since the replica was read, or last rolled
+  /// back): values, identifiers and states come back, instances removed since come back as the same
+  /// objects at their positions, instances created or added since leave the replica (a proxy of one
+  /// reads it as deleted and fails to change it). All or nothing. Fails, changing nothing, with a
+  /// last error naming the first schema edit when the schema was edited since the last commit.
+  long Rollback();
+  /// The instances changed since the last commit (what Rollback would undo): created or added since,
+  /// modified (identifier or values differ from the committed ones), removed. Replaces the three lists.
+  long GetChanges(VLXListValVLXKDMInstance& created, VLXListValVLXKDMInstance& modified,
+                  VLXListValVLXKDMInstance& removed) const;
+  /// The names of the attributes of a live instance of this replica whose values differ from the
+  /// committed ones (empty when none does); fails for an instance that is not live in this replica.
+  long GetChangedAttributes(const VLXKDMInstance& instance, VLXListValVLXUnicodeString& names) const;
 
   /// Attaches models to the replica's model set.
   long GetModels(VLXKDMModelSet& models) const;

@@ -277,6 +277,50 @@ long AttachEach(JNIEnv* env, jobject array, Next next)
   return VLX_S_OK;
 }
 
+// The elements of an Object[] (one per target, in order) landed each as ResultOf<T> lands a result
+// of its own, which releases the element's local reference. Stops at the first failure.
+template <class... T>
+long LandEach(JNIEnv* env, jobject array, long status, T&... to)
+{
+  jsize k = 0;
+  const auto one = [&](auto& out) {
+    if (status < 0) return;
+    jobject element = VLXJBXJNIHelper::GetObjectArrayElement(env, static_cast<jobjectArray>(array), k++);
+    if (VLXJBXJNIHelper::ExceptionCheck(env)) {
+      LocalRef owned(env, element);
+      status = VLX_E_FAIL;
+      return;
+    }
+    status = ResultOf<std::remove_reference_t<decltype(out)>>::Land(env, element, out, status);
+  };
+  (one(to), ...);
+  return status;
+}
+
+// Replica.getChangeArrays's created, modified and removed instances as three lists of proxies (its
+// fourth array, the attribute names, is read by the modern layer only). All or none land.
+struct ChangeLists {
+  VLXListValVLXKDMInstance& created;
+  VLXListValVLXKDMInstance& modified;
+  VLXListValVLXKDMInstance& removed;
+};
+template <>
+struct ResultOf<ChangeLists> {
+  using Raw = jobject;
+  static constexpr Slot kJavaClass = Slot::ObjectArray;
+  static long Land(JNIEnv* env, jobject result, ChangeLists& to, long status)
+  {
+    LocalRef owned(env, result);
+    VLXListValVLXKDMInstance created, modified, removed;
+    status = LandEach(env, result, status, created, modified, removed);
+    if (status < 0) return status;
+    to.created = created;
+    to.modified = modified;
+    to.removed = removed;
+    return status;
+  }
+};
+
 // An Instance[] into a vector of proxies, without a heap copy of a proxy each.
 template <>
 struct ResultOf<std::vector<VLXKDMInstance>> {

@@ -784,6 +784,71 @@ std::optional<Instance> Replica::find(const bytes& id) const
 
 void Replica::commit() { Check(_proxy.Commit(), "corvexa::Replica::commit"); }
 
+void Replica::rollback() { Check(_proxy.Rollback(), "corvexa::Replica::rollback"); }
+
+namespace {
+
+// A String[][] (null elements: no names) into lists of texts.
+struct NameLists {
+  std::vector<std::vector<std::string>>& out;
+};
+
+// Replica.getChangeArrays whole: created, modified and removed instances, then the names of each
+// modified instance's changed attributes. All or none land.
+struct ChangeRecords {
+  Changes& out;
+};
+
+}  // namespace
+
+template <>
+struct ResultOf<NameLists> {
+  using Raw = jobject;
+  static long Land(JNIEnv* env, jobject result, NameLists& to, long status)
+  {
+    LocalRef owned(env, result);
+    const jsize n = result ? VLXJBXJNIHelper::GetArrayLength(env, static_cast<jarray>(result)) : 0;
+    for (jsize i = 0; i < n && status >= 0; ++i) {
+      LocalRef element(env, VLXJBXJNIHelper::GetObjectArrayElement(env, static_cast<jobjectArray>(result), i));
+      if (VLXJBXJNIHelper::ExceptionCheck(env)) return VLX_E_FAIL;
+      VLXListValVLXUnicodeString names;
+      status = VLXJBXJNIConverter::BuildFromJavaType(env, element.get(), names) < 0 ? VLX_E_FAIL : status;
+      std::vector<std::string>& landed = to.out.emplace_back();
+      for (const VLXUnicodeString& name : names) landed.emplace_back(name.view());
+    }
+    return status;
+  }
+};
+
+template <>
+struct ResultOf<ChangeRecords> {
+  using Raw = jobject;
+  static constexpr Slot kJavaClass = Slot::ObjectArray;
+  static long Land(JNIEnv* env, jobject result, ChangeRecords& to, long status)
+  {
+    LocalRef owned(env, result);
+    Changes landed;
+    std::vector<Instance> modified;
+    std::vector<std::vector<std::string>> names;
+    InstanceHandles created{landed.created}, changed{modified}, removed{landed.removed};
+    NameLists attributes{names};
+    status = LandEach(env, result, status, created, changed, removed, attributes);
+    if (status < 0 || names.size() != modified.size()) return VLX_E_FAIL;
+    for (std::size_t i = 0; i < modified.size(); ++i)
+      landed.modified.push_back({std::move(modified[i]), std::move(names[i])});
+    to.out = std::move(landed);
+    return status;
+  }
+};
+
+Changes Replica::changes() const
+{
+  const char* const operation = "corvexa::Replica::changes";
+  Changes changes;
+  Check(Call(_proxy, operation, slot<Slot::Replica_getChangeArrays>).returning(ChangeRecords{changes}), operation);
+  return changes;
+}
+
 std::string Replica::to_string() const
 {
   VLXUnicodeString text;

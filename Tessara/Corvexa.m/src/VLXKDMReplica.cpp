@@ -39,6 +39,26 @@ long VLXKDMReplica::ToString(VLXUnicodeString& text) const
 
 long VLXKDMReplica::Commit() { return Call(*this, "VLXKDMReplica::Commit()", slot<Slot::Replica_commit>).run(); }
 
+long VLXKDMReplica::Rollback() { return Call(*this, "VLXKDMReplica::Rollback()", slot<Slot::Replica_rollback>).run(); }
+
+long VLXKDMReplica::GetChanges(VLXListValVLXKDMInstance& created, VLXListValVLXKDMInstance& modified,
+                               VLXListValVLXKDMInstance& removed) const
+{
+  return Call(*this,
+              "VLXKDMReplica::GetChanges(VLXListValVLXKDMInstance&, VLXListValVLXKDMInstance&, "
+              "VLXListValVLXKDMInstance&)",
+              slot<Slot::Replica_getChangeArrays>)
+      .returning(ChangeLists{created, modified, removed});
+}
+
+long VLXKDMReplica::GetChangedAttributes(const VLXKDMInstance& instance, VLXListValVLXUnicodeString& names) const
+{
+  return Call(*this, "VLXKDMReplica::GetChangedAttributes(const VLXKDMInstance&, VLXListValVLXUnicodeString&)",
+              slot<Slot::Replica_getChangedAttributes>)
+      .with(instance)
+      .returning(names);
+}
+
 long VLXKDMReplica::GetModels(VLXKDMModelSet& models) const
 {
   return Call(*this, "VLXKDMReplica::GetModels(VLXKDMModelSet&)", slot<Slot::Replica_getModels>).returning(models);

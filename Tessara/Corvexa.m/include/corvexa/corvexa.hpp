@@ -569,6 +569,27 @@ class CORVEXA_API Model {
   VLXKDMModel _proxy;
 };
 
+/// The data changes of a replica since its last commit (or since it was read, or last rolled
+/// back): what Replica::rollback would undo. A copy: later changes do not show in it.
+struct Changes {
+  /// A live instance whose identifier or values differ from the committed ones.
+  struct Modified {
+    /// The instance.
+    Instance instance;
+    /// The attributes whose values differ, in layout order; empty when only the identifier does.
+    std::vector<std::string> attributes;
+  };
+  /// Live instances created, or added by a document, since; by model, in row order.
+  std::vector<Instance> created;
+  /// Live instances of the last commit whose identifier or values differ; by model, in row order.
+  std::vector<Modified> modified;
+  /// Instances of the last commit removed since (they read as deleted).
+  std::vector<Instance> removed;
+
+  /// Whether nothing changed.
+  [[nodiscard]] bool empty() const { return created.empty() && modified.empty() && removed.empty(); }
+};
+
 /// A replica: a schema (classes) and its data (one model per class).
 class CORVEXA_API Replica {
  public:
@@ -651,6 +672,15 @@ class CORVEXA_API Replica {
   /// Checks the whole replica and makes its pending changes permanent; throws
   /// ErrorKind::constraint, changing nothing, with every violation in the message.
   void commit();
+  /// Undoes every data change since the last commit (or since the replica was read, or last rolled
+  /// back): values, identifiers and states come back, instances removed since come back (handles to
+  /// them work again), instances created or added since leave the replica (a handle to one reads it
+  /// as deleted and throws ErrorKind::state when it is changed). All or nothing. Throws
+  /// ErrorKind::state, changing nothing, naming the first schema edit when the schema was edited
+  /// since the last commit (a rollback does not undo schema edits).
+  void rollback();
+  /// The data changes since the last commit, from one call across to Java.
+  [[nodiscard]] Changes changes() const;
   /// A readable summary: the replica's name, its classes and how many instances each holds.
   [[nodiscard]] std::string to_string() const;
 

@@ -129,6 +129,7 @@ public class AttributeDef {
                         + Arrays.toString(copy) + ": " + bad);
             }
             targetNames = copy;
+            edited("changed its target names");
         } finally {
             l.unlock();
         }
@@ -150,6 +151,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             targetRefs = copy;
+            edited("changed its target refs");
         } finally {
             l.unlock();
         }
@@ -173,6 +175,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.aggregation = aggregation;
+            edited("changed its aggregation type");
         } finally {
             l.unlock();
         }
@@ -199,6 +202,7 @@ public class AttributeDef {
                 }
             }
             this.multi = multi;
+            edited("changed its multi-valuation");
         } finally {
             l.unlock();
         }
@@ -229,6 +233,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.uuid = Names.orEmpty(uuid);
+            edited("changed its uuid");
         } finally {
             l.unlock();
         }
@@ -249,6 +254,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.comment = Names.orEmpty(comment);
+            edited("changed its comment");
         } finally {
             l.unlock();
         }
@@ -278,6 +284,7 @@ public class AttributeDef {
                         + unit + ": " + bad);
             }
             this.length = length;
+            edited("changed its length");
         } finally {
             l.unlock();
         }
@@ -323,6 +330,7 @@ public class AttributeDef {
             }
             this.totalDigits = totalDigits;
             this.fractionDigits = fractionDigits;
+            edited("changed its digits");
         } finally {
             l.unlock();
         }
@@ -376,6 +384,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.accessMode = mode;
+            edited("changed its access mode");
         } finally {
             l.unlock();
         }
@@ -399,6 +408,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.visibility = visibility;
+            edited("changed its software visibility");
         } finally {
             l.unlock();
         }
@@ -419,6 +429,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.mandatory = mandatory;
+            edited("changed whether it is mandatory");
         } finally {
             l.unlock();
         }
@@ -442,6 +453,7 @@ public class AttributeDef {
         Lock l = Locks.write(this);
         try {
             this.unique = unique;
+            edited("changed its unicity");
         } finally {
             l.unlock();
         }
@@ -491,6 +503,13 @@ public class AttributeDef {
             return b.toString();
         } finally {
             l.unlock();
+        }
+    }
+    /** Notes a schema edit of this attribute in its replica (caller holds the write lock). */
+    private void edited(String what) {
+        Replica r = replicaOf();
+        if (r != null) {
+            r.schemaEdited("attribute '" + qualifiedName() + "' " + what);
         }
     }
 }

@@ -135,6 +135,7 @@ public class AttributeDefList {
                     items.remove(items.size() - 1);
                     def.owner = null;
                 });
+                owner.edited("got attribute '" + def.name + "'");
             } finally {
                 free.unlock();
             }
@@ -152,6 +153,7 @@ public class AttributeDefList {
             items.add(i, def);
             def.owner = owner;
         });
+        owner.edited("lost attribute '" + def.name + "'");
     }
 
     /** Removes the definition at a position; it then belongs to no class. @throws IndexOutOfBoundsException */

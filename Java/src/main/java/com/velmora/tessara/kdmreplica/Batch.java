@@ -754,21 +754,27 @@ final class Batch {
     void apply(Instance[] targets, Object[][] stored) {
         roomFor(targets, stored);
         boolean[] touched = new boolean[rows];
-        boolean any = false;
+        for (int k = 0; k < stored.length; k++) { // what each value replaces is kept before any is written
+            Object[] col = stored[k];
+            for (int r = 0; col != null && r < rows; r++) {
+                if (col[r] != null) {
+                    targets[r].keep(position(k, r));
+                    touched[r] = true;
+                }
+            }
+        }
         for (int k = 0; k < stored.length; k++) {
             Object[] col = stored[k];
             for (int r = 0; col != null && r < rows; r++) {
                 Object v = col[r];
                 if (v != null) {
                     targets[r].put(position(k, r), v == CLEAR ? null : v);
-                    touched[r] = any = true;
                 }
             }
         }
-        for (int r = 0; any && r < rows; r++) {
-            Instance x = targets[r];
+        for (int r = 0; r < rows; r++) {
             if (touched[r]) {
-                x.touch();
+                targets[r].touch();
             }
         }
     }

@@ -126,6 +126,7 @@ final class BinaryReader {
             progress.end();
             st.finish();
         }
+        r.settled();
         return r;
     }
 

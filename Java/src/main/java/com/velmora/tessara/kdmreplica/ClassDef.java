@@ -124,6 +124,7 @@ public class ClassDef {
             } else {
                 name = newName;
             }
+            edited("was renamed");
         } finally {
             l.unlock();
         }
@@ -155,6 +156,7 @@ public class ClassDef {
         try {
             String old = this.superName;
             changeSchema(() -> this.superName = s, () -> this.superName = old, true);
+            edited("changed its super class");
         } finally {
             l.unlock();
         }
@@ -175,6 +177,7 @@ public class ClassDef {
         Lock l = Locks.write(this);
         try {
             this.uuid = Names.orEmpty(uuid);
+            edited("changed its uuid");
         } finally {
             l.unlock();
         }
@@ -196,6 +199,7 @@ public class ClassDef {
         Lock l = Locks.write(this);
         try {
             scopeNames = copy;
+            edited("changed its scope names");
         } finally {
             l.unlock();
         }
@@ -216,6 +220,7 @@ public class ClassDef {
         Lock l = Locks.write(this);
         try {
             this.derivability = Names.orEmpty(derivability);
+            edited("changed its derivability");
         } finally {
             l.unlock();
         }
@@ -236,6 +241,7 @@ public class ClassDef {
         Lock l = Locks.write(this);
         try {
             this.comment = Names.orEmpty(comment);
+            edited("changed its comment");
         } finally {
             l.unlock();
         }
@@ -261,6 +267,7 @@ public class ClassDef {
         Lock l = Locks.write(this);
         try {
             this.namespace = Names.orEmpty(namespace);
+            edited("changed its schema namespace");
         } finally {
             l.unlock();
         }
@@ -271,6 +278,7 @@ public class ClassDef {
         Lock l = Locks.write(this);
         try {
             this.extensible = extensible;
+            edited("changed its extensibility");
         } finally {
             l.unlock();
         }
@@ -294,6 +302,7 @@ public class ClassDef {
         Lock l = Locks.write(this);
         try {
             this.visibility = visibility;
+            edited("changed its software visibility");
         } finally {
             l.unlock();
         }
@@ -314,6 +323,7 @@ public class ClassDef {
         Lock l = Locks.write(this);
         try {
             this.abstractClass = isAbstract;
+            edited("changed whether it is abstract");
         } finally {
             l.unlock();
         }
@@ -334,6 +344,7 @@ public class ClassDef {
         Lock l = Locks.write(this);
         try {
             this.persistent = persistent;
+            edited("changed its persistency");
         } finally {
             l.unlock();
         }
@@ -357,6 +368,7 @@ public class ClassDef {
         Lock l = Locks.write(this);
         try {
             this.classType = type;
+            edited("changed its class type");
         } finally {
             l.unlock();
         }
@@ -397,6 +409,13 @@ public class ClassDef {
             return b.toString();
         } finally {
             l.unlock();
+        }
+    }
+    /** Notes a schema edit of this class in its replica (caller holds the write lock). */
+    void edited(String what) {
+        Replica r = replica;
+        if (r != null) {
+            r.schemaEdited("class '" + name + "' " + what);
         }
     }
 }

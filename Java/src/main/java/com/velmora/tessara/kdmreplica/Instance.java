@@ -22,6 +22,11 @@ public class Instance {
     static final byte CREATED = 1;
     static final byte MODIFIED = 2;
     static final byte DELETED = 4;
+    /**
+     * Not a state: the row's values as they were at the last commit are kept by its model's
+     * {@link Baseline}, or the row is new since then (nothing to keep). Commit and rollback clear it.
+     */
+    static final byte KEPT = 8;
     private static final Object[] NO_VALUES = new Object[0];
 
     /** The model, fixed for life; null for a detached instance. */
@@ -76,8 +81,24 @@ public class Instance {
 
     /** The state bits ({@link #CREATED}, {@link #MODIFIED}, {@link #DELETED}; caller holds a lock). */
     byte state() {
+        return (byte) (rawState() & ~KEPT);
+    }
+
+    /** The state bits and {@link #KEPT}. */
+    private byte rawState() {
         Own o = own;
         return o != null ? o.state : model.instances.states[pos];
+    }
+
+    /**
+     * Before a value (at layout position {@code slot}), the identifier ({@link Baseline#ID}) or
+     * everything ({@link Baseline#ALL}) of a live row changes: its model keeps what it was at the
+     * last commit, if it has not yet (caller holds the write lock).
+     */
+    void keep(int slot) {
+        if (own == null) {
+            model.baseline().keep(this, slot);
+        }
     }
 
     void state(int bits) {
@@ -253,7 +274,7 @@ public class Instance {
 
     /** Marks the instance modified unless it is created (caller holds the write lock). */
     void touch() {
-        byte s = state();
+        byte s = rawState();
         if ((s & CREATED) == 0) {
             state(s | MODIFIED);
         }
@@ -307,6 +328,7 @@ public class Instance {
         try {
             checkWritable();
             if (model != null && pos >= 0) {
+                keep(Baseline.ID);
                 model.changeId(this, stored);
             } else {
                 ownId(stored);
@@ -364,7 +386,9 @@ public class Instance {
             throw new ValueRefusedException(who() + ": attribute '" + def.qualifiedName()
                     + "' is read-only (access mode Read)");
         }
-        put(p, value == null ? null : Values.importValue(def, value, model.replica, this));
+        Object stored = value == null ? null : Values.importValue(def, value, model.replica, this);
+        keep(p);
+        put(p, stored);
         touch();
         Changes.valueChanged(model.replica, this, def.name);
     }

@@ -54,6 +54,7 @@ public class InstanceSet {
 
     /** Appends {@code n} new instances (state created, no values yet, a row each) and answers them. */
     Instance[] appendCreated(int n) {
+        model.baseline().rowsChange();
         reserve(n);
         Instance[] xs = new Instance[n];
         for (int i = 0; i < n; i++) {
@@ -65,13 +66,14 @@ public class InstanceSet {
     /** Appends one new instance (state created, no values yet) in a row of its own (room made). */
     private Instance appendRow() {
         Instance x = Instance.ofRow(model, count);
-        states[count] = Instance.CREATED;
+        states[count] = Instance.CREATED | Instance.KEPT;
         items[count++] = x;
         return x;
     }
 
     /** {@link #appendCreated} for one instance. */
     Instance appendCreated() {
+        model.baseline().rowsChange();
         grow();
         return appendRow();
     }
@@ -90,7 +92,7 @@ public class InstanceSet {
         model.enter(x);
     }
 
-    /** Clears the created and modified bits of every instance (after a commit). */
+    /** Clears the created and modified bits (and {@link Instance#KEPT}) of every instance (after a commit). */
     void committed() {
         Arrays.fill(states, 0, count, (byte) 0);
     }

@@ -29,6 +29,8 @@ public class Model {
     ArrayList<Instance> deleted;
     /** The identifiers of the live rows. */
     Identifiers ids = new Identifiers();
+    /** The rows as they were at the last commit, kept from the first change after it; null until then. */
+    Baseline baseline;
 
     /**
      * A model for the class {@code classDef}, in no replica yet.
@@ -55,6 +57,12 @@ public class Model {
     }
 
     // ------------------------------------------------------------------ columns (caller holds a lock)
+
+    /** The baseline of the changes since the last commit, made at the first change (caller holds the write lock). */
+    Baseline baseline() {
+        Baseline b = baseline;
+        return b != null ? b : (baseline = new Baseline(this));
+    }
 
     /** The stored value at a layout position of a live row, or null. */
     Object valueAt(int p, int row) {
@@ -148,6 +156,9 @@ public class Model {
      * (none for -1). A model without live instances may pass null.
      */
     void layoutTo(AttributeDef[] to, int[] source) {
+        if (baseline != null) {
+            baseline.rowsChange(); // what was kept follows the old layout
+        }
         Column[] nc = new Column[to.length];
         for (int i = 0; i < to.length; i++) {
             if (source != null) {

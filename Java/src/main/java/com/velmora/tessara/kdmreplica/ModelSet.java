@@ -151,6 +151,7 @@ public class ModelSet {
                     model.layoutTo(c.layout, null);
                     throw e;
                 }
+                replica.schemaEdited("class '" + c.name + "' was added");
             } finally {
                 free.unlock();
             }
@@ -177,6 +178,8 @@ public class ModelSet {
         }
         replica.removeInstances(m.instances.snapshot());
         Replica.forget(m);
+        m.baseline = null; // a model out of the replica has nothing to roll back
+        replica.schemaEdited("class '" + c.name + "' was removed");
         items.remove(position);
         byName.remove(c.name);
         m.replica = null;

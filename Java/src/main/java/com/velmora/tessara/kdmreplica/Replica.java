@@ -67,6 +67,8 @@ public class Replica {
     volatile String schemaLocation;
     /** The shape of the documents of the user's schema read last (set by {@link XsdMapping}), or null. */
     volatile DocumentShape documentShape;
+    /** The first schema edit since the last commit (or read, or rollback), described; null when none (write lock). */
+    private String schemaEdit;
 
     /**
      * An empty replica named {@code name} (any text but null). Its schema location is the
@@ -479,6 +481,8 @@ public class Replica {
         }
         for (Map.Entry<Model, List<Instance>> e : ordered.entrySet()) {
             Model m = e.getKey();
+            m.baseline().rowsChange();
+            e.getValue().forEach(x -> x.keep(Baseline.ALL));
             m.instances.compact(byModel.get(m));
             for (Instance x : e.getValue()) {
                 boolean created = (x.state() & Instance.CREATED) != 0;
@@ -518,11 +522,110 @@ public class Replica {
                 m.instances.committed();
                 forget(m);
                 m.trimRows();
+                m.baseline = null;
             }
+            schemaEdit = null;
             Changes.replicaChanged(this, ChangeEvent.Kind.COMMITTED);
         } finally {
             l.unlock();
         }
+    }
+
+    /**
+     * Undoes every data change since the last commit (or since the replica was read, or last
+     * rolled back): values, identifiers and states come back; instances removed since come back
+     * as the same objects, with their values and at their positions; instances created or added
+     * since leave the replica (they read as deleted and refuse every change). Afterwards
+     * {@code getXml(withSchema, true)} writes what it wrote after that commit. All or nothing,
+     * under the write lock; the time taken follows the rows changed, unless rows were created,
+     * added or removed (then the models concerned are rebuilt).
+     *
+     * @throws IllegalStateException when the schema was edited since the last commit (a rollback
+     *         does not undo schema edits), naming the first edit; nothing changes then
+     */
+    public void rollback() {
+        Lock l = rw.writeLock();
+        l.lock();
+        try {
+            if (schemaEdit != null) {
+                throw new IllegalStateException("replica '" + name + "' cannot be rolled back: " + schemaEdit
+                        + " since the last commit, and a rollback does not undo schema edits (commit them first)");
+            }
+            for (Model m : models.items) {
+                if (m.baseline != null) {
+                    m.baseline.restore();
+                    m.baseline = null;
+                }
+            }
+            Changes.replicaChanged(this, ChangeEvent.Kind.ROLLED_BACK);
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /**
+     * The data changes since the last commit (or read, or rollback): what {@link #rollback()}
+     * would undo. Values set back to what they were are no change.
+     */
+    public PendingChanges changes() {
+        Lock l = rw.readLock();
+        l.lock();
+        try {
+            PendingChanges c = new PendingChanges();
+            for (Model m : models.items) {
+                if (m.baseline != null) {
+                    m.baseline.changes(c.created, c.modified, c.attributes, c.removed);
+                }
+            }
+            return c;
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /**
+     * {@link #changes()} as one array, for native callers: {@code Instance[]} created,
+     * {@code Instance[]} modified, {@code Instance[]} removed, and {@code String[][]} the names of
+     * the attributes changed of each modified instance.
+     */
+    public Object[] getChangeArrays() {
+        return changes().arrays();
+    }
+
+    /**
+     * The names of the attributes of a live instance of this replica whose values differ from
+     * those of the last commit; empty when none does (an instance created since has none).
+     *
+     * @throws IllegalArgumentException for null or an instance that is not live in this replica
+     */
+    public String[] getChangedAttributes(Instance x) {
+        if (x == null) {
+            throw new IllegalArgumentException("replica '" + name + "': getChangedAttributes: instance is null");
+        }
+        Lock l = rw.readLock();
+        l.lock();
+        try {
+            if (!isLive(x)) {
+                throw new IllegalArgumentException("replica '" + name + "': getChangedAttributes: instance "
+                        + x.describe() + " is not live in this replica");
+            }
+            Baseline b = x.model.baseline;
+            return b == null ? new String[0] : b.changedAttributes(x);
+        } finally {
+            l.unlock();
+        }
+    }
+
+    /** Notes a schema edit (the first since the last commit is the one a refused rollback names; write lock). */
+    void schemaEdited(String what) {
+        if (schemaEdit == null) {
+            schemaEdit = what;
+        }
+    }
+
+    /** A replica just read from a document: what it holds is where a rollback goes back to. */
+    void settled() {
+        schemaEdit = null;
     }
 
     /** Forgets the deleted instances of a model (caller holds the write lock). */

@@ -34,6 +34,8 @@ final class Staging implements AutoCloseable {
      */
     private final Map<Model, int[]> marks = new IdentityHashMap<>();
     private Model lastMarked;
+    /** Whether {@link #lastMarked} was added by this staging. */
+    private boolean lastIsNew;
     private boolean schemaDirty;
     private boolean finished;
     private boolean closed;
@@ -127,6 +129,10 @@ final class Staging implements AutoCloseable {
         if (m != lastMarked) {
             marks.computeIfAbsent(m, k -> new int[] {k.instances.count, k.deleted == null ? 0 : k.deleted.size()});
             lastMarked = m;
+            lastIsNew = addedModels.contains(m);
+            if (!lastIsNew) {
+                m.baseline().rowsChange(); // a model the replica had: a rollback takes the new rows out
+            }
         }
         if (deleted) {
             x.ownId(stored);
@@ -138,7 +144,8 @@ final class Staging implements AutoCloseable {
         } else {
             m.changeId(x, stored);
             x.ownId(stored);
-            x.state((byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)));
+            x.state((byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)
+                    | (lastIsNew ? 0 : Instance.KEPT)));
             m.instances.append(x);
         }
         return x;
@@ -160,6 +167,9 @@ final class Staging implements AutoCloseable {
     void finish() {
         schemaDone();
         finished = true;
+        for (Model m : addedModels) {
+            target.schemaEdited("class '" + m.classDef.name + "' was added");
+        }
     }
 
     @Override

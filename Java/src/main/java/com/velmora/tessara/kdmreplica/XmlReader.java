@@ -453,6 +453,7 @@ final class XmlReader {
     static Replica read(XmlInput.Src src) {
         Replica r = new Replica(Names.generate("Replica"));
         load(r, src, true);
+        r.settled();
         return r;
     }
 
