@@ -28,16 +28,20 @@ final class DocumentShape {
      * names): their components are written back as theirs, imported again, not copied.
      */
     final Map<String, String> imports;
+    /** The global elements of simple type, which classes' content refers to by name; no document starts with one. */
+    final java.util.Set<QName> valueElements;
 
     DocumentShape(String targetNamespace, Map<String, String> prefixes, boolean elementsQualified,
             boolean attributesQualified, Map<QName, String> roots, Map<String, ClassShape> classes) {
-        this(targetNamespace, prefixes, elementsQualified, attributesQualified, roots, classes, Map.of());
+        this(targetNamespace, prefixes, elementsQualified, attributesQualified, roots, classes, Map.of(),
+                java.util.Set.of());
     }
 
     DocumentShape(String targetNamespace, Map<String, String> prefixes, boolean elementsQualified,
             boolean attributesQualified, Map<QName, String> roots, Map<String, ClassShape> classes,
-            Map<String, String> imports) {
+            Map<String, String> imports, java.util.Set<QName> valueElements) {
         this.imports = imports;
+        this.valueElements = valueElements;
         this.targetNamespace = targetNamespace;
         this.prefixes = prefixes;
         this.elementsQualified = elementsQualified;
@@ -69,13 +73,16 @@ final class DocumentShape {
         final String base;
         final List<Item> ownAttributes;
         final Group ownContent;
+        /** For an own XML attribute that a named attribute group gives: that group's name (the outermost one). */
+        final Map<QName, String> attributeGroups;
 
         ClassShape(String className, List<Item> attributes, Group content, Item text) {
-            this(className, attributes, content, text, null, null, attributes, content);
+            this(className, attributes, content, text, null, null, attributes, content, Map.of());
         }
 
         ClassShape(String className, List<Item> attributes, Group content, Item text, QName typeName, String base,
-                List<Item> ownAttributes, Group ownContent) {
+                List<Item> ownAttributes, Group ownContent, Map<QName, String> attributeGroups) {
+            this.attributeGroups = attributeGroups;
             this.className = className;
             this.attributes = attributes;
             this.content = content;

@@ -170,12 +170,15 @@ final class XsdMapping {
             name(e.getValue(), e.getKey().getLocalPart());
         }
         Map<QName, String> roots = new LinkedHashMap<>();
+        Set<QName> values = new java.util.LinkedHashSet<>();
         for (Map.Entry<QName, Node> e : tree.elements.entrySet()) {
             Node el = e.getValue();
             refuseElementAttributes(el, true);
             Node type = complexTypeOf(el);
             if (type != null) {
                 roots.put(e.getKey(), classFor(type, el, null));
+            } else {
+                values.add(e.getKey());
             }
         }
         // building a class names the anonymous classes of its elements: build until none is left
@@ -191,7 +194,7 @@ final class XsdMapping {
         });
         return new DocumentShape(tree.main.tns, Collections.unmodifiableMap(prefixes), tree.main.qualifiedElements,
                 tree.main.qualifiedAttributes, Collections.unmodifiableMap(roots), Collections.unmodifiableMap(shapes),
-                Collections.unmodifiableMap(tree.imports));
+                Collections.unmodifiableMap(tree.imports), Collections.unmodifiableSet(values));
     }
 
     /** Gives a complex type node a class name, unique among the classes. */
@@ -253,6 +256,7 @@ final class XsdMapping {
         final Set<String> names = new HashSet<>();
         final Map<QName, Node> elements = new HashMap<>();
         final List<Item> attributes = new ArrayList<>();
+        final Map<QName, String> attributeGroups = new LinkedHashMap<>();
         Item text;
 
         Build(ClassDef def) {
@@ -350,7 +354,8 @@ final class XsdMapping {
         }
         ClassShape s = new ClassShape(name, List.copyOf(all), content, text, anonymous.contains(type) ? null
                 : new QName(type.tns, type.attr("name")),
-                base == null ? null : base.className, List.copyOf(ownAttributes), own);
+                base == null ? null : base.className, List.copyOf(ownAttributes), own,
+                Collections.unmodifiableMap(b.attributeGroups));
         defs.put(name, def);
         shapes.put(name, s);
         building.remove(name);
@@ -806,12 +811,16 @@ final class XsdMapping {
                 if (!groups.add(g)) {
                     throw k.fail("xs:attributeGroup '" + k.attr("ref") + "' holds itself");
                 }
+                int first = into.size();
                 for (Node a : g.kids) {
                     if (!a.local.equals("annotation")) {
                         attributes(b, name, a, into, groups);
                     }
                 }
                 groups.remove(g);
+                for (Item i : into.subList(first, into.size())) {
+                    b.attributeGroups.put(i.name, ref.getLocalPart()); // the outermost group ends last
+                }
                 return;
             }
             case "attribute":

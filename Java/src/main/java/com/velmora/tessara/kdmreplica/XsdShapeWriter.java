@@ -22,9 +22,9 @@ import javax.xml.namespace.QName;
  * namespace, prefixes and forms, the document elements, a named complex type per class of a
  * named type and an anonymous one inside the element of each other class, the elements and
  * attributes in their order with their occurrences, the named groups, the named simple types with
- * their facets, and the classes' and attributes' comments as documentation. Attribute groups come
- * back inlined, and a simple type derived from another named one as a restriction of its
- * built-in type with all its facets: the same constraints, which reading it again maps alike.
+ * their facets, the named attribute groups, and the classes' and attributes' comments as
+ * documentation. A simple type derived from another named one comes back as a restriction of
+ * its built-in type with all its facets: the same constraints, which reading it again maps alike.
  */
 final class XsdShapeWriter {
     private final DocumentShape shape;
@@ -36,6 +36,10 @@ final class XsdShapeWriter {
     private final Map<String, AttributeDef> namedTypeOwners = new LinkedHashMap<>();
     private final Set<String> namedLists = new HashSet<>();
     private final Set<String> inlined = new HashSet<>();
+    /** The named attribute groups referred to: the class and attributes of their first reference. */
+    private final Map<String, Object[]> attributeGroups = new LinkedHashMap<>();
+    /** The global elements of simple type referred to: the class and item of their first reference. */
+    private final Map<QName, Object[]> valueElements = new LinkedHashMap<>();
     /** The prefix of each imported namespace. */
     private final Map<String, String> importPrefixes = new LinkedHashMap<>();
     /** The named groups referred to: the class and group of their first reference. */
@@ -155,6 +159,23 @@ final class XsdShapeWriter {
                 }
             }
         }
+        for (Map.Entry<String, Object[]> e : attributeGroups.entrySet()) {
+            start("attributeGroup");
+            out.attr("name", e.getKey());
+            @SuppressWarnings("unchecked")
+            List<Item> members = (List<Item>) e.getValue()[1];
+            for (Item i : members) {
+                attribute((ClassDef) e.getValue()[0], i);
+            }
+            out.end();
+        }
+        for (Map.Entry<QName, Object[]> e : valueElements.entrySet()) {
+            local(e.getKey(), "element");
+            start("element");
+            out.attr("name", e.getKey().getLocalPart());
+            valueType((ClassDef) e.getValue()[0], (Item) e.getValue()[1]);
+            out.end();
+        }
         for (Map.Entry<String, Facets> e : namedTypes.entrySet()) {
             start("simpleType");
             out.attr("name", e.getKey());
@@ -268,8 +289,22 @@ final class XsdShapeWriter {
         if (c.ownContent != null) {
             group(d, c.ownContent);
         }
+        Set<String> groupsHere = new HashSet<>();
         for (Item i : c.ownAttributes) {
-            attribute(d, i);
+            String g = c.attributeGroups.get(i.name);
+            if (g == null) {
+                attribute(d, i);
+            } else if (groupsHere.add(g)) {
+                empty("attributeGroup");
+                out.attr("ref", ref(g));
+                List<Item> members = new ArrayList<>();
+                for (Item m : c.ownAttributes) {
+                    if (g.equals(c.attributeGroups.get(m.name))) {
+                        members.add(m);
+                    }
+                }
+                attributeGroups.putIfAbsent(g, new Object[] {d, members});
+            }
         }
         if (base != null || simpleContent) {
             out.end();
@@ -321,7 +356,12 @@ final class XsdShapeWriter {
     private void element(ClassDef d, Item i) {
         String rootClass = shape.roots.get(i.name);
         start("element");
-        if (imported(i.name) || rootClass != null && (i.kind != Item.Kind.CHILD || rootClass.equals(i.childClass))) {
+        boolean global = shape.valueElements.contains(i.name) && i.kind != Item.Kind.CHILD;
+        if (global && !imported(i.name)) {
+            valueElements.putIfAbsent(i.name, new Object[] {d, i});
+        }
+        if (imported(i.name) || global || rootClass != null && (i.kind != Item.Kind.CHILD
+                || rootClass.equals(i.childClass))) {
             out.attr("ref", ref(i.name));
             occurrences(i.minOccurs, i.maxOccurs);
             out.end();
