@@ -312,6 +312,7 @@ public class Instance {
                 ownId(stored);
             }
             touch();
+            Changes.identifierChanged(model == null ? null : model.replica, this);
         } finally {
             l.unlock();
         }
@@ -367,6 +368,7 @@ public class Instance {
         FacetChecks f = def.checks;
         put(p, f == null || stored == null ? stored : f.apply(stored, this));
         touch();
+        Changes.valueChanged(model.replica, this, def.name);
     }
 
     /**
