@@ -314,7 +314,7 @@ final class BinaryFormat {
         int na = in.count("the attribute count of {class}", 8);
         HashSet<String> names = new HashSet<>();
         for (int k = 0; k < na; k++) {
-            AttributeDef a = readAttribute(in, name, k);
+            AttributeDef a = readAttribute(in, c, k);
             if (!names.add(a.name)) {
                 throw in.fail("class '" + name + "' has two attributes named '" + a.name + "'");
             }
@@ -324,7 +324,8 @@ final class BinaryFormat {
         return c;
     }
 
-    private static AttributeDef readAttribute(ByteIn in, String className, int k) {
+    private static AttributeDef readAttribute(ByteIn in, ClassDef owner, int k) {
+        String className = owner.name;
         int at = in.pos;
         in.index = k;
         String name = in.str("the name of attribute {k} of {class}");
@@ -347,6 +348,7 @@ final class BinaryFormat {
         }
         if (in.version >= 3) {
             int from = in.pos;
+            a.owner = owner; // its messages name it as Class.attribute
             try {
                 a.setFacets(Facets.ofEntries(in.strs("a facet of {attr}", "the facet count of {attr}")));
             } catch (IllegalArgumentException e) {

@@ -279,9 +279,9 @@ final class XsdBuilder {
             }
             a.comment = comment(t, e.doc, q == null ? null : q.comment, "attribute '" + t.name + "." + e.name + "'");
             try {
+                c.attributes.add(a);
                 // the appinfo's facets are whole; without them, those of the restriction
                 a.setFacets(a.facets != Facets.NONE ? a.facets : e.facets.build());
-                c.attributes.add(a);
             } catch (IllegalArgumentException x) {
                 throw at(t, e.line, e.column, x.getMessage(), x);
             }

@@ -251,6 +251,11 @@ class FacetsTest {
         Diff.compare(r, Replica.readFromXmlString(r.getXml(true).replace("maxItems=2", "maxItems=3")), d -> found.add(d.toString()));
         assertEquals(1, found.size(), found.toString());
         assertTrue(found.get(0).contains("facets") && found.get(0).contains("maxItems=3"), found.toString());
+        // facets no attribute could take, in a file: refused where they stand
+        r.getAttributeDef("P.n").facets = Facets.ofEntries(new String[] {"pattern=a{2,1}"});
+        throwsWith(ReplicaBinaryException.class, () -> Replica.getReplicaFromBinary(Replica.getBinaryFromReplica(r, false)),
+                "attribute 'P.n' (Integer) cannot take the facets pattern=a{2,1}", "at offset");
+        failsAt(0, () -> Replica.readFromXmlString(r.getXml(true)), "attribute 'P.n'", "whose least is above its most");
     }
 
     /** A document's text of a value: whitespace applied, then the patterns (of any type) checked on it. */
