@@ -214,8 +214,14 @@ final class DocumentReader {
         if (ns == null && colon < 0) {
             ns = ""; // no default namespace in scope
         }
-        String local = type.substring(colon + 1);
-        if (ns == null || !ns.equals(shape.targetNamespace) || !shape.classes.containsKey(local)) {
+        QName named = new QName(ns == null ? "" : ns, type.substring(colon + 1));
+        String local = null;
+        for (ClassShape c : shape.classes.values()) {
+            if (named.equals(c.typeName)) {
+                local = c.className;
+            }
+        }
+        if (ns == null || local == null) {
             throw in.fail("element " + in.qname() + ": xsi:type '" + XmlNames.clip(type) + "' names no type of the schema");
         }
         if (ItemPositions.derives(target, local, declared)) {

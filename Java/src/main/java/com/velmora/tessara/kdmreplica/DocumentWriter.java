@@ -198,7 +198,9 @@ final class DocumentWriter {
             Model m = replica.models.byName.get(c.className);
             if (m != null && shape.classes.containsKey(m.classDef.superName)) {
                 attributes.add(XSI); // xsi:type may be needed
-                attributes.add(shape.targetNamespace);
+                if (c.typeName != null) {
+                    elements.add(c.typeName.getNamespaceURI());
+                }
             }
         }
         for (String ns : elements) {
@@ -268,8 +270,14 @@ final class DocumentWriter {
             }
         }
         if (!className.equals(declared)) {
-            String p = prefix(shape.targetNamespace, false);
-            out.attr(prefix(XSI, true), XSI, "type", p.isEmpty() ? className : p + ":" + className);
+            if (cs.typeName == null) {
+                throw new IllegalArgumentException("replica '" + replica.name + "': instance " + x.describe()
+                        + " of class '" + className + "' cannot be written as element '" + name.getLocalPart()
+                        + "' of type '" + declared + "': its class has no named type for xsi:type");
+            }
+            String p = prefix(cs.typeName.getNamespaceURI(), false);
+            out.attr(prefix(XSI, true), XSI, "type",
+                    p.isEmpty() ? cs.typeName.getLocalPart() : p + ":" + cs.typeName.getLocalPart());
         }
         for (Item a : cs.attributes) {
             String text = a.kind == Item.Kind.ID ? id(x) : joined(x, a);
