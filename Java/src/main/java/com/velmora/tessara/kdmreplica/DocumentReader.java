@@ -105,9 +105,30 @@ final class DocumentReader {
      * @throws XmlDocumentException naming the line, column and element; {@code r} is then unchanged
      */
     static void read(Replica r, DocumentShape shape, XmlInput.Src src) {
-        try (Staging st = new Staging(r); XmlInput.In in = src.open()) {
+        Progress.Tracker[] progress = new Progress.Tracker[1]; // one for every read: its figures only grow
+        if (src.file != null) {
+            try {
+                read(r, shape, src, true, progress);
+                return;
+            } catch (RuntimeException e) {
+                // a file the replica's own parser declines, or fails to read, is read again by the
+                // JDK's, whose outcome, error and place included, is the document's
+                if (e instanceof Progress.Stopped || Thread.currentThread().isInterrupted()) {
+                    throw e;
+                }
+            }
+        }
+        read(r, shape, src, false, progress);
+    }
+
+    private static void read(Replica r, DocumentShape shape, XmlInput.Src src, boolean own,
+            Progress.Tracker[] progress) {
+        try (Staging st = new Staging(r); XmlInput.In in = src.open(false, own)) {
             DocumentReader reader = new DocumentReader(st, shape, in);
-            reader.progress = Progress.start(in.scan.total);
+            if (progress[0] == null) {
+                progress[0] = Progress.start(in.scan.total);
+            }
+            reader.progress = progress[0];
             reader.document();
             reader.progress.end(); // a stop at the end still leaves the replica as it was
             st.finish();
