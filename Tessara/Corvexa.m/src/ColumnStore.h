@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -109,11 +110,17 @@ struct Column {
     Grow(has, n, room, jboolean{JNI_FALSE});  // last: the row is reached only when every buffer reaches it
   }
 
-  // Resizes v to n elements, reserving room elements when it first grows.
+  // Resizes v to n elements, reserving room elements when it first grows. The room only saves
+  // copies: when it cannot be had, v grows as it would without it.
   template <class T>
   static void Grow(std::vector<T>& v, std::size_t n, std::size_t room, T fill)
   {
-    if (v.capacity() == 0) v.reserve(room);
+    if (v.capacity() == 0 && room > n) {
+      try {
+        v.reserve(room);
+      } catch (const std::bad_alloc&) {
+      }
+    }
     if (n == v.size() + 1)
       v.push_back(fill);  // the next row: no call of the general resize
     else
