@@ -670,6 +670,13 @@ void PrintSummary(const SummaryReporter& reporter, const std::map<std::string, A
     std::printf("  real time per instance: library %s, hand-written JNI %s, pure Java %s\n",
                 Figure(fl.real / n).c_str(), Figure(fh.real / n).c_str(), Figure(fj.real / n).c_str());
 
+  // A replica nobody listens to: what the change listeners cost the single set path (cpu ratio).
+  const SummaryReporter::Times sl = reporter.Nanoseconds("SetValueNamedInt/library"),
+                               sh = reporter.Nanoseconds("SetValueNamedInt/handJNI");
+  if (sl.cpu > 0 && sh.cpu > 0)
+    std::printf("  set with no listener: %.3f x (library %s, hand-written JNI %s per call)\n", sl.cpu / sh.cpu,
+                Figure(sl.cpu).c_str(), Figure(sh.cpu).c_str());
+
   std::printf("\nSingle JNI costs, for reading the excess (cpu time per call):\n");
   for (const Single& single : Singles())
     std::printf("  %-44s %10s\n", single.what, Figure(reporter.Nanoseconds(single.key).cpu).c_str());

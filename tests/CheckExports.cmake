@@ -11,11 +11,11 @@ foreach(wanted "T VELMORA_QKA2_INTERNAL_Corvexa\n" "VLXKDMReplica::GetName" "VLX
     message(FATAL_ERROR "${LIBRARY} does not export ${wanted}")
   endif()
 endforeach()
-# The modern interface's classes (corvexa::decimal too), to_string(ErrorKind), the Java call's one
+# The modern interface's classes (corvexa::decimal too), to_string(ErrorKind, ChangeKind), the Java call's one
 # entry, and the integer narrowings (to an int, to 64 bits and back) and the time point flooring the
 # headers' templates call are API; anything else in namespace corvexa is the frame's.
-string(REGEX REPLACE "[^\n]* (typeinfo name for |typeinfo for |vtable for )?corvexa::(Error|Difference|diff|Replica|ClassDef|AttributeDef|Model|Instances|Instance|Columns|decimal|java::detail::InvokeStatic|detail::to_int|detail::to_long|detail::not_held|detail::to_milliseconds)(::|[(]|\n)[^\n]*" "" remaining "${symbols}")
-string(REGEX REPLACE "[^\n]* T corvexa::to_string(\\[abi:cxx11\\])?\\(corvexa::(ErrorKind|Difference::Kind|Difference const&)\\)\n" "" remaining "${remaining}")
+string(REGEX REPLACE "[^\n]* (typeinfo name for |typeinfo for |vtable for )?corvexa::(Error|Difference|diff|Replica|Subscription|ChangeEvent|set_listener_error_handler|ClassDef|AttributeDef|Model|Instances|Instance|Columns|decimal|java::detail::InvokeStatic|detail::to_int|detail::to_long|detail::not_held|detail::to_milliseconds)(::|[(]|\n)[^\n]*" "" remaining "${symbols}")
+string(REGEX REPLACE "[^\n]* T corvexa::to_string(\\[abi:cxx11\\])?\\(corvexa::(ErrorKind|ChangeKind|Difference::Kind|Difference const&)\\)\n" "" remaining "${remaining}")
 # Standard-library templates instantiated over those classes are exported with them.
 string(REGEX REPLACE "[^\n]* [TWV] ([^ \n]+ )?std::[^\n]*" "" remaining "${remaining}")
 string(REGEX MATCHALL "[^\n]*(corvexa::|ReplicaStubs)[^\n]*" internals "${remaining}")

@@ -202,6 +202,7 @@ long FromBinaryFile(World& w, Outs& o)
   return VLXKDMReplica::ReadBinaryFile(U(OwnFile(".bin")), o.r);
 }
 VLXBoolean Continue(long long, long long, void*) { return 1; }
+void Ignore(const VLXKDMChangeEvent&, void*) {}
 // The instances whose integer is 42 (o.n: how many).
 long Select(World& w, Outs& o)
 {
@@ -388,6 +389,8 @@ const Operation kOperations[] = {
     FREE(REP "SetProgressHandler(VLXKDMProgressHandler, void*)", "",
          THEN(VLXKDMReplica::SetProgressHandler(&Continue, nullptr),
               VLXKDMReplica::SetProgressHandler(nullptr, nullptr))),
+    OP(REP "SetChangeHandler(VLXKDMChangeHandler, void*)", "",
+       THEN(w.r.SetChangeHandler(&Ignore, nullptr), w.r.SetChangeHandler(nullptr, nullptr))),
     FREE(REP "BuildFromJavaType(JNIEnv*, jobject)", "text=world replica", THEN(FromJava(w, o), o.r.GetName(o.s))),
     FREE(REP "ConvertToJavaType(JNIEnv*, jobject&)", "number=1", ToJava(w, o, false)),
     FREE(REP "BuildFromJavaHolder(JNIEnv*, jobject)", "text=world replica", THEN(FromHolder(w, o), o.r.GetName(o.s))),

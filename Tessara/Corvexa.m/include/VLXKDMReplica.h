@@ -9,6 +9,8 @@
 #include "VLXKDMClassDef.h"
 #include "VLXKDMJavaObject.h"
 #include "VLXKDMModelSet.h"
+#include "VLXListValVLXKDMInstance.h"
+#include "VLXListValVLXUnicodeString.h"
 #include "VLXUnicodeString.h"
 
 /// A progress handler: hears the work done and the total (bytes or characters read, instances or
@@ -16,6 +18,35 @@
 /// once at the end with the total; answers 0 to stop the operation. It runs on the operation's
 /// thread, inside the operation: it must not throw, and must not change the replica.
 typedef VLXBoolean (*VLXKDMProgressHandler)(long long done, long long total, void* context);
+
+/// What a change of a replica was. The values stand for the Java ChangeEvent.Kind constants, in order.
+enum VLXKDMChangeKind : int {
+  VLXKDMChangeCreated = 0,      ///< instances were created (one, or the rows of a batch)
+  VLXKDMChangeValue = 1,        ///< values were set or cleared; attributes names them
+  VLXKDMChangeRemoved = 2,      ///< instances were removed, with what they held by composition
+  VLXKDMChangeIdentifier = 3,   ///< an instance's identifier was set or removed
+  VLXKDMChangeCommitted = 4,    ///< the pending changes were made permanent
+  VLXKDMChangeRolledBack = 5,   ///< the pending changes were undone
+  VLXKDMChangeDocumentRead = 6  ///< a document's instances were read into the replica
+};
+
+/// One change of a replica, as its change handler hears it: valid only during the call.
+struct VLXKDMChangeEvent {
+  /// What the change was.
+  VLXKDMChangeKind kind;
+  /// The instances concerned, in the order the operation handled them (empty for a commit, a
+  /// rollback or a document read).
+  const VLXListValVLXKDMInstance* instances;
+  /// The names of the changed attributes (empty unless values changed).
+  const VLXListOfVLXUnicodeString* attributes;
+};
+
+/// A change handler: hears each change of one replica, made through either C++ layer, a batch or
+/// Java code, on the thread that made it, once it is complete and the replica unlocked. It may read
+/// the replica; an operation of it that would change that replica fails (a last error says that a
+/// change listener cannot change the replica it listens to). An exception it throws is caught and
+/// written to standard error; it never reaches the operation that made the change.
+typedef void (*VLXKDMChangeHandler)(const VLXKDMChangeEvent& event, void* context);
 
 /// The root proxy: one replica, a schema (class definitions) and the data of that schema (one model
 /// per class). All operations but Build need a built proxy; on failure they leave their
@@ -155,6 +186,13 @@ class CORVEXA_API VLXKDMReplica : public VLXKDMJavaObject {
   /// fails with a last error saying so: a read or populate leaves the replica as it was, a write
   /// leaves no file. Needs no proxy.
   static long SetProgressHandler(VLXKDMProgressHandler handler, void* context);
+
+  // ---- Changes.
+  /// Sets this replica's change handler (one per replica; null removes it); context is given back
+  /// to it. It then hears every change of the replica, by whatever thread or layer, until it is
+  /// replaced or removed. The previous handler hears nothing once this returns, except a delivery
+  /// already running on another thread.
+  long SetChangeHandler(VLXKDMChangeHandler handler, void* context);
 
   // ---- Exchange with Java code that calls into native code with its own environment.
 

@@ -116,6 +116,9 @@ class FrameAccess {
 long RegisterProgressNative(JNIEnv* env, const ReplicaStubs& table);
 // The native method that takes the chunks of a diff (Diff.callNative), registered likewise.
 long RegisterDiffNative(JNIEnv* env, const ReplicaStubs& table);
+// The native methods that give change events to native handlers and release their contexts
+// (NativeChangeListener.deliver and release), registered likewise.
+long RegisterChangeNatives(JNIEnv* env, const ReplicaStubs& table);
 
 // ---- How a native argument reaches Java ------------------------------------------------------
 // J: the JNI type passed; To: the conversion; kOwnsRef: To makes a local reference that the frame

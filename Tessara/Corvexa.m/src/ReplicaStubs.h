@@ -26,7 +26,7 @@ enum class Slot : int {
 #undef RESERVED
   SlotCount
 };
-static_assert(static_cast<int>(Slot::SlotCount) == 235, "the binding table has 235 slots");
+static_assert(static_cast<int>(Slot::SlotCount) == 239, "the binding table has 239 slots");
 
 enum class BindingKind { Class, Method, Static, SetterFirst, Constant, Reserved };
 

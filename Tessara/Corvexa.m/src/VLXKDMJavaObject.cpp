@@ -129,8 +129,9 @@ long VLXKDMJavaObject::StartJavaSide(JNIEnv* env)
   _st.store(table, std::memory_order_release);
   if (table->init(env) < 0) fprintf(stderr, "Error ReplicaStubs::Init\n");
   // Without it a progress report fails its operation with Java's UnsatisfiedLinkError, which says why.
-  // Likewise a diff's chunks.
-  if (table->IsBound() && (corvexa::RegisterProgressNative(env, *table) < 0 || corvexa::RegisterDiffNative(env, *table) < 0))
+  // Likewise a diff's chunks, and change events.
+  if (table->IsBound() && (corvexa::RegisterProgressNative(env, *table) < 0 || corvexa::RegisterDiffNative(env, *table) < 0 ||
+                           corvexa::RegisterChangeNatives(env, *table) < 0))
     VLXJBXJNIHelper::ExceptionClear(env);
 
   // Check the environment with one string conversion.

@@ -146,6 +146,8 @@ class Instance;
 class Model;
 class Replica;
 struct InstanceHandles;
+struct ChangeEvent;
+class Subscription;
 
 /// An attribute definition of a class.
 class CORVEXA_API AttributeDef {
@@ -667,6 +669,15 @@ class CORVEXA_API Replica {
   /// the operation: it must not change the replica; an exception it throws stops the operation.
   static void set_progress_handler(ProgressHandler handler);
 
+  // ---- Changes
+  /// A listener of a replica's changes (see changes.hpp).
+  using ChangeListener = std::function<void(const ChangeEvent& event)>;
+  /// Subscribes listener to each change of the replica (see changes.hpp): instances created,
+  /// values set or cleared, identifiers set, instances removed, commits, documents read into it,
+  /// made through either C++ layer, batches or Java code, until the answered subscription ends. An
+  /// empty listener or replica handle throws ErrorKind::invalid_argument.
+  [[nodiscard]] Subscription on_change(ChangeListener listener);
+
   // ---- Exchange with Java code that calls into native code
   /// The replica a Java object refers to (a com.velmora.tessara.kdmreplica.Replica).
   [[nodiscard]] static Replica from_java(JNIEnv* env, jobject replica);
@@ -683,5 +694,6 @@ class CORVEXA_API Replica {
 
 }  // namespace corvexa
 
+#include "corvexa/changes.hpp"
 #include "corvexa/columns.hpp"
 #include "corvexa/diff.hpp"

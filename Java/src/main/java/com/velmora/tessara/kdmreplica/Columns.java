@@ -90,6 +90,7 @@ public final class Columns {
                 model.instances.truncate(first);
                 throw e;
             }
+            Changes.rowsCreated(r, xs);
             return xs;
         } finally {
             l.unlock();
@@ -129,6 +130,7 @@ public final class Columns {
             Instance[] xs = instances.clone();
             Batch b = new Batch("Columns.set", r, null, xs, xs.length, attributes, columns, present);
             b.apply(xs, b.importAll());
+            Changes.valuesChanged(r, xs, attributes);
         } finally {
             l.unlock();
         }

@@ -1,5 +1,6 @@
 package com.velmora.tessara.kdmreplica;
 
+import java.util.List;
 import java.util.concurrent.locks.ReentrantReadWriteLock;
 import java.util.function.Supplier;
 
@@ -14,11 +15,18 @@ import java.util.function.Supplier;
  * write, with an exception naming the domain; other threads wait for the lock as usual. Outside
  * handlers the lock behaves as a {@link ReentrantReadWriteLock} (a thread holding the write lock
  * may also take the read lock).
+ *
+ * <p>The lock of a replica also delivers the replica's change events ({@link Changes}): when a
+ * thread releases its outermost hold of the write lock, the events its write recorded go to the
+ * listeners, on that thread, after the release. While they do, that thread is refused the write
+ * lock of that replica.
  */
 final class DomainLock extends ReentrantReadWriteLock {
     private static final long serialVersionUID = 1L;
 
     private final transient Supplier<String> owner;
+    /** The change listeners of the replica whose lock this is; null for {@link Locks#FREE}. */
+    private final transient Changes changes;
     private final ReadLock reader = new ReadLock(this) {
         private static final long serialVersionUID = 1L;
 
@@ -34,13 +42,31 @@ final class DomainLock extends ReentrantReadWriteLock {
         @Override
         public void lock() {
             refuseHandler();
+            if (changes != null && changes.refuses()) {
+                throw new IllegalStateException(owner.get() + " cannot be changed by its own change listener");
+            }
             super.lock();
+        }
+
+        @Override
+        public void unlock() {
+            List<ChangeEvent> due = changes == null ? null : changes.due(DomainLock.this);
+            super.unlock();
+            if (due != null) {
+                changes.deliver(due);
+            }
         }
     };
 
-    /** A lock whose refusals name its domain as {@code owner} gives it ("replica 'plant'"). */
+    /** A lock whose refusals name its domain as {@code owner} gives it ("the objects of no replica"). */
     DomainLock(Supplier<String> owner) {
+        this(owner, null);
+    }
+
+    /** The lock of a replica ("replica 'plant'"), delivering the events recorded in {@code changes}. */
+    DomainLock(Supplier<String> owner, Changes changes) {
         this.owner = owner;
+        this.changes = changes;
     }
 
     @Override

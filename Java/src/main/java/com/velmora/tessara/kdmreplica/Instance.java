@@ -312,6 +312,7 @@ public class Instance {
                 ownId(stored);
             }
             touch();
+            Changes.identifierChanged(model == null ? null : model.replica, this);
         } finally {
             l.unlock();
         }
@@ -365,6 +366,7 @@ public class Instance {
         }
         put(p, value == null ? null : Values.importValue(def, value, model.replica, this));
         touch();
+        Changes.valueChanged(model.replica, this, def.name);
     }
 
     /**

@@ -185,7 +185,9 @@ public class Model {
                 throw new IllegalStateException("model of class '" + classDef.name
                         + "' is in no replica: add it to a replica's model set before creating instances");
             }
-            return instances.appendCreated();
+            Instance x = instances.appendCreated();
+            Changes.created(replica, x);
+            return x;
         } finally {
             l.unlock();
         }

@@ -25,6 +25,10 @@ import java.util.function.Function;
  * {@link ReplicaCommitException} listing the violations, changing nothing, or forgets the deleted
  * instances and clears the created and modified flags.
  *
+ * <p>Changes: {@link #addChangeListener} hears every change of the replica's data, made through
+ * any path (the members of its objects, batches of {@link Columns}, commits, documents read into
+ * it), one {@link ChangeEvent} per operation, on the changing thread after the change.
+ *
  * <p>Process-wide settings: {@link #setFeature}, {@link #setLimit}, {@link #setSchemaLocation} and
  * {@link #setSchemaFolder}.
  *
@@ -53,7 +57,9 @@ public class Replica {
         FEATURES.putAll(d);
     }
 
-    final ReentrantReadWriteLock rw = new DomainLock(() -> "replica '" + this.name + "'");
+    /** The change listeners, and the events of the running write. */
+    final Changes changes = new Changes(this);
+    final ReentrantReadWriteLock rw = new DomainLock(() -> "replica '" + this.name + "'", changes);
     /** Creation order: an operation that reads two replicas takes their locks in this order ({@link Diff}). */
     final long serial = SERIALS.getAndIncrement();
     volatile String name;
@@ -170,6 +176,36 @@ public class Replica {
     /** The location this replica was read with, or the process-wide one in force when it was created. */
     public String getSchemaLocation() {
         return schemaLocation;
+    }
+
+    // ---------------------------------------------------------------- change listeners
+
+    /**
+     * Adds a listener of the replica's changes: instances created, values set or cleared,
+     * identifiers set, instances removed (one event per operation: a batch gives one event with
+     * its rows), commits, and documents populated into it. It runs on the thread that made the
+     * change, after the change is complete and outside the replica's lock, after the listeners
+     * added before it; see {@link ChangeListener} for what it may do. A listener added twice hears
+     * each event twice.
+     *
+     * @throws IllegalArgumentException for null
+     */
+    public void addChangeListener(ChangeListener listener) {
+        if (listener == null) {
+            throw new IllegalArgumentException("replica '" + name + "': addChangeListener: listener is null");
+        }
+        changes.add(listener);
+    }
+
+    /**
+     * Removes a listener (its first addition); nothing for one that was not added. A delivery
+     * already running on another thread may still reach it.
+     */
+    public void removeChangeListener(ChangeListener listener) {
+        ChangeListener gone = changes.remove(l -> l == listener);
+        if (gone instanceof NativeChangeListener) {
+            ((NativeChangeListener) gone).detach();
+        }
     }
 
     // ---------------------------------------------------------------- name, schema, lookups
@@ -455,6 +491,7 @@ public class Replica {
                 }
             }
         }
+        Changes.removed(this, removal);
     }
 
     // ---------------------------------------------------------------- commit
@@ -480,6 +517,7 @@ public class Replica {
                 forget(m);
                 m.trimRows();
             }
+            Changes.replicaChanged(this, ChangeEvent.Kind.COMMITTED);
         } finally {
             l.unlock();
         }

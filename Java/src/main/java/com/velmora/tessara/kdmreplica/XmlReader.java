@@ -513,6 +513,9 @@ final class XmlReader {
                 XmlValidation.validate(src, XmlValidation.compileSchema(XsdWriter.text(r)), r);
             }
             st.finish();
+            if (!fresh) {
+                Changes.replicaChanged(r, ChangeEvent.Kind.DOCUMENT_READ);
+            }
         }
     }
 

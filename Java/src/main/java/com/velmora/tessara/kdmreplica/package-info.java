@@ -41,6 +41,12 @@
  * {@code new Replica(name)} and sets {@code replica.schemaLocation}; {@code populatesFrom*} and
  * {@code insertSchema*} stage into the target itself, so on any error the target is as before
  * and existing objects (their identity matters to native proxies) are never replaced.</li>
+ * <li>Change events: an operation that changes a replica's data records its one event with
+ * {@code Changes.created}, {@code valueChanged}, {@code valuesChanged}, {@code identifierChanged},
+ * {@code removed} or {@code replicaChanged(replica, kind)} once the change is complete, while it
+ * still holds the write lock (each costs one field read when nobody listens); the lock delivers the
+ * events after its outermost release. A new operation that changes data records its event the
+ * same way (a rollback: {@code replicaChanged(replica, ChangeEvent.Kind.ROLLED_BACK)}).</li>
  * <li>Features: {@code Replica.getFeature("validate")}, {@code Replica.getFeature("indent")}.</li>
  * </ul>
  *
