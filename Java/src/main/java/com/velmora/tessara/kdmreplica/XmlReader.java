@@ -979,6 +979,9 @@ final class XmlReader {
             void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given, int line,
                     int column) {
                 long v = r.scalar(def.type, given);
+                if (def.checks != null) {
+                    r.checked(x, def, c, Collect.stored(def.type, v), line, column);
+                }
                 if (c != null) {
                     c.add(v);
                 } else if (to != null) {
@@ -993,14 +996,14 @@ final class XmlReader {
             void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given, int line,
                     int column) {
                 int n = r.in.charCount;
-                if (c == null && to != null && n <= 1 << 16) { // decoded into the room for texts, then stored
+                if (c == null && to != null && def.checks == null && n <= 1 << 16) { // decoded into the room for texts, then stored
                     int bytes = ValueTexts.decodeBase64(r.in.chars, n, r.room(n));
                     if (bytes >= 0) {
                         ((Column.Pooled) to).setElements(r.row, r.utf8, bytes);
                         return;
                     }
                 }
-                r.one(x, p, c, ValueTexts.parseBinary(r.in.chars, n));
+                r.one(x, p, c, r.checked(x, def, c, ValueTexts.parseBinary(r.in.chars, n), line, column));
             }
         },
         TEXT {
@@ -1011,9 +1014,9 @@ final class XmlReader {
                     if (r.in.charCount > 0) {
                         throw new IllegalArgumentException("a value given in 'esc' has no content");
                     }
-                    r.one(x, p, c, XmlNames.unescape(given));
-                } else if (to == null || !r.utf8(r.in.chars, r.in.charCount, (Column.Pooled) to)) {
-                    r.one(x, p, c, new String(r.in.chars, 0, r.in.charCount));
+                    r.one(x, p, c, r.checked(x, def, c, XmlNames.unescape(given), line, column));
+                } else if (def.checks != null || to == null || !r.utf8(r.in.chars, r.in.charCount, (Column.Pooled) to)) {
+                    r.one(x, p, c, r.checked(x, def, c, new String(r.in.chars, 0, r.in.charCount), line, column));
                 }
             }
         },
@@ -1021,7 +1024,7 @@ final class XmlReader {
             @Override
             void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given, int line,
                     int column) {
-                r.one(x, p, c, DecimalTexts.parse(r.in.chars, r.in.charCount));
+                r.one(x, p, c, r.checked(x, def, c, DecimalTexts.parse(r.in.chars, r.in.charCount), line, column));
             }
         },
         REFERENCE {
@@ -1061,6 +1064,24 @@ final class XmlReader {
         static Reading of(AttributeType t) {
             return BY_TYPE[t.ordinal()];
         }
+    }
+
+    /**
+     * A single value (stored form) of {@code def}, or the next of its list {@code c}, with its
+     * whitespace rule applied; refused at line:column when it breaks a facet of {@code def}.
+     */
+    private Object checked(Instance x, AttributeDef def, Collect c, Object v, int line, int column) {
+        FacetChecks f = def.checks;
+        if (f == null) {
+            return v;
+        }
+        Object n = f.normalised(v);
+        String bad = f.single(n, c == null ? -1 : c.count);
+        if (bad != null) {
+            throw new XmlDocumentException(in.source, line, column, "instance " + x.describe() + ": attribute '"
+                    + def.qualifiedName() + "' " + bad, null);
+        }
+        return n;
     }
 
     /**
@@ -1167,6 +1188,10 @@ final class XmlReader {
 
     private void store(Instance x, AttributeDef def, int p, Collect c) {
         int n = c.count;
+        String count = def.checks == null ? null : def.checks.countObjection(n);
+        if (count != null) {
+            throw in.fail("instance " + x.describe() + ": attribute '" + def.qualifiedName() + "' " + count);
+        }
         switch (def.type) {
             case Integer:
             case Long:
