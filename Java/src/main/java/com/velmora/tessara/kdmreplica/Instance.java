@@ -388,9 +388,9 @@ public class Instance {
         }
         Object stored = value == null ? null : Values.importValue(def, value, model.replica, this);
         FacetChecks f = def.checks;
-        Object checked = f == null || stored == null ? stored : f.apply(stored, this);
+        Object v = f == null || stored == null ? stored : f.apply(stored, this);
         keep(p);
-        put(p, checked);
+        put(p, v);
         touch();
         Changes.valueChanged(model.replica, this, def.name);
     }
