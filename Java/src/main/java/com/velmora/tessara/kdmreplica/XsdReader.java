@@ -56,8 +56,7 @@ final class XsdReader {
     private static final String SUPPORTED = "supported: named xs:complexType with xs:sequence of typed xs:element,"
             + " xs:complexContent/xs:extension, minOccurs 0 or 1, maxOccurs 1 or unbounded, xs:maxLength,"
             + " xs:totalDigits, xs:fractionDigits,"
-            + " xs:annotation, xs:include and xs:import of local files; a schema that does not declare the replica's"
-            + " namespace is read as a data schema, which maps more constructs";
+            + " xs:annotation, xs:include and xs:import of local files";
 
     private final XsdIncludes includes;
     private final List<DeclaredType> types = new ArrayList<>();
