@@ -173,6 +173,14 @@ TEST(ModernErrors, EachFailureHasItsKindAndOneReadableSentence)
   ruled.define(ClassDeclaration("R").attribute(AttributeDeclaration("code", Type::text).length(3).mandatory()));
   Instance r1 = ruled.model("R").create(), r2 = ruled.model("R").create();
   r1.set_id("x");
+  Replica faceted = Replica::create("faceted");  // a user's schema: its enumeration is enforced by the Java side
+  faceted.insert_schema_string(
+      "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' xmlns:own='urn:corvexa:replica:1'>"
+      "<xs:complexType name='F'><xs:sequence>"
+      "<xs:element name='status' minOccurs='0'><xs:simpleType><xs:restriction base='xs:string'>"
+      "<xs:enumeration value='open'/><xs:enumeration value='paid'/></xs:restriction></xs:simpleType></xs:element>"
+      "</xs:sequence></xs:complexType></xs:schema>");
+  Instance f1 = faceted.model("F").create();
   VLXKDMReplica odd;
   corvexa_test::AttachNew(odd, "com/velmora/tessara/testdoubles/ThrowingReplica");
   const Replica throwing(odd);
@@ -204,6 +212,7 @@ TEST(ModernErrors, EachFailureHasItsKindAndOneReadableSentence)
       {K::type_mismatch, "the attribute 'i' holds int, not double", [&] { (void)s.a.get<double>("i"); }},
       {K::type_mismatch, "holds int, not std::vector<int>", [&] { (void)s.a.try_get<std::vector<int>>("i"); }},
       {K::constraint, "holds at most 3 characters", [&] { r1.set("code", "abcd"); }},
+      {K::constraint, "attribute 'F.status' cannot hold 'sent': allowed are 'open', 'paid'", [&] { f1.set("status", "sent"); }},
       {K::constraint, "already has a live instance with identifier \"x\"", [&] { r2.set_id("x"); }},
       {K::constraint, "commit of replica 'ruled' refused: 2 violations; ", [&] { ruled.commit(); }},
       {K::document, "the XML string", [&] { (void)Replica::read_xml_string("<nope"); }},

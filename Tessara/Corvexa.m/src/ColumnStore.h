@@ -3,8 +3,10 @@
 // native values (VLXKDMColumns.cpp) and the transfers to and from Java (VLXKDMColumnTransfers.cpp).
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,11 @@ constexpr jint kMaxRows = INT_MAX - 9;
 // linked instance column (single-valued, given a batch row or an identifier for some row) keeps
 // per row the batch row in ints (-1: none) and the identifier as a span of bytes. The per-row
 // buffers are sized lazily, up to the last row given a value: a batch of many rows costs memory
-// only for the rows it is given; a row past them has no value.
+// only for the rows it is given; a row past them has no value. Their first growth reserves room for
+// the batch's rows (at most kReservedRows): a batch filled row by row then grows without copying
+// its buffers, and the room is address space that becomes resident only as rows are written.
+constexpr jint kReservedRows = 1 << 24;
+
 struct Column {
   VLXUnicodeString name;
   int type = kUnknownType;
@@ -84,23 +90,41 @@ struct Column {
   // Whether row has (or gets) a value.
   bool Has(long row) const { return Holds(row) && has[row]; }
 
-  // Grows the per-row buffers to reach row (the vectors grow geometrically, so a batch filled row
-  // by row costs linear time). Throws std::bad_alloc when the memory cannot be had; the column
-  // stays as it was for every row it held.
-  void Reach(jint row)
+  // Grows the per-row buffers to reach row, of a batch of `rows` rows (the vectors grow
+  // geometrically, so a batch filled row by row costs linear time). Throws std::bad_alloc when the
+  // memory cannot be had; the column stays as it was for every row it held.
+  void Reach(jint row, jint rows)
   {
     if (Holds(row)) return;
     const std::size_t n = static_cast<std::size_t>(row) + 1;
+    const std::size_t room = std::max(n, static_cast<std::size_t>(std::min(rows, kReservedRows)));
     ForColumnType(type, [&](auto items) {
       using T = typename decltype(items)::Element;
       if (multi || items.kSpans) {
-        spans.resize(n);
+        Grow(spans, n, room, Span{});
       } else if constexpr (!std::is_same_v<T, jobject>) {
-        Pool<T>().resize(n);
+        Grow(Pool<T>(), n, room, T{});
       }  // a single-valued instance column keeps its rows in its Java array
     });
-    if (linked) ints.resize(n, -1), spans.resize(n);
-    has.resize(n, JNI_FALSE);  // last: the row is reached only when every buffer reaches it
+    if (linked) Grow(ints, n, room, jint{-1}), Grow(spans, n, room, Span{});
+    Grow(has, n, room, jboolean{JNI_FALSE});  // last: the row is reached only when every buffer reaches it
+  }
+
+  // Resizes v to n elements, reserving room elements when it first grows. The room only saves
+  // copies: when it cannot be had, v grows as it would without it.
+  template <class T>
+  static void Grow(std::vector<T>& v, std::size_t n, std::size_t room, T fill)
+  {
+    if (v.capacity() == 0 && room > n) {
+      try {
+        v.reserve(room);
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    if (n == v.size() + 1)
+      v.push_back(fill);  // the next row: no call of the general resize
+    else
+      v.resize(n, fill);
   }
 
   // Makes a single-valued instance column linked: every row it reaches gets no batch row and no
@@ -203,7 +227,7 @@ class VLXKDMColumns::Store {
     Column* c = At(op, column, row, type, multi, status);
     if (!c) return nullptr;
     try {
-      c->Reach(static_cast<jint>(row));
+      c->Reach(static_cast<jint>(row), rows);
       return c;
     } catch (...) {
       status = corvexa::ReportThrown(

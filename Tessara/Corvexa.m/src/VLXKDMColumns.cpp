@@ -589,7 +589,9 @@ long VLXKDMColumns::SetID(long row, const char* utf8, int length)
                                   std::to_string(_store->rows) + ")");
     if (static_cast<std::size_t>(row) >= _store->idSpans.size()) {
       try {
-        _store->idSpans.resize(static_cast<std::size_t>(row) + 1);
+        const std::size_t n = static_cast<std::size_t>(row) + 1;
+        Column::Grow(_store->idSpans, n, std::max(n, static_cast<std::size_t>(std::min(_store->rows, kReservedRows))),
+                     Span{});
       } catch (...) {
         return ReportThrown(kOp, ("room for " + std::to_string(row + 1) + " identifiers").c_str());
       }

@@ -43,6 +43,8 @@ public class AttributeDef {
     boolean unique;
     /** The constraints of a user's schema on the values, beyond the type. */
     Facets facets = Facets.NONE;
+    /** The facets prepared for the checks of each value, or null when they constrain no single value. */
+    FacetChecks checks;
 
     /**
      * A definition named {@code name} of type {@code type}.
@@ -346,11 +348,32 @@ public class AttributeDef {
         }
     }
 
-    /** Puts constraints on the values (null: none). */
+    /**
+     * Puts constraints on the values (null: none), checked from then on by every set, batch and
+     * read of a value and by a commit ({@link FacetChecks} says how each applies).
+     *
+     * @throws IllegalArgumentException for facets the attribute cannot take, naming the facet and
+     *         why; nothing changes then
+     * @throws IllegalStateException when a stored value (of a live instance or of a deleted one not
+     *         yet committed) breaks them, naming the instance and the value; nothing changes then
+     */
     void setFacets(Facets f) {
+        Facets next = f == null || f.equals(Facets.NONE) ? Facets.NONE : f; // NONE itself: others test for it by identity
         Lock l = Locks.write(this);
         try {
-            this.facets = f == null ? Facets.NONE : f;
+            FacetChecks c = FacetChecks.of(this, next);
+            Replica r = replicaOf();
+            String bad = r == null || next.equals(Facets.NONE) ? null : r.objection(this, null, v -> {
+                Object n = c == null ? v : c.normalised(v);
+                return n != v ? "holds " + Values.text(this, v) + ", which its whiteSpace " + next.whitespace + " changes"
+                        : c != null && c.objection(v) != null ? c.objection(v) : FacetChecks.countObjection(next, v);
+            });
+            if (bad != null) {
+                throw new IllegalStateException("attribute '" + qualifiedName() + "' cannot take the facets " + next
+                        + ": " + bad);
+            }
+            this.facets = next;
+            this.checks = c;
         } finally {
             l.unlock();
         }

@@ -570,11 +570,25 @@ final class Batch {
                     if (d.accessMode == AccessMode.Read) {
                         throw fail(r, k, d, "it is read-only (access mode Read)");
                     }
-                    out[r] = in.value(r, d);
+                    out[r] = facets(r, k, d, in.value(r, d));
                 }
             }
         }
         return stored;
+    }
+
+    /** A value of row r (stored form) with its attribute's whitespace rule applied, refused when it breaks a facet. */
+    private Object facets(int r, int k, AttributeDef d, Object v) {
+        FacetChecks c = d.checks;
+        if (c == null || v == CLEAR || v == ROW) {
+            return v;
+        }
+        Object n = c.normalised(v);
+        String bad = c.objection(n);
+        if (bad != null) {
+            throw fail(r, k, d, bad);
+        }
+        return n;
     }
 
     /**
@@ -582,6 +596,9 @@ final class Batch {
      * a primitive one, a pooled one, a single relationship; false for any other.
      */
     private boolean whole(int k, AttributeDef d, In in, boolean[] mask) {
+        if (d.checks != null) {
+            return false; // each value checked on its own
+        }
         boolean primitive = scalar(d) || pooled(d, in);
         if (!primitive && (d.type != AttributeType.Relationship || d.multi)) {
             return false;

@@ -22,10 +22,13 @@ import java.util.zip.Inflater;
  * attribute's record ends with zigzag totalDigits, zigzag fractionDigits). A replica whose schema
  * uses none of them is written as version 1, byte for byte as before ({@link #versionFor}); the
  * reader reads both, and a version-1 file that holds a type code of version 2 is refused.
+ * Version 3 is version 2 with the facets of a user's schema: every attribute's record ends with
+ * strs facets ("name=value" each, none for an attribute without); it is written only when an
+ * attribute has facets, so a replica without any is written as before.
  *
  * <p>A 20-byte header, then the payload (deflated, zlib wrapper, when the compressed flag is set).
  * <pre>
- * header  := "CVRB" version:u8 (1 or 2) flags:u8 (bit 0: compressed, others 0) reserved:u8[2]=0
+ * header  := "CVRB" version:u8 (1, 2 or 3) flags:u8 (bit 0: compressed, others 0) reserved:u8[2]=0
  *            payloadLength:u32 storedLength:u32 crc32(payload):u32     (big-endian)
  * payload := str name, str schemaLocation,
  *            count classes, class*,                        (model order)
@@ -80,7 +83,7 @@ import java.util.zip.Inflater;
 final class BinaryCodec {
     static final byte[] MAGIC = {'C', 'V', 'R', 'B'};
     /** The newest version, the one this reader knows up to. */
-    static final int VERSION = 2;
+    static final int VERSION = 3;
     static final int FLAG_COMPRESSED = 1;
     static final int HEADER_SIZE = 20;
     /** Most bytes a compressed payload may inflate to. */
@@ -102,17 +105,22 @@ final class BinaryCodec {
 
     /**
      * The version a replica is written in: 1 when its schema holds only the types of version 1
-     * (so that readers that know only it keep reading such files), else 2 (caller holds a lock).
+     * (so that readers that know only it keep reading such files), 3 when an attribute has facets,
+     * else 2 (caller holds a lock).
      */
     static int versionFor(Replica r) {
+        int version = 1;
         for (Model m : r.models.items) {
             for (AttributeDef a : m.classDef.attributes.items) {
+                if (a.facets != Facets.NONE && !a.facets.equals(Facets.NONE)) {
+                    return 3;
+                }
                 if (BinaryFormat.typeCode(a.type) >= BinaryFormat.FIRST_VERSION_TYPES) {
-                    return 2;
+                    version = 2;
                 }
             }
         }
-        return 1;
+        return version;
     }
 
     /** The binary form of a replica (holds the replica's read lock while encoding). */

@@ -273,8 +273,11 @@ final class BinaryFormat {
         });
     }
 
-    /** class := str name, {@link #CLASS}, count attributes, (str name, u8 type, {@link #ATTRIBUTE})*. */
-    static void writeClass(ByteOut out, ClassDef c) {
+    /**
+     * class := str name, {@link #CLASS}, count attributes, (str name, u8 type, {@link #ATTRIBUTE},
+     * strs facets (version 3: {@link Facets#entries}))*.
+     */
+    static void writeClass(ByteOut out, ClassDef c, int version) {
         out.str(c.name);
         for (Property<ClassDef> p : CLASS) {
             p.put.put(out, c);
@@ -286,6 +289,9 @@ final class BinaryFormat {
             out.u8(typeCode(a.type));
             for (Property<AttributeDef> p : ATTRIBUTE) {
                 p.put.put(out, a);
+            }
+            if (version >= 3) {
+                out.strs(a.facets.entries());
             }
         }
     }
@@ -308,7 +314,7 @@ final class BinaryFormat {
         int na = in.count("the attribute count of {class}", 8);
         HashSet<String> names = new HashSet<>();
         for (int k = 0; k < na; k++) {
-            AttributeDef a = readAttribute(in, name, k);
+            AttributeDef a = readAttribute(in, c, k);
             if (!names.add(a.name)) {
                 throw in.fail("class '" + name + "' has two attributes named '" + a.name + "'");
             }
@@ -318,7 +324,8 @@ final class BinaryFormat {
         return c;
     }
 
-    private static AttributeDef readAttribute(ByteIn in, String className, int k) {
+    private static AttributeDef readAttribute(ByteIn in, ClassDef owner, int k) {
+        String className = owner.name;
         int at = in.pos;
         in.index = k;
         String name = in.str("the name of attribute {k} of {class}");
@@ -338,6 +345,15 @@ final class BinaryFormat {
         }
         for (Property<AttributeDef> p : ATTRIBUTE) {
             p.take.take(in, a);
+        }
+        if (in.version >= 3) {
+            int from = in.pos;
+            a.owner = owner; // its messages name it as Class.attribute
+            try {
+                a.setFacets(Facets.ofEntries(in.strs("a facet of {attr}", "the facet count of {attr}")));
+            } catch (IllegalArgumentException e) {
+                throw in.failAt(e.getMessage(), from, e);
+            }
         }
         return a;
     }
@@ -653,9 +669,22 @@ final class BinaryFormat {
                     + len, at + bitmap - 1, null);
         }
         in.pos += bitmap;
+        AttributeDef[] layout = x.model.alignedTo;
         for (int p = 0; p < len; p++) {
-            if ((in.b[at + (p >>> 3)] & 1 << (p & 7)) != 0 && !(kinds[p] == TEXT ? rawText(in, x, p)
-                    : intoColumn(in, x, kinds[p], p))) {
+            if ((in.b[at + (p >>> 3)] & 1 << (p & 7)) == 0) {
+                continue;
+            }
+            FacetChecks f = layout[p].checks;
+            if (f != null) { // read as an object, checked, then stored
+                int from = in.pos;
+                Object v = f.normalised(VALUES[kinds[p]].take.take(in, table, x, p));
+                String bad = f.objection(v);
+                if (bad != null) {
+                    throw in.failAt("instance " + x.describe() + ": attribute '" + layout[p].qualifiedName() + "' " + bad,
+                            from, null);
+                }
+                x.put(p, v);
+            } else if (!(kinds[p] == TEXT ? rawText(in, x, p) : intoColumn(in, x, kinds[p], p))) {
                 x.put(p, VALUES[kinds[p]].take.take(in, table, x, p));
             }
         }

@@ -22,6 +22,8 @@ final class BinaryWriter {
     private final IdentityHashMap<Instance, Integer> other = new IdentityHashMap<>();
     private final List<Instance> outside = new ArrayList<>();
     private int tableSize;
+    /** The version written: it decides whether attributes carry their facets. */
+    private final int version;
 
     BinaryWriter(Replica r) {
         this(r, null);
@@ -30,6 +32,7 @@ final class BinaryWriter {
     /** A writer whose payload goes to the sink as it fills its buffer. */
     BinaryWriter(Replica r, ByteOut.Sink sink) {
         this.out = new ByteOut(1 << 16, sink);
+        this.version = BinaryCodec.versionFor(r);
         this.r = r;
         this.models = r.models.items;
         this.base = new int[models.size()];
@@ -42,7 +45,7 @@ final class BinaryWriter {
         for (int i = 0; i < models.size(); i++) {
             Model m = models.get(i);
             modelIndex.put(m, i);
-            BinaryFormat.writeClass(out, m.classDef);
+            BinaryFormat.writeClass(out, m.classDef, version);
         }
         long k = 0;
         for (int i = 0; i < models.size(); i++) {

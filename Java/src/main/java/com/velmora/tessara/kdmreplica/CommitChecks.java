@@ -10,8 +10,9 @@ import java.util.List;
  * The checks of {@link Replica#commit()} over a whole replica: mandatory attributes valuated,
  * unique attributes unique within their class (and its subclasses), no reference to a deleted
  * instance, to one outside the replica or to one not of a target class, no target name naming a
- * class the replica does not hold, no value longer than its attribute's length, no live instance
- * of an abstract class. Every violation is counted; the first
+ * class the replica does not hold, no value longer than its attribute's length or breaking its
+ * facets (a list's count among them: a mandatory list with minItems 1 is never empty), no live
+ * instance of an abstract class. Every violation is counted; the first
  * {@link Replica#MAX_LISTED_VIOLATIONS} are listed, in the order of the models, their instances and
  * their layouts.
  */
@@ -71,7 +72,7 @@ final class CommitChecks {
         int n = 0;
         for (int p = 0; p < layout.length; p++) {
             AttributeDef a = layout[p];
-            load[p] = a.unique || a.length > 0 || a.type == AttributeType.Relationship
+            load[p] = a.unique || a.length > 0 || a.type == AttributeType.Relationship || a.facets != Facets.NONE
                     || a.type == AttributeType.Decimal && (a.totalDigits > 0 || a.fractionDigits >= 0);
             if (load[p] || a.mandatory) {
                 checked[n++] = p;
@@ -114,6 +115,10 @@ final class CommitChecks {
             }
         }
         String digits = DecimalTexts.objection(def, v);
+        if (digits == null && def.facets != Facets.NONE) {
+            digits = def.checks == null ? null : def.checks.objection(v);
+            digits = digits != null ? digits : FacetChecks.countObjection(def.facets, v);
+        }
         if (digits != null) {
             violation(x.describe() + ": attribute '" + def.qualifiedName() + "' " + digits);
         }

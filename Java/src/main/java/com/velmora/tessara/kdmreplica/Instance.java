@@ -387,8 +387,10 @@ public class Instance {
                     + "' is read-only (access mode Read)");
         }
         Object stored = value == null ? null : Values.importValue(def, value, model.replica, this);
+        FacetChecks f = def.checks;
+        Object v = f == null || stored == null ? stored : f.apply(stored, this);
         keep(p);
-        put(p, stored);
+        put(p, v);
         touch();
         Changes.valueChanged(model.replica, this, def.name);
     }

@@ -273,8 +273,15 @@ final class SchemaProperties {
     static final Texts<AttributeDef> TARGET_REFS = new Texts<>("target reference", "targetRef", a -> a.targetRefs,
             (a, v) -> a.targetRefs = v);
 
+    /**
+     * The constraints of a user's schema ({@link Facets#entries}, one "name=value" each). Set as
+     * read, unchecked: the definition that takes them checks them with {@code setFacets}.
+     */
+    static final Texts<AttributeDef> FACETS = new Texts<>("facets", "facet", a -> a.facets.entries(),
+            (a, v) -> a.facets = Facets.ofEntries(v));
+
     /** The properties of an attribute in its appinfo, in the order written. */
     static final List<Property<AttributeDef, ?>> ATTRIBUTE = List.of(MANDATORY, UNIQUE, LENGTH, TOTAL_DIGITS,
             FRACTION_DIGITS, ACCESS,
-            ATTRIBUTE_VISIBILITY, AGGREGATION, ATTRIBUTE_UUID, ATTRIBUTE_COMMENT, TARGETS, TARGET_REFS);
+            ATTRIBUTE_VISIBILITY, AGGREGATION, ATTRIBUTE_UUID, ATTRIBUTE_COMMENT, TARGETS, TARGET_REFS, FACETS);
 }

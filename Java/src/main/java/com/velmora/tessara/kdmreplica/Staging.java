@@ -151,7 +151,7 @@ final class Staging implements AutoCloseable {
         return x;
     }
 
-    /** Sets a value with the checks of {@code Instance.setValue}, except the access mode; null clears. */
+    /** Sets a value with the checks of {@code Instance.setValue} (its facets among them), except the access mode; null clears. */
     void setValue(Instance x, int position, Object value) {
         checkOpen();
         int width = x.width();
@@ -160,7 +160,8 @@ final class Staging implements AutoCloseable {
                     + " is out of range (" + width + " attributes)");
         }
         AttributeDef def = x.model.alignedTo[position];
-        x.put(position, value == null ? null : Values.importValue(def, value, target, x));
+        Object stored = value == null ? null : Values.importValue(def, value, target, x);
+        x.put(position, def.checks == null || stored == null ? stored : def.checks.apply(stored, x));
     }
 
     /** Keeps everything added. @throws IllegalArgumentException when the schema is invalid (then nothing is kept) */

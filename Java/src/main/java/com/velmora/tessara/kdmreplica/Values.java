@@ -110,8 +110,8 @@ final class Values {
     /**
      * Checks a non-null value against an attribute and returns the stored form (a copy).
      * Relationship targets must be live instances of {@code replica} and, when the attribute has
-     * target names, of one of those classes or of a subclass of one. The access mode is not looked
-     * at here.
+     * target names, of one of those classes or of a subclass of one. The access mode and the
+     * facets ({@link FacetChecks#apply}, which the callers add) are not looked at here.
      *
      * @param x the instance being written, named in messages
      * @throws IllegalArgumentException naming the attribute and the offending value or element
@@ -478,6 +478,13 @@ final class Values {
         if (n < bytes.length) {
             b.append("...(").append(bytes.length).append(" bytes)");
         }
+    }
+
+    /** {@link #format(StringBuilder, AttributeDef, Object)} as a String. */
+    static String text(AttributeDef def, Object v) {
+        StringBuilder b = new StringBuilder();
+        format(b, def, v);
+        return b.toString();
     }
 
     /** Readable form of a stored value of an attribute: {@link #format(StringBuilder, Object)}, a Long as its digits. */

@@ -953,67 +953,10 @@ final class XmlReader {
         int column = at.getColumnNumber();
         // values are read from the characters, without a String (but for texts a column cannot take as they are)
         in.valueChars(def);
+        // at most one of them is given: each belongs to one type, and the loop above refuses the others
+        String given = esc != null ? esc : bits != null ? bits : ref;
         try {
-            Column to = c == null ? direct(x, p) : null;
-            switch (def.type) {
-                case Integer:
-                case Long:
-                case Double:
-                case Boolean:
-                case Date: {
-                    long v = scalar(def.type, bits);
-                    if (c != null) {
-                        c.add(v);
-                    } else if (to != null) {
-                        putScalar(to, v);
-                    } else {
-                        x.put(p, Collect.stored(def.type, v));
-                    }
-                    return;
-                }
-                case Binary: {
-                    int n = in.charCount;
-                    if (c == null && to != null && n <= 1 << 16) { // decoded into the room for texts, then stored
-                        int bytes = ValueTexts.decodeBase64(in.chars, n, room(n));
-                        if (bytes >= 0) {
-                            ((Column.Pooled) to).setElements(row, utf8, bytes);
-                            return;
-                        }
-                    }
-                    one(x, p, c, ValueTexts.parseBinary(in.chars, n));
-                    return;
-                }
-                case String:
-                    if (esc != null) {
-                        if (in.charCount > 0) {
-                            throw new IllegalArgumentException("a value given in 'esc' has no content");
-                        }
-                        one(x, p, c, XmlNames.unescape(esc));
-                    } else if (to == null || !utf8(in.chars, in.charCount, (Column.Pooled) to)) {
-                        one(x, p, c, new String(in.chars, 0, in.charCount));
-                    }
-                    return;
-                case Decimal:
-                    one(x, p, c, DecimalTexts.parse(in.chars, in.charCount));
-                    return;
-                default:
-                    if (ref == null || in.charCount > 0 && !new String(in.chars, 0, in.charCount).isBlank()) {
-                        throw new IllegalArgumentException("a relationship value is an empty element with a 'ref'"
-                                + " to the key of an instance of the document");
-                    }
-                    RefKey k = new RefKey(ref, line, column);
-                    if (c != null) {
-                        c.add(k);
-                        return;
-                    }
-                    Instance t = target(def, k);
-                    if (t != null) {
-                        put(x, p, t);
-                    } else {
-                        refs.add(x, p, k);
-                    }
-                    return;
-            }
+            Reading.of(def.type).read(this, x, def, p, c, c == null ? direct(x, p) : null, given, line, column);
         } catch (IllegalArgumentException ex) {
             if (ex instanceof XmlDocumentException || ex instanceof LimitExceededException) {
                 throw ex; // a column past its limit names the attribute itself, as a value stored apart does
@@ -1021,6 +964,124 @@ final class XmlReader {
             throw new XmlDocumentException(in.source, line, column, "instance " + x.describe() + ": attribute '"
                     + def.qualifiedName() + "': " + ex.getMessage(), ex);
         }
+    }
+
+    /**
+     * How the characters of a value element are read and stored, by kind of type; {@code given} is
+     * the value's 'bits', 'esc' or 'ref' attribute, or null. Each kind is a class of its own, called
+     * from one place: the JIT then compiles each kind's reading apart instead of all of them into
+     * {@link #item}, whose one compilation took over a second of processor time in a process
+     * reading a million rows cold.
+     */
+    private enum Reading {
+        SCALAR {
+            @Override
+            void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given, int line,
+                    int column) {
+                long v = r.scalar(def.type, given);
+                if (def.checks != null) {
+                    r.checked(x, def, c, Collect.stored(def.type, v), line, column);
+                }
+                if (c != null) {
+                    c.add(v);
+                } else if (to != null) {
+                    r.putScalar(to, v);
+                } else {
+                    x.put(p, Collect.stored(def.type, v));
+                }
+            }
+        },
+        BINARY {
+            @Override
+            void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given, int line,
+                    int column) {
+                int n = r.in.charCount;
+                if (c == null && to != null && def.checks == null && n <= 1 << 16) { // decoded into the room for texts, then stored
+                    int bytes = ValueTexts.decodeBase64(r.in.chars, n, r.room(n));
+                    if (bytes >= 0) {
+                        ((Column.Pooled) to).setElements(r.row, r.utf8, bytes);
+                        return;
+                    }
+                }
+                r.one(x, p, c, r.checked(x, def, c, ValueTexts.parseBinary(r.in.chars, n), line, column));
+            }
+        },
+        TEXT {
+            @Override
+            void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given, int line,
+                    int column) {
+                if (given != null) {
+                    if (r.in.charCount > 0) {
+                        throw new IllegalArgumentException("a value given in 'esc' has no content");
+                    }
+                    r.one(x, p, c, r.checked(x, def, c, XmlNames.unescape(given), line, column));
+                } else if (def.checks != null || to == null || !r.utf8(r.in.chars, r.in.charCount, (Column.Pooled) to)) {
+                    r.one(x, p, c, r.checked(x, def, c, new String(r.in.chars, 0, r.in.charCount), line, column));
+                }
+            }
+        },
+        DECIMAL {
+            @Override
+            void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given, int line,
+                    int column) {
+                r.one(x, p, c, r.checked(x, def, c, DecimalTexts.parse(r.in.chars, r.in.charCount), line, column));
+            }
+        },
+        REFERENCE {
+            @Override
+            void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given, int line,
+                    int column) {
+                if (given == null || r.in.charCount > 0 && !new String(r.in.chars, 0, r.in.charCount).isBlank()) {
+                    throw new IllegalArgumentException("a relationship value is an empty element with a 'ref'"
+                            + " to the key of an instance of the document");
+                }
+                RefKey k = new RefKey(given, line, column);
+                if (c != null) {
+                    c.add(k);
+                    return;
+                }
+                Instance t = r.target(def, k);
+                if (t != null) {
+                    r.put(x, p, t);
+                } else {
+                    r.refs.add(x, p, k);
+                }
+            }
+        };
+
+        abstract void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given,
+                int line, int column);
+
+        private static final Reading[] BY_TYPE = new Reading[AttributeType.values().length];
+
+        static {
+            for (AttributeType t : AttributeType.values()) {
+                BY_TYPE[t.ordinal()] = t == AttributeType.Binary ? BINARY : t == AttributeType.String ? TEXT
+                        : t == AttributeType.Decimal ? DECIMAL : t == AttributeType.Relationship ? REFERENCE : SCALAR;
+            }
+        }
+
+        static Reading of(AttributeType t) {
+            return BY_TYPE[t.ordinal()];
+        }
+    }
+
+    /**
+     * A single value (stored form) of {@code def}, or the next of its list {@code c}, with its
+     * whitespace rule applied; refused at line:column when it breaks a facet of {@code def}.
+     */
+    private Object checked(Instance x, AttributeDef def, Collect c, Object v, int line, int column) {
+        FacetChecks f = def.checks;
+        if (f == null) {
+            return v;
+        }
+        Object n = f.normalised(v);
+        String bad = f.single(n, c == null ? -1 : c.count);
+        if (bad != null) {
+            throw new XmlDocumentException(in.source, line, column, "instance " + x.describe() + ": attribute '"
+                    + def.qualifiedName() + "' " + bad, null);
+        }
+        return n;
     }
 
     /**
@@ -1127,6 +1188,10 @@ final class XmlReader {
 
     private void store(Instance x, AttributeDef def, int p, Collect c) {
         int n = c.count;
+        String count = def.checks == null ? null : def.checks.countObjection(n);
+        if (count != null) {
+            throw in.fail("instance " + x.describe() + ": attribute '" + def.qualifiedName() + "' " + count);
+        }
         switch (def.type) {
             case Integer:
             case Long:

@@ -55,6 +55,8 @@ final class XsdBuilder {
         int maxLength;
         int totalDigits;
         int fractionDigits = -1;
+        /** The facets of its restriction, when the appinfo does not give them. */
+        final Facets.Builder facets = new Facets.Builder();
         AttributeDef props;
         Doc doc;
     }
@@ -272,6 +274,8 @@ final class XsdBuilder {
             a.comment = comment(t, e.doc, q == null ? null : q.comment, "attribute '" + t.name + "." + e.name + "'");
             try {
                 c.attributes.add(a);
+                // the appinfo's facets are whole; without them, those of the restriction
+                a.setFacets(a.facets != Facets.NONE ? a.facets : e.facets.build());
             } catch (IllegalArgumentException x) {
                 throw at(t, e.line, e.column, x.getMessage(), x);
             }

@@ -55,7 +55,8 @@ final class XsdReader {
             XsdWriter.STATE_LIST, XsdWriter.STRING_TYPE, XsdWriter.DOUBLE_TYPE, XsdWriter.REF_TYPE);
     private static final String SUPPORTED = "supported: named xs:complexType with xs:sequence of typed xs:element,"
             + " xs:complexContent/xs:extension, minOccurs 0 or 1, maxOccurs 1 or unbounded, xs:maxLength,"
-            + " xs:totalDigits, xs:fractionDigits,"
+            + " xs:totalDigits, xs:fractionDigits, xs:length, xs:minLength, xs:enumeration, xs:pattern, xs:whiteSpace,"
+            + " xs:minInclusive, xs:maxInclusive, xs:minExclusive, xs:maxExclusive,"
             + " xs:annotation, xs:include and xs:import of local files";
 
     private final XsdIncludes includes;
@@ -599,36 +600,86 @@ final class XsdReader {
             throw in.fail("xs:restriction in element '" + e.name + "' needs exactly a base");
         }
         String[] q = qname(in, "base", base);
-        if (complex && NS.equals(q[0]) && q[1].equals(XsdWriter.STRING_TYPE)
-                || !complex && XS.equals(q[0]) && q[1].equals("string")) {
-            e.type = AttributeType.String;
-        } else if (!complex && XS.equals(q[0]) && q[1].equals("base64Binary")) {
-            e.type = AttributeType.Binary;
-        } else if (!complex && XS.equals(q[0]) && q[1].equals("decimal")) {
-            e.type = AttributeType.Decimal;
-        } else {
+        e.type = restricted(q, complex);
+        if (e.type == null) {
             throw in.fail("xs:restriction of '" + base + "' in element '" + e.name + "' is not supported: only"
                     + " xs:string and xs:base64Binary may be restricted, by xs:maxLength, and xs:decimal, by"
-                    + " xs:totalDigits and xs:fractionDigits");
+                    + " xs:totalDigits and xs:fractionDigits; and each type by the facets of a user's schema");
         }
         boolean decimal = e.type == AttributeType.Decimal;
+        boolean lengths = e.type == AttributeType.String || e.type == AttributeType.Binary;
+        Facets.Builder f = e.facets;
         while (in.nextTag("xs:restriction") == XMLStreamConstants.START_ELEMENT) {
+            String facet = XS.equals(in.nsOf()) ? in.r.getLocalName() : "";
             if (in.is(XS, "annotation")) {
                 annotation(in, null, null, "in the xs:restriction of element '" + e.name + "'");
-            } else if (!decimal && in.is(XS, "maxLength")) {
+            } else if (lengths && in.is(XS, "maxLength")) {
                 e.maxLength = facet(in, e, 0);
             } else if (decimal && in.is(XS, "totalDigits")) {
                 e.totalDigits = facet(in, e, 1);
             } else if (decimal && in.is(XS, "fractionDigits")) {
                 e.fractionDigits = facet(in, e, 0);
+            } else if (lengths && (facet.equals("length") || facet.equals("minLength"))) {
+                int n = facet(in, e, 0);
+                f.length = facet.equals("length") ? n : f.length;
+                f.minLength = facet.equals("minLength") ? n : f.minLength;
+            } else if (USER_FACETS.contains(facet)) {
+                String v = in.attr("value");
+                if (v == null) {
+                    throw in.fail("xs:" + facet + " of element '" + e.name + "' has no value");
+                }
+                userFacet(in, f, facet, v);
+                in.skip();
             } else {
                 throw unsupported(in, "in the xs:restriction of element '" + e.name + "' (only "
-                        + (decimal ? "xs:totalDigits and xs:fractionDigits)" : "xs:maxLength)"));
+                        + (decimal ? "xs:totalDigits, xs:fractionDigits and " : lengths ? "xs:maxLength and " : "")
+                        + "the facets of a user's schema)");
             }
         }
         if (decimal && e.totalDigits > 0 && e.fractionDigits > e.totalDigits) {
             throw in.fail("xs:fractionDigits " + e.fractionDigits + " of element '" + e.name
                     + "' is more than its xs:totalDigits " + e.totalDigits);
+        }
+    }
+
+    /** The facets of a user's schema that a restriction may hold besides lengths and digits. */
+    private static final java.util.Set<String> USER_FACETS = java.util.Set.of("enumeration", "pattern", "whiteSpace",
+            "minInclusive", "maxInclusive", "minExclusive", "maxExclusive");
+
+    /** The type a restriction's base gives the element: the own documents' value types, or null. */
+    private static AttributeType restricted(String[] base, boolean complex) {
+        if (complex) {
+            return !NS.equals(base[0]) ? null : base[1].equals(XsdWriter.STRING_TYPE) ? AttributeType.String
+                    : base[1].equals(XsdWriter.DOUBLE_TYPE) ? AttributeType.Double : null;
+        }
+        String[] bases = {"string", "base64Binary", "decimal", "int", "long", "dateTime", "boolean", "double"};
+        AttributeType[] types = {AttributeType.String, AttributeType.Binary, AttributeType.Decimal,
+            AttributeType.Integer, AttributeType.Long, AttributeType.Date, AttributeType.Boolean, AttributeType.Double};
+        int i = XS.equals(base[0]) ? java.util.Arrays.asList(bases).indexOf(base[1]) : -1;
+        return i < 0 ? null : types[i];
+    }
+
+    /** One facet of {@link #USER_FACETS} into the builder; the patterns of one restriction are alternatives. */
+    private static void userFacet(XmlInput.In in, Facets.Builder f, String facet, String v) {
+        switch (facet) {
+            case "enumeration":
+                f.enumeration = f.enumeration == null ? new ArrayList<>() : f.enumeration;
+                f.enumeration.add(v);
+                break;
+            case "pattern":
+                f.patterns = List.of(f.patterns.isEmpty() ? v : "(" + f.patterns.get(0) + ")|(" + v + ")");
+                break;
+            case "whiteSpace":
+                try {
+                    f.whitespace = Facets.Whitespace.valueOf(v.strip().toUpperCase(java.util.Locale.ROOT));
+                } catch (IllegalArgumentException x) {
+                    throw in.fail("xs:whiteSpace '" + XmlNames.clip(v) + "' is not preserve, replace or collapse", x);
+                }
+                break;
+            case "minInclusive": f.minInclusive = v; break;
+            case "maxInclusive": f.maxInclusive = v; break;
+            case "minExclusive": f.minExclusive = v; break;
+            default: f.maxExclusive = v; break;
         }
     }
 

@@ -22,7 +22,9 @@ import java.util.concurrent.locks.Lock;
  * {@code xs:base64Binary}, Relationship {@code v.ref} (a {@code ref} to the target's
  * document-local {@code key}, an {@code xs:IDREF}), Long {@code xs:long}. A positive length of a String or Binary
  * attribute becomes {@code xs:maxLength}. Decimal is {@code xs:decimal}, its digit limits
- * {@code xs:totalDigits} and {@code xs:fractionDigits}.
+ * {@code xs:totalDigits} and {@code xs:fractionDigits}. The facets of a user's schema travel in the
+ * appinfo whole ({@code c:facet}), and those XSD can say of these documents also as XSD facets of
+ * the element's restriction, for other validators.
  *
  * <p>Every class and attribute property travels in {@code xs:appinfo} ({@code c:class},
  * {@code c:attribute}), so reading the schema back gives the schema exactly. Elements are all
@@ -278,11 +280,49 @@ final class XsdWriter {
         }
     }
 
+    /**
+     * The facets of a user's schema that XSD can say of the replica's own documents, as {name,
+     * value} pairs: a String's whiteSpace, enumeration, lengths and single pattern; a Binary's
+     * lengths; the bounds and enumeration of a number or date, in the documents' forms. The rest
+     * (a list's counts, several patterns, a value's lexical pattern, default and fixed) the
+     * appinfo alone carries.
+     */
+    private static List<String[]> bodyFacets(AttributeDef a) {
+        Facets f = a.facets;
+        List<String[]> out = new java.util.ArrayList<>();
+        if (f == Facets.NONE || a.type == AttributeType.Boolean || a.type == AttributeType.Relationship) {
+            return out;
+        }
+        boolean text = a.type == AttributeType.String || a.type == AttributeType.Binary;
+        if (a.type == AttributeType.String && f.whitespace != Facets.Whitespace.PRESERVE) {
+            out.add(new String[] {"whiteSpace", f.whitespace.name().toLowerCase(java.util.Locale.ROOT)});
+        }
+        for (String v : f.enumeration == null || a.type == AttributeType.Binary ? List.<String>of() : f.enumeration) {
+            out.add(new String[] {"enumeration", FacetChecks.ownForm(a, v)});
+        }
+        if (text && !f.list) {
+            out.add(f.length >= 0 ? new String[] {"length", Integer.toString(f.length)} : null);
+            out.add(f.minLength >= 0 ? new String[] {"minLength", Integer.toString(f.minLength)} : null);
+        }
+        if (a.type == AttributeType.String && f.patterns.size() == 1) {
+            out.add(new String[] {"pattern", f.patterns.get(0)});
+        }
+        String[][] bounds = {{"minInclusive", f.minInclusive}, {"maxInclusive", f.maxInclusive},
+            {"minExclusive", f.minExclusive}, {"maxExclusive", f.maxExclusive}};
+        for (String[] b : text ? new String[0][] : bounds) {
+            out.add(b[1] == null ? null : new String[] {b[0], FacetChecks.ownForm(a, b[1])});
+        }
+        out.removeIf(p -> p == null || p[1] == null || XmlNames.needsEscape(p[1], true));
+        return out;
+    }
+
     private static void element(XmlOutput out, AttributeDef a) {
         xs(out, "element");
         out.attr("name", a.name);
         boolean digits = a.type == AttributeType.Decimal && (a.totalDigits > 0 || a.fractionDigits >= 0);
-        boolean restricted = digits || a.length > 0 && (a.type == AttributeType.String || a.type == AttributeType.Binary);
+        List<String[]> body = bodyFacets(a);
+        boolean maxLength = a.length > 0 && (a.type == AttributeType.String || a.type == AttributeType.Binary);
+        boolean restricted = digits || maxLength || !body.isEmpty();
         if (!restricted) {
             out.attr("type", typeOf(a.type));
         }
@@ -293,25 +333,23 @@ final class XsdWriter {
         }
         appinfo(out, "attribute", SchemaProperties.ATTRIBUTE, a);
         if (restricted) {
-            if (a.type == AttributeType.String) {
-                xs(out, "complexType");
+            boolean complex = a.type == AttributeType.String || a.type == AttributeType.Double;
+            xs(out, complex ? "complexType" : "simpleType");
+            if (complex) {
                 xs(out, "simpleContent");
-                xs(out, "restriction");
-                out.attr("base", "c:" + STRING_TYPE);
-            } else {
-                xs(out, "simpleType");
-                xs(out, "restriction");
-                out.attr("base", digits ? "xs:decimal" : "xs:base64Binary");
             }
-            if (digits) {
-                facet(out, "totalDigits", a.totalDigits > 0, a.totalDigits);
-                facet(out, "fractionDigits", a.fractionDigits >= 0, a.fractionDigits);
-            } else {
-                facet(out, "maxLength", true, a.length);
+            xs(out, "restriction");
+            out.attr("base", typeOf(a.type));
+            facet(out, "totalDigits", digits && a.totalDigits > 0, a.totalDigits);
+            facet(out, "fractionDigits", digits && a.fractionDigits >= 0, a.fractionDigits);
+            facet(out, "maxLength", maxLength, a.length);
+            for (String[] f : body) {
+                xsEmpty(out, f[0]);
+                out.attr("value", f[1]);
             }
             out.end();
             out.end();
-            if (a.type == AttributeType.String) {
+            if (complex) {
                 out.end();
             }
         }

@@ -155,7 +155,7 @@ class BinaryHostileTest {
             row(compressedBuffer(flushed, payload.length), true, "ends before its end marker"),
             // header and checksum
             Arguments.of("magic", changed(plain, b -> b[0] = 'X'), false, 0, new String[] {"not a binary replica"}),
-            row(changed(plain, b -> b[4] = 3), false, "unsupported version 3 (this reader knows version 2)"),
+            row(changed(plain, b -> b[4] = 4), false, "unsupported version 4 (this reader knows version 3)"),
             row(changed(plain, b -> b[4] = 0), false, "unsupported version 0"),
             row(changed(plain, b -> b[5] = 4), false, "unknown flags 0x4"),
             row(changed(plain, b -> b[7] = 1), false, "reserved header bytes"),
