@@ -264,12 +264,6 @@ final class XsdBuilder {
                 }
             } else {
                 a.mandatory = e.mandatory;
-                if (e.mandatory && e.multi) {
-                    // minOccurs 1 of a repeated element: at least one value after a commit, never an empty list
-                    Facets.Builder f = new Facets.Builder();
-                    f.minItems = 1;
-                    a.facets = f.build();
-                }
                 a.length = e.maxLength;
                 a.totalDigits = e.totalDigits;
                 a.fractionDigits = e.fractionDigits;
@@ -284,6 +278,12 @@ final class XsdBuilder {
                 a.setFacets(a.facets != Facets.NONE ? a.facets : e.facets.build());
             } catch (IllegalArgumentException x) {
                 throw at(t, e.line, e.column, x.getMessage(), x);
+            }
+            if (q == null && e.mandatory && e.multi && a.facets.minItems < 1) {
+                // minOccurs 1 of a repeated element: at least one value after a commit, never an empty list
+                Facets.Builder f = XsdSimpleTypes.builderOf(a.facets);
+                f.minItems = 1;
+                a.facets = f.build();
             }
         }
         return c;

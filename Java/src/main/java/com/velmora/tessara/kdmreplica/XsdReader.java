@@ -57,8 +57,7 @@ final class XsdReader {
             + " xs:complexContent/xs:extension, minOccurs 0 or 1, maxOccurs 1 or unbounded, xs:maxLength,"
             + " xs:totalDigits, xs:fractionDigits, xs:length, xs:minLength, xs:enumeration, xs:pattern, xs:whiteSpace,"
             + " xs:minInclusive, xs:maxInclusive, xs:minExclusive, xs:maxExclusive,"
-            + " xs:annotation, xs:include and xs:import of local files; a schema that does not declare the replica's"
-            + " namespace is read as a data schema, which maps more constructs";
+            + " xs:annotation, xs:include and xs:import of local files";
 
     private final XsdIncludes includes;
     private final List<DeclaredType> types = new ArrayList<>();

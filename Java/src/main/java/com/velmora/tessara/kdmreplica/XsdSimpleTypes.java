@@ -65,6 +65,7 @@ final class XsdSimpleTypes {
         Facets.Builder c = new Facets.Builder();
         c.builtin = f.builtin;
         c.typeName = f.typeName;
+        c.list = f.list;
         c.enumeration = f.enumeration;
         c.length = f.length;
         c.minLength = f.minLength;
