@@ -199,6 +199,28 @@ final class Facets {
         return b.build();
     }
 
+    /** A builder holding what these facets hold (its lists are replaced, never changed, by the mapping). */
+    Builder toBuilder() {
+        Builder c = new Builder();
+        c.builtin = builtin;
+        c.typeName = typeName;
+        c.list = list;
+        c.enumeration = enumeration;
+        c.length = length;
+        c.minLength = minLength;
+        c.patterns = patterns;
+        c.minInclusive = minInclusive;
+        c.maxInclusive = maxInclusive;
+        c.minExclusive = minExclusive;
+        c.maxExclusive = maxExclusive;
+        c.whitespace = whitespace;
+        c.defaultValue = defaultValue;
+        c.fixedValue = fixedValue;
+        c.minItems = minItems;
+        c.maxItems = maxItems;
+        return c;
+    }
+
     /** Collects facets; every field starts unconstrained. */
     static final class Builder {
         String builtin;

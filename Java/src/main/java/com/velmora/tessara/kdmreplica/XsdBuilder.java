@@ -281,7 +281,7 @@ final class XsdBuilder {
             }
             if (q == null && e.mandatory && e.multi && a.facets.minItems < 1) {
                 // minOccurs 1 of a repeated element: at least one value after a commit, never an empty list
-                Facets.Builder f = XsdSimpleTypes.builderOf(a.facets);
+                Facets.Builder f = a.facets.toBuilder();
                 f.minItems = 1;
                 a.facets = f.build();
             }

@@ -717,7 +717,7 @@ final class XsdMapping {
         if (a == null || a.type == AttributeType.Relationship) {
             throw decl.fail(refusal((dflt != null ? "default" : "fixed") + " value", "of an identifier or reference"));
         }
-        Facets.Builder f = XsdSimpleTypes.builderOf(a.getFacets());
+        Facets.Builder f = a.getFacets().toBuilder();
         f.defaultValue = dflt;
         f.fixedValue = fixed;
         a.setFacets(f.build());
@@ -742,7 +742,7 @@ final class XsdMapping {
         int fewest = s.list ? (min >= 1 ? s.facets.minItems : 0) : min;
         int most = s.list ? s.facets.maxItems : max;
         boolean multi = s.list || max != 1;
-        Facets.Builder f = s.identity != null ? new Facets.Builder() : XsdSimpleTypes.copy(s.facets);
+        Facets.Builder f = s.identity != null ? new Facets.Builder() : s.facets.build().toBuilder();
         f.minItems = multi ? fewest : 0;
         f.maxItems = multi ? most : -1;
         AttributeDef a = attribute(b, decl, attribute, s.identity != null ? AttributeType.Relationship : s.type(),

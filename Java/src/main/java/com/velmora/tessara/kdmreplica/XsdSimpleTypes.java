@@ -39,7 +39,7 @@ final class XsdSimpleTypes {
         Simple copy() {
             Simple s = new Simple();
             s.builtin = builtin;
-            s.facets = XsdSimpleTypes.copy(facets);
+            s.facets = facets.build().toBuilder();
             s.maxLength = maxLength;
             s.totalDigits = totalDigits;
             s.fractionDigits = fractionDigits;
@@ -54,32 +54,6 @@ final class XsdSimpleTypes {
 
     XsdSimpleTypes(XsdTree tree) {
         this.tree = tree;
-    }
-
-    static Facets.Builder copy(Facets.Builder f) {
-        return builderOf(f.build());
-    }
-
-    /** A builder holding what {@code f} holds (its lists are replaced, never changed, by the mapping). */
-    static Facets.Builder builderOf(Facets f) {
-        Facets.Builder c = new Facets.Builder();
-        c.builtin = f.builtin;
-        c.typeName = f.typeName;
-        c.list = f.list;
-        c.enumeration = f.enumeration;
-        c.length = f.length;
-        c.minLength = f.minLength;
-        c.patterns = f.patterns;
-        c.minInclusive = f.minInclusive;
-        c.maxInclusive = f.maxInclusive;
-        c.minExclusive = f.minExclusive;
-        c.maxExclusive = f.maxExclusive;
-        c.whitespace = f.whitespace;
-        c.defaultValue = f.defaultValue;
-        c.fixedValue = f.fixedValue;
-        c.minItems = f.minItems;
-        c.maxItems = f.maxItems;
-        return c;
     }
 
     /** The simple type named {@code q} (resolved at {@code at}), or null when it names no simple type. */
@@ -400,7 +374,7 @@ final class XsdSimpleTypes {
 
     /** Whether a member narrows its built-in by an enumeration alone. */
     private static boolean onlyEnumeration(Simple m) {
-        Facets.Builder e = copy(m.facets);
+        Facets.Builder e = m.facets.build().toBuilder();
         e.enumeration = null;
         Simple plain = m.copy();
         plain.facets = e;
