@@ -26,7 +26,7 @@ enum class Slot : int {
 #undef RESERVED
   SlotCount
 };
-static_assert(static_cast<int>(Slot::SlotCount) == 250, "the binding table has 250 slots");
+static_assert(static_cast<int>(Slot::SlotCount) == 252, "the binding table has 252 slots");
 
 enum class BindingKind { Class, Method, Static, SetterFirst, Constant, Reserved };
 

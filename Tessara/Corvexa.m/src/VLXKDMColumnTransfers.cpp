@@ -525,7 +525,7 @@ template <class Out>
 long Create(VLXKDMColumns::Store* store, VLXKDMModel& model, const char* op, Out&& out)
 {
   return RunOnBatch(store, op, [&]() -> long {
-    return CallStatic(op, slot<Slot::Columns_create>)
+    return CallStatic(op, slot<Slot::Columns_createOwned>)
         .with(model, static_cast<int>(store->rows), IdsOf{*store}, NamesOf{*store}, ColumnsOf{*store}, MasksOf{*store})
         .returning(out);
   });

@@ -38,6 +38,11 @@ final class Batch {
     /** Target check cache: the last definition and class accepted. */
     private AttributeDef okDef;
     private Model okModel;
+    /**
+     * The caller made the arrays of the call for it alone and keeps none of them (the native
+     * bridge): the model's empty columns may take them as their own rather than copies.
+     */
+    private boolean owned;
 
     Batch(String op, Replica replica, Model model, Instance[] xs, int rows, String[] names, Object[] columns,
             boolean[][] masks) {
@@ -58,6 +63,24 @@ final class Batch {
         this.firstDefs = new AttributeDef[names.length];
         this.whole = new Object[names.length];
         this.links = new int[names.length][];
+    }
+
+    /**
+     * Marks the call's arrays as the batch's own (see {@link #owned}) when no array stands for two
+     * columns (or a column and the identifiers): a column taking one must be its only holder.
+     */
+    Batch owned(Object ids) {
+        java.util.Set<Object> seen = java.util.Collections.newSetFromMap(new java.util.IdentityHashMap<>());
+        boolean distinct = true;
+        for (int k = 0; columns != null && k <= columns.length; k++) {
+            Object c = k < columns.length ? columns[k] : ids;
+            Object[] parts = c instanceof Object[] ? (Object[]) c : new Object[] {c};
+            for (Object part : parts) {
+                distinct &= part == null || part instanceof Object[] || seen.add(part);
+            }
+        }
+        owned = distinct;
+        return this;
     }
 
     static void shape(String op, String[] names, Object[] columns, boolean[][] masks) {
@@ -496,7 +519,7 @@ final class Batch {
     void giveIds(int first, Object[] ids) {
         byte[] utf8 = (byte[]) ids[0];
         int[] offsets = (int[]) ids[1];
-        int[] twice = model.ids.putAllUtf8(first, utf8, offsets, rows);
+        int[] twice = model.ids.putAllUtf8(first, utf8, offsets, rows, owned);
         if (twice == null) {
             return;
         }
@@ -611,12 +634,15 @@ final class Batch {
             throw fail(first, k, d, "it is read-only (access mode Read)");
         }
         if (!primitive) {
-            Instance[] targets = new Instance[rows];
-            for (int r = 0; r < rows; r++) {
-                Object v = mask == null || mask[r] ? in.value(r, d) : null;
-                targets[r] = v instanceof Instance ? (Instance) v : null;
+            whole[k] = in.batchRows != null ? linkedTargets(d, in, mask) : null;
+            if (whole[k] == null) {
+                Instance[] targets = new Instance[rows];
+                for (int r = 0; r < rows; r++) {
+                    Object v = mask == null || mask[r] ? in.value(r, d) : null;
+                    targets[r] = v instanceof Instance ? (Instance) v : null;
+                }
+                whole[k] = targets;
             }
-            whole[k] = targets;
             links[k] = in.batchRows;
             return true;
         }
@@ -625,6 +651,33 @@ final class Batch {
         }
         whole[k] = in.rowOffsets == null ? in.values : new Object[] {in.values, in.rowOffsets};
         return true;
+    }
+
+    /**
+     * The targets given of a linked column (null where none) when no row gives an identifier, the
+     * rows given in range; the batch rows themselves (rows of this creation) are all of the
+     * model's class, judged once. Null when a row gives an identifier (the caller then takes each
+     * row's value on its own).
+     */
+    private Instance[] linkedTargets(AttributeDef d, In in, boolean[] mask) {
+        Object[] given = (Object[]) in.values;
+        int[] to = in.batchRows;
+        int[] ids = in.idOffsets;
+        Instance[] targets = new Instance[rows];
+        boolean judged = false;
+        for (int r = 0; r < rows; r++) {
+            Object o = given == null || mask != null && !mask[r] ? null : given[r];
+            int t = to[r];
+            if (o != null) {
+                targets[r] = target(r, in.k, d, o, -1);
+            } else if (ids != null && ids[r] != ids[r + 1] && t == -1) {
+                return null;
+            } else if (t != -1 && (mask == null || mask[r]) && (t < 0 || t >= rows || !judged)) {
+                in.link(r, d); // refuses a row out of range or of no target class
+                judged = true;
+            }
+        }
+        return targets;
     }
 
     /**
@@ -708,7 +761,7 @@ final class Batch {
             if (whole[k] instanceof Instance[]) {
                 mask = link((Instance[]) whole[k], links[k], mask, created);
             }
-            if (!model.column(p).putAll(first, whole[k], mask, rows)) {
+            if (!model.column(p).putAll(first, whole[k], mask, rows, owned)) {
                 for (int r = 0; r < rows; r++) {
                     if (mask == null || mask[r]) {
                         created[r].put(p, storedAt(firstDefs[k], whole[k], r));
@@ -769,6 +822,13 @@ final class Batch {
 
     /** Writes checked values; instances that got one and are not created become modified. */
     void apply(Instance[] targets, Object[][] stored) {
+        int written = 0;
+        for (Object[] col : stored) {
+            written += col == null ? 0 : 1;
+        }
+        if (written == 0) {
+            return; // every column went in whole
+        }
         roomFor(targets, stored);
         boolean[] touched = new boolean[rows];
         for (int k = 0; k < stored.length; k++) { // what each value replaces is kept before any is written

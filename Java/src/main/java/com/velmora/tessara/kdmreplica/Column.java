@@ -231,10 +231,12 @@ abstract class Column {
     /**
      * Writes rows {@code first + r} for r in {@code [0, n)} from a batch column in its primitive
      * form ({@code int[]}, {@code double[]}, {@code long[]} milliseconds, {@code boolean[]}), where
-     * {@code mask} is null or true; the values need no check. Answers false, writing nothing, when
-     * this column takes no such form or carries an index (the caller then writes value by value).
+     * {@code mask} is null or true; the values need no check. With {@code own} the arrays are the
+     * column's to keep (made for this call alone): an empty column takes them as its own rather
+     * than a copy. Answers false, writing nothing, when this column takes no such form or carries
+     * an index (the caller then writes value by value).
      */
-    boolean putAll(int first, Object values, boolean[] mask, int n) {
+    boolean putAll(int first, Object values, boolean[] mask, int n, boolean own) {
         return false;
     }
 
@@ -263,6 +265,22 @@ abstract class Column {
     /** The values of rows {@code [0, count)} in their primitive form ({@code 0}/{@code false} where none), or null. */
     Object getAll(int count) {
         return null;
+    }
+
+    /** Whether every row of {@code [0, count)} has a value (a word of the bit set at a time). */
+    final boolean allPresent(int count) {
+        int full = count >>> 6;
+        int rest = count & 63;
+        if (present.length < full + (rest == 0 ? 0 : 1)) {
+            return false;
+        }
+        for (int w = 0; w < full; w++) {
+            if (present[w] != -1L) {
+                return false;
+            }
+        }
+        long tail = (1L << rest) - 1;
+        return rest == 0 || (present[full] & tail) == tail;
     }
 
     /** Marks the rows written by {@link #putAll}: all {@code n} from {@code first} when mask is null. */
@@ -429,11 +447,21 @@ abstract class Column {
         }
 
         /** {@link #putAll} of a batch column of this column's own array type. */
-        final boolean copyIn(int first, Object values, boolean[] mask, int n) {
+        final boolean copyIn(int first, Object values, boolean[] mask, int n, boolean own) {
             if (!array().getClass().isInstance(values) || index != null) {
                 return false;
             }
+            if (mask == null && own && first == 0 && capacity() == 0 && values.getClass() == array().getClass()) {
+                array(values); // an empty column takes the batch's array as its own
+                markAll(0, null, n);
+                return true;
+            }
             ensure(first + n);
+            if (mask == null) {
+                System.arraycopy(values, 0, array(), first, n);
+                markAll(first, null, n);
+                return true;
+            }
             for (int r = 0; r < n; r++) { // runs of present rows in one copy each
                 int end = r;
                 while (end < n && (mask == null || mask[end])) {
@@ -495,8 +523,8 @@ abstract class Column {
             mark(row, true);
         }
 
-        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
-            return copyIn(first, values, mask, n);
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n, boolean own) {
+            return copyIn(first, values, mask, n, own);
         }
 
         @Override Object getAll(int count) {
@@ -550,17 +578,19 @@ abstract class Column {
             return query instanceof Long && v[row] == (Long) query;
         }
 
-        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n, boolean own) {
             if (!doubles) {
-                return copyIn(first, values, mask, n);
+                return copyIn(first, values, mask, n, own);
             }
             if (!(values instanceof double[]) || index != null) {
                 return false;
             }
             ensure(first + n);
+            double[] d = (double[]) values;
+            long[] to = v;
             for (int r = 0; r < n; r++) {
                 if (mask == null || mask[r]) {
-                    v[first + r] = Double.doubleToRawLongBits(((double[]) values)[r]);
+                    to[first + r] = Double.doubleToRawLongBits(d[r]);
                 }
             }
             markAll(first, mask, n);
@@ -603,14 +633,17 @@ abstract class Column {
             put(row, (Boolean) stored);
         }
 
-        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n, boolean own) {
             if (!(values instanceof boolean[]) || index != null) {
                 return false;
             }
             ensure(first + n);
+            boolean[] b = (boolean[]) values;
+            long[] w = bits;
             for (int r = 0; r < n; r++) {
                 if (mask == null || mask[r]) {
-                    put(first + r, ((boolean[]) values)[r]);
+                    int row = first + r;
+                    w[row >>> 6] = b[r] ? w[row >>> 6] | 1L << row : w[row >>> 6] & ~(1L << row);
                 }
             }
             markAll(first, mask, n);
@@ -797,8 +830,8 @@ abstract class Column {
         }
 
         /** Targets (checked Instances; null where none) into rows {@code first ..}. */
-        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
-            return !def.multi && values instanceof Instance[] && copyIn(first, values, mask, n);
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n, boolean own) {
+            return !def.multi && values instanceof Instance[] && copyIn(first, values, mask, n, own);
         }
 
         /** The targets of the first rows as an {@code Instance[]} (null where none). */
@@ -995,7 +1028,7 @@ abstract class Column {
          * A batch column {@code {flat, int[] rowOffsets}} (flat of the pool's type; for texts UTF-8
          * the caller validated), row r being {@code flat[rowOffsets[r] .. rowOffsets[r + 1])}.
          */
-        @Override boolean putAll(int first, Object values, boolean[] mask, int n) {
+        @Override boolean putAll(int first, Object values, boolean[] mask, int n, boolean own) {
             Object[] a = values instanceof Object[] ? (Object[]) values : null;
             if (index != null || a == null || a.length != 2 || a[0].getClass() != pool.getClass()
                     || !(a[1] instanceof int[])) {
@@ -1007,16 +1040,29 @@ abstract class Column {
                 int total = off[n] - from;
                 fits(total);
                 ensure(first + n);
-                if ((long) used + total > room()) {
-                    Object p = newPool(grown(room(), used + total));
-                    System.arraycopy(pool, 0, p, 0, used);
-                    pool = p;
+                if (own && used == 0 && from == 0) {
+                    pool = a[0]; // an empty pool takes the batch's as its own
+                    garbage = 0;
+                } else {
+                    if ((long) used + total > room()) {
+                        Object p = newPool(grown(room(), used + total));
+                        System.arraycopy(pool, 0, p, 0, used);
+                        pool = p;
+                    }
+                    System.arraycopy(a[0], from, pool, used, total);
                 }
-                System.arraycopy(a[0], from, pool, used, total);
                 int shift = used - from;
+                int[] starts = at;
                 for (int r = 0; r < n; r++) {
-                    at[first + r] = off[r] + shift;
-                    size(first + r, off[r + 1] - off[r]);
+                    int o = off[r];
+                    int size = off[r + 1] - o;
+                    starts[first + r] = o + shift;
+                    byte[] sizes = narrow;
+                    if (sizes != null && (size & ~0xff) == 0) {
+                        sizes[first + r] = (byte) size;
+                    } else {
+                        size(first + r, size);
+                    }
                 }
                 used += total;
                 markAll(first, null, n);

@@ -64,6 +64,23 @@ public final class Columns {
      */
     public static Instance[] create(Model model, int rows, Object ids, String[] attributes, Object[] columns,
             boolean[][] present) {
+        return create(model, rows, ids, attributes, columns, present, false);
+    }
+
+    /**
+     * {@link #create(Model, int, Object, String[], Object[], boolean[][])} for a caller that made
+     * the arrays of the call for it alone and keeps no reference to any of them (the native
+     * bridge): they become the replica's, and the model's empty columns take them as their own
+     * rather than copies (unless one array stands for two columns). Every check is made as create
+     * makes it.
+     */
+    public static Instance[] createOwned(Model model, int rows, Object ids, String[] attributes, Object[] columns,
+            boolean[][] present) {
+        return create(model, rows, ids, attributes, columns, present, true);
+    }
+
+    private static Instance[] create(Model model, int rows, Object ids, String[] attributes, Object[] columns,
+            boolean[][] present, boolean owned) {
         if (model == null || rows < 0) {
             throw new IllegalArgumentException("Columns.create: " + (model == null ? "model is null" : "rows " + rows
                     + " is negative"));
@@ -76,6 +93,9 @@ public final class Columns {
                         + "' is in no replica: add it to a replica's model set before creating instances");
             }
             Batch b = new Batch("Columns.create", r, model, null, rows, attributes, columns, present);
+            if (owned) {
+                b.owned(ids);
+            }
             Object[] newIds = b.identifiers(ids);
             Object[][] stored = b.importAll();
             int first = model.instances.count;

@@ -78,7 +78,10 @@ final class CommitChecks {
                 checked[n++] = p;
             }
         }
-        for (int k = 0; k < s.count && n > 0; k++) {
+        if (n == 0 || clean(m, checked, n)) {
+            return;
+        }
+        for (int k = 0; k < s.count; k++) {
             Instance x = s.items[k];
             for (int i = 0; i < n; i++) {
                 int p = checked[i];
@@ -89,6 +92,64 @@ final class CommitChecks {
                 }
             }
         }
+    }
+
+    /**
+     * Whether the checked positions can have nothing to report, judged column by column without a
+     * value loaded: mandatory values present, single-valued references to live instances of a
+     * target class. False for any other check (and for any fault): the pass by row then finds and
+     * lists the violations in their order.
+     */
+    private boolean clean(Model m, int[] checked, int n) {
+        int count = m.instances.count;
+        for (int i = 0; i < n; i++) {
+            int p = checked[i];
+            AttributeDef a = m.alignedTo[p];
+            Column c = p < m.columns.length ? m.columns[p] : null;
+            boolean references = a.type == AttributeType.Relationship && !a.multi && c instanceof Column.Refs;
+            if (a.unique || a.length > 0 || a.facets != Facets.NONE || a.type == AttributeType.Decimal
+                    || a.type == AttributeType.Relationship && !references && c != null
+                    || a.mandatory && (c == null ? count > 0 : !c.allPresent(count))) {
+                return false;
+            }
+            Object[] targets = references ? ((Column.Refs) c).v : new Object[0];
+            InstanceSet live = null; // the rows of the model last accepted: a target among them is live
+            for (int r = 0; r < count && r < targets.length; r++) {
+                Instance t = (Instance) targets[r];
+                if (t == null) {
+                    continue;
+                }
+                int at = t.pos;
+                if (live == null || t.model != okModel || a != okDef || at < 0 || at >= live.count || live.items[at] != t) {
+                    if (!accepted(a, t)) {
+                        return false;
+                    }
+                    live = okModel.instances;
+                }
+            }
+        }
+        return true;
+    }
+
+    /** Whether a target passes: the last accepted model and attribute, or no objection. */
+    private boolean accepted(AttributeDef def, Instance t) {
+        if (t.model == okModel && def == okDef && !t.deleted()) {
+            return true;
+        }
+        if (objection(def, t) != null) {
+            return false;
+        }
+        okModel = t.model;
+        okDef = def;
+        return true;
+    }
+
+    /** Why a reference of def to t breaks the checks, or null. */
+    private String objection(AttributeDef def, Instance t) {
+        return t.deleted() ? "is deleted"
+                : t.model == null || t.model.replica != replica ? "is not in the replica"
+                : !Values.isTarget(def.targetNames, t.model.classDef, replica.models)
+                ? "is not of a target class " + Arrays.toString(def.targetNames) : null;
     }
 
     private void value(Instance x, AttributeDef def, Object v) {
@@ -135,19 +196,9 @@ final class CommitChecks {
     }
 
     private void target(Instance x, AttributeDef def, Instance t) {
-        if (t.model == okModel && def == okDef && !t.deleted()) {
-            return; // a live instance of the model the last target of this attribute was accepted in
-        }
-        String why = t.deleted() ? "is deleted"
-                : t.model == null || t.model.replica != replica ? "is not in the replica"
-                : !Values.isTarget(def.targetNames, t.model.classDef, replica.models)
-                ? "is not of a target class " + Arrays.toString(def.targetNames) : null;
-        if (why != null) {
+        if (!accepted(def, t)) {
             violation(x.describe() + ": attribute '" + def.qualifiedName() + "' refers to " + t.describe() + ", which "
-                    + why);
-        } else {
-            okModel = t.model;
-            okDef = def;
+                    + objection(def, t));
         }
     }
 }

@@ -146,13 +146,20 @@ final class Identifiers {
     /**
      * Gives the new rows {@code first .. first + rows - 1} (none has an identifier) the texts of
      * the well-formed UTF-8 pieces {@code utf8[offsets[r] .. offsets[r + 1])}, an empty piece none,
-     * in one pass. Stops at the first piece that another row holds and answers {that row, r} (the
-     * caller then cuts the new rows); null when all went in.
+     * in one pass. Stops at the first piece that another row holds and answers {that row, r} (the caller then
+     * cuts the new rows); null when all went in.
      */
     int[] putAllUtf8(int first, byte[] utf8, int[] offsets, int rows) {
+        return putAllUtf8(first, utf8, offsets, rows, false);
+    }
+
+    /** {@link #putAllUtf8(int, byte[], int[], int)}; with {@code own} the arrays are the identifiers' to keep (see {@link Column#putAll}). */
+    int[] putAllUtf8(int first, byte[] utf8, int[] offsets, int rows, boolean own) {
         makeRoom(first + rows - 1, rows);
-        texts.putAll(first, new Object[] {utf8, offsets}, null, rows);
+        texts.putAll(first, new Object[] {utf8, offsets}, null, rows, own);
         int rowMask = (1 << rowBits) - 1;
+        int[] table = slots;
+        int length = table.length;
         for (int r = 0; r < rows; r++) {
             int from = offsets[r];
             int n = offsets[r + 1] - from;
@@ -163,13 +170,12 @@ final class Identifiers {
             int h = hash(utf8, from, n, 0);
             int tag = tag(h);
             int s = home(h);
-            for (int slot; (slot = slots[s]) != 0; s = next(s)) {
-                int row = (slot & rowMask) - 1;
-                if (slot >>> rowBits == tag && textIs(row, utf8, from, n)) {
-                    return new int[] {row, r};
+            for (int slot; (slot = table[s]) != 0; s = s + 1 == length ? 0 : s + 1) {
+                if (slot >>> rowBits == tag && textIs((slot & rowMask) - 1, utf8, from, n)) {
+                    return new int[] {(slot & rowMask) - 1, r};
                 }
             }
-            slots[s] = tag << rowBits | first + r + 1;
+            table[s] = tag << rowBits | first + r + 1;
             held++;
         }
         return null;

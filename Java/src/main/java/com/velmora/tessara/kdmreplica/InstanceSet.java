@@ -56,11 +56,14 @@ public class InstanceSet {
     Instance[] appendCreated(int n) {
         model.baseline().rowsChange();
         reserve(n);
-        Instance[] xs = new Instance[n];
-        for (int i = 0; i < n; i++) {
-            xs[i] = appendRow();
+        int first = count;
+        Instance[] all = items;
+        for (int i = first; i < first + n; i++) {
+            all[i] = Instance.ofRow(model, i);
         }
-        return xs;
+        Arrays.fill(states, first, first + n, (byte) (Instance.CREATED | Instance.KEPT));
+        count = first + n;
+        return Arrays.copyOfRange(all, first, first + n);
     }
 
     /** Appends one new instance (state created, no values yet) in a row of its own (room made). */
