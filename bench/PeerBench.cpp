@@ -13,6 +13,7 @@
 // on, so that a JVM warning reaches the caller's output.
 #include <malloc.h>
 #include <spawn.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -433,23 +434,47 @@ void Report(const std::string& name, double value)
 
 double Nanoseconds(Clock::duration d) { return static_cast<double>(std::chrono::nanoseconds(d).count()); }
 
+// The processor time of the whole process so far (every thread: the JVM's compilers and collector
+// too), in ns: on a machine shared with other work it varies less than the elapsed time.
+double ProcessorNanoseconds()
+{
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// The elapsed and processor times of timed work.
+struct Spent {
+  Clock::duration wall{};
+  double cpu = 0;
+
+  template <class Work>
+  void Add(Work work)
+  {
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = ProcessorNanoseconds();
+    work();
+    cpu += ProcessorNanoseconds() - cpuStart;
+    wall += Clock::now() - start;
+  }
+};
+
 // Fills side with rows, chunk rows generated at a time (generation is not timed); answers the time
 // of storing, linking and committing.
-Clock::duration Fill(Side& side, std::size_t rows, std::size_t chunk)
+Spent Fill(Side& side, std::size_t rows, std::size_t chunk)
 {
-  Clock::duration spent{};
+  Spent spent;
   std::vector<Row> batch;
   for (std::size_t begin = 0; begin < rows; begin += chunk) {
     batch.clear();
     for (std::size_t r = begin; r < std::min(rows, begin + chunk); ++r) batch.push_back(MakeRow(r, rows));
-    const Clock::time_point start = Clock::now();
-    side.Store(batch, begin);
-    spent += Clock::now() - start;
+    spent.Add([&] { side.Store(batch, begin); });
   }
-  const Clock::time_point start = Clock::now();
-  side.Link(rows);
-  side.Commit();
-  return spent + (Clock::now() - start);
+  spent.Add([&] {
+    side.Link(rows);
+    side.Commit();
+  });
+  return spent;
 }
 
 // Compares what was read with the rows stored (every row; the reference on every 97th).
@@ -468,10 +493,14 @@ void Check(Side& side, const Table& t, std::size_t rows)
 void TableChild(const std::string& sideName, std::size_t rows)
 {
   const std::unique_ptr<Side> side = MakeSide(sideName);
-  Report("fill", Nanoseconds(Fill(*side, rows, rows)));
-  const Clock::time_point start = Clock::now();
-  const Table table = side->Read();
-  Report("read", Nanoseconds(Clock::now() - start));
+  const Spent fill = Fill(*side, rows, rows);
+  Report("fill", Nanoseconds(fill.wall));
+  Report("fill.cpu", fill.cpu);
+  Spent read;
+  Table table;
+  read.Add([&] { table = side->Read(); });
+  Report("read", Nanoseconds(read.wall));
+  Report("read.cpu", read.cpu);
   Check(*side, table, rows);
 }
 
@@ -511,7 +540,7 @@ void HeldChild(const std::string& sideName, std::size_t rows, std::size_t scans,
   const std::unique_ptr<Side> side = MakeSide(sideName);
   Settle(java), Settle(java);  // the first collection after start-up may leave the heap larger than later ones
   const long long before = ResidentBytes();
-  Fill(*side, rows, 50000);
+  (void)Fill(*side, rows, 50000);
   side->DropFillState();
   Settle(java);
   Report("memory", static_cast<double>(SettledResidentBytes() - before));
@@ -713,12 +742,14 @@ void Summary(const Options& options)
               "interleaved rounds, each side in a fresh process\n", rounds);
   Line("fill " + n + " rows end to end",
        "Corvexa " + Figure(faster("fill")) + " (" + both("fill") +
-           "; columns: identifiers, values and references in one creating batch, commit included), SQLite " +
-           Figure(median("sqlite.fill")) + " (prepared INSERTs in one transaction)",
+           "; columns: identifiers, values and references in one creating batch, commit included; processor time " +
+           Figure(median("corvexa-columns.fill.cpu")) + "), SQLite " + Figure(median("sqlite.fill")) +
+           " (prepared INSERTs in one transaction; processor time " + Figure(median("sqlite.fill.cpu")) + ")",
        "1.0", faster("fill"), median("sqlite.fill"));
   Line("read " + n + " rows into vectors",
-       "Corvexa " + Figure(faster("read")) + " (" + both("read") + "; columns: identifiers read with them), SQLite " +
-           Figure(median("sqlite.read")) + " (one SELECT)",
+       "Corvexa " + Figure(faster("read")) + " (" + both("read") + "; columns: identifiers read with them; processor time " +
+           Figure(median("corvexa-columns.read.cpu")) + "), SQLite " + Figure(median("sqlite.read")) +
+           " (one SELECT; processor time " + Figure(median("sqlite.read.cpu")) + ")",
        "1.0", faster("read"), median("sqlite.read"));
   const double perRow = static_cast<double>(big);
   char memory[200];
