@@ -451,8 +451,8 @@ abstract class Column {
             if (!array().getClass().isInstance(values) || index != null) {
                 return false;
             }
-            if (mask == null && own && first == 0 && capacity() == 0 && values.getClass() == array().getClass()) {
-                array(values); // an empty column takes the batch's array as its own
+            if (mask == null && own && first == 0 && capacity() == 0) {
+                array(values); // an empty column takes the batch's array (of its type or a narrower one) as its own
                 markAll(0, null, n);
                 return true;
             }
@@ -652,8 +652,10 @@ abstract class Column {
 
         @Override Object getAll(int count) {
             boolean[] out = new boolean[count];
-            for (int r = 0; r < count; r++) {
-                out[r] = has(r) && (bits[r >>> 6] & (1L << r)) != 0;
+            long[] on = present;
+            long[] b = bits;
+            for (int r = 0; r < count && r >>> 6 < on.length; r++) {
+                out[r] = (on[r >>> 6] & b[r >>> 6] & 1L << r) != 0;
             }
             return out;
         }
@@ -1039,11 +1041,15 @@ abstract class Column {
                 int from = off[0];
                 int total = off[n] - from;
                 fits(total);
-                ensure(first + n);
-                if (own && used == 0 && from == 0) {
-                    pool = a[0]; // an empty pool takes the batch's as its own
+                if (own && used == 0 && from == 0 && first == 0 && capacity() == 0) {
+                    pool = a[0]; // an empty column takes the batch's pool and offsets as its own
                     garbage = 0;
+                    at = off;
+                    narrow = new byte[off.length];
+                    wide = null;
+                    odd = null;
                 } else {
+                    ensure(first + n);
                     if ((long) used + total > room()) {
                         Object p = newPool(grown(room(), used + total));
                         System.arraycopy(pool, 0, p, 0, used);
@@ -1051,7 +1057,7 @@ abstract class Column {
                     }
                     System.arraycopy(a[0], from, pool, used, total);
                 }
-                int shift = used - from;
+                int shift = used - from; // 0 for offsets taken as they are
                 int[] starts = at;
                 for (int r = 0; r < n; r++) {
                     int o = off[r];
@@ -1096,12 +1102,15 @@ abstract class Column {
                 }
             }
             int[] off = new int[count + 1];
-            int start = count == 0 || at.length == 0 ? 0 : at[0];
+            int[] starts = at;
+            int start = count == 0 || starts.length == 0 ? 0 : starts[0];
+            long[] on = present;
+            byte[] sizes = narrow;
             boolean inOrder = true; // the rows' values follow each other in the pool: one copy
             for (int r = 0; r < count; r++) {
-                int n = has(r) ? size(r) : 0;
+                int n = r >>> 6 >= on.length || (on[r >>> 6] & 1L << r) == 0 ? 0 : sizes != null ? sizes[r] & 0xff : size(r);
                 off[r + 1] = off[r] + n;
-                inOrder &= n == 0 || at[r] == start + off[r];
+                inOrder &= n == 0 || starts[r] == start + off[r];
             }
             Object flat = newPool(off[count]);
             if (inOrder) {
