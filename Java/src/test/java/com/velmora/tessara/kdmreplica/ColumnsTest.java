@@ -117,6 +117,44 @@ class ColumnsTest {
     }
 
     @Test
+    void ownedArraysBecomeColumnsThatLaterWritesRowsAndCommitsKeepRight() {
+        Replica r = schema();
+        Model sub = r.getModels().getItem("Sub");
+        Instance a = r.getModels().getItem("All").createInstance();
+        Instance b = r.getModels().getItem("All").createInstance();
+        Object[] in = columns(a, b);
+        Object[][] want = new Object[2 * N][3];
+        for (int k = 0; k < 2 * N; k++) {
+            for (int row = 0; row < 3; row++) {
+                want[k][row] = cell(TYPES[k % N], k >= N, in[k], row);
+            }
+        }
+        Instance[] xs = Columns.createOwned(sub, 3, ids("p", "q", "r"), NAMES, in, null);
+        Instance[] more = Columns.createOwned(sub, 3, ids("s", "t", "u"), NAMES, columns(b, a), null);
+        xs[0].setValue("sInteger", 99); // the column's array, not a row's own
+        xs[1].setValue("sString", "longer than before");
+        more[0].setValue("sBinary", new byte[] {4});
+        sub.getInstances().remove(xs[2]);
+        r.commit();
+        want[0][0] = 99;
+        want[AttributeType.String.ordinal()][1] = "longer than before";
+        for (int k = 0; k < 2 * N; k++) {
+            for (int row = 0; row < 2; row++) {
+                same(want[k][row], xs[row].getValue(NAMES[k]), NAMES[k] + " row " + row);
+            }
+        }
+        assertArrayEquals(new byte[] {4}, (byte[]) more[0].getValue("sBinary"));
+        assertEquals(Arrays.asList(xs[1], more[2], null), Arrays.asList(sub.findInstance("q"), sub.findInstance("u"),
+            sub.findInstance("r")));
+        int[] shared = {1, 2, 3}; // one array for two columns: neither takes it
+        Model fresh = schema().getModels().getItem("Sub");
+        Instance[] two = Columns.createOwned(fresh, 3, null, new String[] {"sInteger", "extra"},
+            new Object[] {shared, shared}, null);
+        two[0].setValue("sInteger", 7);
+        assertEquals(Arrays.asList(7, 1, 1), Arrays.asList(two[0].getValue("sInteger"), two[0].getValue("extra"), shared[0]));
+    }
+
+    @Test
     void refusalsNameRowAndAttributeAndChangeNothing() {
         Replica r = schema();
         r.getAttributeDef("sString").setLength(3);
