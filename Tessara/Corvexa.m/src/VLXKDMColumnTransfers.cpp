@@ -352,9 +352,10 @@ struct ResultOf<Dropped> {
 
 // ---- Java's columns into the batch -------------------------------------------------------------
 
-// The columns Java answered (the columns' forms, their presence masks, their kinds, the
-// identifiers or null) land in the batch, whose rows become rows. Each column is read in the form
-// the value table gives its kind; any other form is reported, not guessed.
+// The columns Java answered (the columns' forms, their presence masks (null: a value in every row),
+// their kinds and the row count, the identifiers or null) land in the batch, whose rows become
+// rows. Each column is read in the form the value table gives its kind; any other form is
+// reported, not guessed.
 struct ColumnsRead {
   Store& store;
   jint rows;
@@ -374,18 +375,11 @@ struct ResultOf<ColumnsRead> {
       return Malformed(s, "not one column, mask and kind per column, and the identifiers");
     LocalRef kindArray(env, H::GetObjectArrayElement(env, all, 2 * n));
     LocalRef ids(env, H::GetObjectArrayElement(env, all, 2 * n + 1));
-    if (!Is(env, kindArray.get(), Slot::IntArray) || !Copy(env, kindArray.get(), n, s.offsets))
-      return Malformed(s, "no kinds");
+    if (!Is(env, kindArray.get(), Slot::IntArray) || !Copy(env, kindArray.get(), n + 1, s.offsets))
+      return Malformed(s, "no kinds and row count");
     const std::vector<jint> kinds(s.offsets.begin(), s.offsets.begin() + n);
-    if (out.rows < 0) {  // a model's instances: as many as the first mask has rows, or identifiers
-      LocalRef first(env, n > 0 ? H::GetObjectArrayElement(env, all, n) : nullptr);
-      LocalRef idOffsets(env, n == 0 && Is(env, ids.get(), Slot::ObjectArray)
-                                  ? H::GetObjectArrayElement(env, static_cast<jobjectArray>(ids.get()), 1)
-                                  : nullptr);
-      jobject counted = n > 0 ? first.get() : idOffsets.get();
-      if (!Is(env, counted, n > 0 ? Slot::BooleanArray : Slot::IntArray)) return Malformed(s, "no row count");
-      out.rows = H::GetArrayLength(env, static_cast<jarray>(counted)) - (n > 0 ? 0 : 1);
-    }
+    if (s.offsets[n] < 0 || (out.rows >= 0 && s.offsets[n] != out.rows)) return Malformed(s, "another row count");
+    out.rows = s.offsets[n];  // a model's instances: as many as Java counted
     s.rows = out.rows;
     for (jsize k = 0; k <= n; ++k) {
       const bool idColumn = k == n;
@@ -476,7 +470,10 @@ struct ResultOf<ColumnsRead> {
   {
     const jsize rows = s.rows;
     c.Start(c.name, kUnknownType, false);
-    if (!Is(env, mask, Slot::BooleanArray) || !Copy(env, mask, rows, c.has)) return false;
+    if (!mask)
+      c.has.assign(static_cast<std::size_t>(rows), JNI_TRUE);  // a value in every row
+    else if (!Is(env, mask, Slot::BooleanArray) || !Copy(env, mask, rows, c.has))
+      return false;
     const int type = kind >> 1;
     const bool multi = (kind & 1) != 0;
     bool landed = false;

@@ -794,10 +794,10 @@ final class Batch {
     }
 
     /**
-     * A model's primitive column read whole into its form (has filled), or null when it is not
-     * one (the caller then reads value by value). No column yet: every row without a value.
+     * A model's primitive column read whole into its form, or null when it is not one (the caller
+     * then reads value by value). No column yet: every row without a value.
      */
-    private Object wholeColumn(AttributeDef d, int p, boolean[] has) {
+    private Object wholeColumn(AttributeDef d, int p) {
         boolean pool = d.multi ? d.type != AttributeType.String && d.type != AttributeType.Binary
                 && d.type != AttributeType.Relationship && d.type != AttributeType.Decimal
                 : d.type == AttributeType.String || d.type == AttributeType.Binary;
@@ -813,11 +813,20 @@ final class Batch {
             Object empty = java.lang.reflect.Array.newInstance(valuesClass(d.type).getComponentType(), pool ? 0 : rows);
             return pool ? new Object[] {empty, new int[rows + 1]} : empty;
         }
-        Object all = c.fits() ? c.getAll(rows) : null;
-        if (all != null) {
+        return c.fits() ? c.getAll(rows) : null;
+    }
+
+    /** Which rows of a whole column have a value; null with {@code fullAsNull} when all have one. */
+    private boolean[] presence(int p, boolean fullAsNull) {
+        Column c = p >= 0 && p < model.columns.length ? model.columns[p] : null;
+        if (fullAsNull && c != null && c.allPresent(rows)) {
+            return null;
+        }
+        boolean[] has = new boolean[rows];
+        if (c != null) {
             c.presence(has);
         }
-        return all;
+        return has;
     }
 
     /** Writes checked values; instances that got one and are not created become modified. */
@@ -886,13 +895,14 @@ final class Batch {
     Object[] exportWithMasks(boolean ids) {
         int n = names.length;
         boolean[][] present = new boolean[n][];
-        Object[] out = Arrays.copyOf(exportAll(present), 2 * n + 2);
+        Object[] out = Arrays.copyOf(exportAll(present, true), 2 * n + 2);
         System.arraycopy(present, 0, out, n, n);
-        int[] kinds = new int[n];
+        int[] kinds = new int[n + 1];
         for (int k = 0; k < n; k++) {
             AttributeDef d = firstDefs[k];
             kinds[k] = 2 * d.type.ordinal() + (d.multi ? 1 : 0);
         }
+        kinds[n] = rows;
         out[2 * n] = kinds;
         Object[] pooled = ids && model != null ? model.ids.utf8All(rows) : null;
         if (pooled != null) {
@@ -916,6 +926,11 @@ final class Batch {
     }
 
     Object[] exportAll(boolean[][] present) {
+        return exportAll(present, false);
+    }
+
+    /** The columns in their forms, present[k] telling which rows have a value (with fullAsNull, null when all do). */
+    private Object[] exportAll(boolean[][] present, boolean fullAsNull) {
         if (present != null && present.length != names.length) {
             throw new IllegalArgumentException(op + ": " + names.length + " attributes, " + present.length
                     + " presence masks");
@@ -923,15 +938,16 @@ final class Batch {
         Object[] out = new Object[names.length];
         for (int k = 0; k < names.length; k++) {
             AttributeDef[] defs = resolve(k);
-            boolean[] has = new boolean[rows];
-            Object all = wholeColumn(defs[0], rows == 0 ? -1 : position(k, 0), has);
+            int p = rows == 0 ? -1 : position(k, 0);
+            Object all = wholeColumn(defs[0], p);
             if (all != null) {
                 out[k] = all;
                 if (present != null) {
-                    present[k] = has;
+                    present[k] = presence(p, fullAsNull);
                 }
                 continue;
             }
+            boolean[] has = new boolean[rows];
             Object[] vs = new Object[rows];
             for (int r = 0; r < rows; r++) {
                 vs[r] = xs[r].stored(position(k, r));

@@ -215,8 +215,9 @@ public final class Columns {
     }
 
     /**
-     * {@link #get(Model, String[], boolean[][])}'s n columns, then their n presence masks, then an
-     * {@code int[n]} of kinds (the attribute type's ordinal times 2, plus 1 when multi-valued), then
+     * {@link #get(Model, String[], boolean[][])}'s n columns, then their n presence masks (null for
+     * a column with a value in every row), then an {@code int[n + 1]}: the kinds (the attribute
+     * type's ordinal times 2, plus 1 when multi-valued) and the number of rows, then
      * with {@code ids} the instances' identifiers as {@code {byte[] utf8, int[] offsets}} (empty for
      * none; a byte[] identifier is refused, naming the row), else null: one array of
      * {@code 2n + 2} elements, the form the native bridge reads. All under one lock.

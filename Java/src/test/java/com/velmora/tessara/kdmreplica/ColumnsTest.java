@@ -146,6 +146,8 @@ class ColumnsTest {
         assertArrayEquals(new byte[] {4}, (byte[]) more[0].getValue("sBinary"));
         assertEquals(Arrays.asList(xs[1], more[2], null), Arrays.asList(sub.findInstance("q"), sub.findInstance("u"),
             sub.findInstance("r")));
+        Object[] read = Columns.getWithMasks(sub, new String[] {"sInteger", "sBoolean"}, false);
+        assertEquals(Arrays.asList(null, null, 5), Arrays.asList(read[2], read[3], ((int[]) read[4])[2])); // full: no masks
         int[] shared = {1, 2, 3}; // one array for two columns: neither takes it
         Model fresh = schema().getModels().getItem("Sub");
         Instance[] two = Columns.createOwned(fresh, 3, null, new String[] {"sInteger", "extra"},
@@ -267,7 +269,8 @@ class ColumnsTest {
         assertSame(xs[2], all.findInstance("\u00e9\u0000\ud83d\ude01"));
         Object[] out = Columns.getWithMasks(all, new String[] {"sRelationship", "mString"}, true);
         assertEquals(6, out.length);
-        assertArrayEquals(new int[] {12, 5}, (int[]) out[4]);
+        assertArrayEquals(new int[] {12, 5, 5}, (int[]) out[4]); // the kinds, then the rows
+        assertArrayEquals(new boolean[] {false, true, true, true, false}, (boolean[]) out[2]);
         Object[] got = (Object[]) out[5];
         assertArrayEquals((int[]) ids("\u00e9\u0000\ud83d\ude00", "a", "", "\u00e9\u0000\ud83d\ude01", "d")[1],
             (int[]) got[1]);
