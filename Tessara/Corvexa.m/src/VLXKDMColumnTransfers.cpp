@@ -158,6 +158,11 @@ long PutInstances(JNIEnv* env, jobjectArray outer, jsize index, const Column& c,
 {
   const ReplicaStubs* st = FrameAccess::Table();
   const jobjectArray pool = static_cast<jobjectArray>(c.instances.GetGlobalRef());
+  if (c.linked && c.bytes.empty()) {  // no identifier (an empty one clears, as none does): rows and instances only
+    LocalRef batchRows = NewJava(env, c.ints, rows, jint(-1));
+    if (!batchRows.get()) return VLX_E_OUTOFMEMORY;
+    return PutForm(env, outer, index, Parts(env, {pool, batchRows.get(), nullptr, nullptr}, true));
+  }
   if (c.linked) {
     LocalRef batchRows = NewJava(env, c.ints, rows, jint(-1));
     LocalRef ids = VariableForm(env, c.spans, c.bytes, rows);
