@@ -274,16 +274,11 @@ final class Batch {
             }
             int to = batchRows == null ? -1 : batchRows[r];
             if (to != -1) {
-                if (to < 0 || to >= rows) {
-                    throw fail(r, k, d, "the batch row " + to + " is out of range 0.." + (rows - 1));
-                }
                 if (model == null) {
+                    checkRow(r, k, d, to, true);
                     return target(r, k, d, xs[to], -1);
                 }
-                if (!Values.isTarget(d.targetNames, model.classDef, replica.models)) {
-                    throw fail(r, k, d, "the batch row " + to + " is of class '" + model.classDef.name
-                            + "', not of a target class " + Arrays.toString(d.targetNames));
-                }
+                checkRow(r, k, d, to, false);
                 return ROW;
             }
             String id = idOffsets == null ? null : Batch.this.text(r, k, d, idUtf8, idOffsets, "the identifier");
@@ -442,6 +437,20 @@ final class Batch {
                     + " or decreasing");
         }
         return from == to ? "" : decoded(r, k, d, utf8, from, to, what);
+    }
+
+    /**
+     * Refuses a batch row out of range or (unless {@code inRangeOnly}) of no target class: a row
+     * of the creation, of the model's class.
+     */
+    private void checkRow(int r, int k, AttributeDef d, int to, boolean inRangeOnly) {
+        if (to < 0 || to >= rows) {
+            throw fail(r, k, d, "the batch row " + to + " is out of range 0.." + (rows - 1));
+        }
+        if (!inRangeOnly && !Values.isTarget(d.targetNames, model.classDef, replica.models)) {
+            throw fail(r, k, d, "the batch row " + to + " is of class '" + model.classDef.name
+                    + "', not of a target class " + Arrays.toString(d.targetNames));
+        }
     }
 
     /** The live instance of a target class of d whose identifier is id (one only). */
@@ -656,14 +665,17 @@ final class Batch {
     /**
      * The targets given of a linked column (null where none) when no row gives an identifier, the
      * rows given in range; the batch rows themselves (rows of this creation) are all of the
-     * model's class, judged once. Null when a row gives an identifier (the caller then takes each
-     * row's value on its own).
+     * model's class, judged once (by {@link #link} when the column gives nothing else). Null when
+     * a row gives an identifier (the caller then takes each row's value on its own).
      */
     private Instance[] linkedTargets(AttributeDef d, In in, boolean[] mask) {
         Object[] given = (Object[]) in.values;
         int[] to = in.batchRows;
         int[] ids = in.idOffsets;
         Instance[] targets = new Instance[rows];
+        if (given == null && ids == null) {
+            return targets; // batch rows only: link() checks them as it takes them
+        }
         boolean judged = false;
         for (int r = 0; r < rows; r++) {
             Object o = given == null || mask != null && !mask[r] ? null : given[r];
@@ -759,7 +771,7 @@ final class Batch {
             int p = positions[k][0];
             boolean[] mask = masks == null ? null : masks[k];
             if (whole[k] instanceof Instance[]) {
-                mask = link((Instance[]) whole[k], links[k], mask, created);
+                mask = link(k, (Instance[]) whole[k], links[k], mask, created);
             }
             if (!model.column(p).putAll(first, whole[k], mask, rows, owned)) {
                 for (int r = 0; r < rows; r++) {
@@ -772,14 +784,20 @@ final class Batch {
     }
 
     /**
-     * Fills in the targets that are rows of the creation (batchRows, when given); answers the rows
-     * that have a target as a mask, null when all have one.
+     * Fills in the targets that are rows of the creation (batchRows, when given), each checked as
+     * {@link In#link} checks it; answers the rows that have a target as a mask, null when all have
+     * one. A refusal here comes before the caller's end of the creation, which then takes the new
+     * rows out again.
      */
-    private static boolean[] link(Instance[] targets, int[] batchRows, boolean[] mask, Instance[] created) {
+    private boolean[] link(int k, Instance[] targets, int[] batchRows, boolean[] mask, Instance[] created) {
         boolean[] has = null;
+        boolean judged = false;
         for (int r = 0; r < targets.length; r++) {
-            if (targets[r] == null && batchRows != null && batchRows[r] >= 0 && (mask == null || mask[r])) {
-                targets[r] = created[batchRows[r]];
+            int to = targets[r] != null || batchRows == null || mask != null && !mask[r] ? -1 : batchRows[r];
+            if (to != -1) {
+                checkRow(r, k, firstDefs[k], to, judged);
+                judged = true;
+                targets[r] = created[to];
             }
             if (targets[r] != null) {
                 if (has != null) {

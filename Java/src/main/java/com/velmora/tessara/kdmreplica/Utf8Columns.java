@@ -40,11 +40,15 @@ final class Utf8Columns {
     static int codePoints(byte[] utf8, int from, int to) {
         int n = 0;
         for (int i = from; i < to; n++) {
-            int b = utf8[i] & 0xFF;
-            if (b < 0x80) {
-                i++;
+            if (utf8[i] >= 0) { // a run of ASCII in a loop of its own: the usual text costs a few steps a byte
+                int run = i;
+                while (++i < to && utf8[i] >= 0) {
+                    // ASCII
+                }
+                n += i - run - 1;
                 continue;
             }
+            int b = utf8[i] & 0xFF;
             int more = b >= 0xC2 && b <= 0xDF ? 1 : b >= 0xE0 && b <= 0xEF ? 2 : b >= 0xF0 && b <= 0xF4 ? 3 : -1;
             if (more < 0 || i + more >= to) {
                 return -1;
