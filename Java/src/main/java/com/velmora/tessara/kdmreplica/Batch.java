@@ -773,7 +773,13 @@ final class Batch {
             if (whole[k] instanceof Instance[]) {
                 mask = link(k, (Instance[]) whole[k], links[k], mask, created);
             }
-            if (!model.column(p).putAll(first, whole[k], mask, rows, owned)) {
+            Column c = model.column(p);
+            boolean vouched = c instanceof Column.Refs && ((Column.Refs) c).willVouch(replica);
+            if (c.putAll(first, whole[k], mask, rows, owned)) {
+                if (c instanceof Column.Refs) {
+                    ((Column.Refs) c).vouch(replica, vouched);
+                }
+            } else {
                 for (int r = 0; r < rows; r++) {
                     if (mask == null || mask[r]) {
                         created[r].put(p, storedAt(firstDefs[k], whole[k], r));

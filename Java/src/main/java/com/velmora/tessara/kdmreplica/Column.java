@@ -78,6 +78,10 @@ abstract class Column {
         }
     }
 
+    /** A value went in that no check may have seen (a relationship column then no longer vouches for its targets). */
+    void unchecked() {
+    }
+
     /**
      * Whether row {@code row} here and row {@code otherRow} of {@code other} (a column of the same
      * type and valuation, in any model) hold equal values: ints, doubles (as {@link Double#equals}),
@@ -121,6 +125,7 @@ abstract class Column {
 
     /** Stores a value (stored form, checked) at a row; null clears it. */
     final void set(int row, Object stored) {
+        unchecked();
         ValueIndex ix = index;
         if (ix != null) {
             ix.remove(get(row), row);
@@ -246,6 +251,7 @@ abstract class Column {
      * column of the same kind copies them whole; an index, or another kind, takes them value by value.
      */
     void appendRows(int first, Column from, int n) {
+        unchecked();
         for (int r = 0; r < n; r++) {
             if (from.has(r)) {
                 set(first + r, from.load(r));
@@ -476,6 +482,7 @@ abstract class Column {
 
         /** Copies the whole array: a row without a value holds 0 in either column. */
         @Override void appendRows(int first, Column from, int n) {
+            unchecked();
             if (index != null || from.getClass() != getClass() || ((InArray) from).array().getClass() != array().getClass()) {
                 super.appendRows(first, from, n);
                 return;
@@ -818,9 +825,37 @@ abstract class Column {
     /** Values kept as references: relationship targets and multi-valued values (their stored arrays). */
     static final class Refs extends InArray {
         Object[] v = new Object[0];
+        /**
+         * For a single-valued relationship column filled only by whole batches, whose targets were
+         * each checked live and of a target class: the replica's departures then, else -1. While
+         * the replica counts as many and its schema is unedited, every target still passes.
+         */
+        private long checkedAt = -1;
 
         Refs(AttributeDef def) {
             super(def);
+        }
+
+        @Override void unchecked() {
+            checkedAt = -1;
+        }
+
+        /** Whether every target is known to pass the commit's checks (see {@link #checkedAt}). */
+        boolean vouches(Replica r) {
+            return checkedAt >= 0 && checkedAt == r.departures && !r.schemaEdited();
+        }
+
+        /**
+         * Before a whole batch of checked targets goes in: whether the column will vouch for all
+         * its targets then (it has none yet, or vouches for them).
+         */
+        boolean willVouch(Replica r) {
+            return !def.multi && (vouches(r) || !anyIn(0, capacity()));
+        }
+
+        /** After that batch went in whole: the column vouches for its targets when willVouch said so. */
+        void vouch(Replica r, boolean all) {
+            checkedAt = all ? r.departures : -1;
         }
 
         @Override Object load(int row) {

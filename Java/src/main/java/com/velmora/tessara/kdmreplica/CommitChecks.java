@@ -112,7 +112,8 @@ final class CommitChecks {
                     || a.mandatory && (c == null ? count > 0 : !c.allPresent(count))) {
                 return false;
             }
-            Object[] targets = references ? ((Column.Refs) c).v : new Object[0];
+            boolean vouched = references && ((Column.Refs) c).vouches(replica);
+            Object[] targets = references && !vouched ? ((Column.Refs) c).v : new Object[0];
             InstanceSet live = null; // the rows of the model last accepted: a target among them is live
             for (int r = 0; r < count && r < targets.length; r++) {
                 Instance t = (Instance) targets[r];

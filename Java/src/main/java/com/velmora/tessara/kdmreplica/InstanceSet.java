@@ -106,6 +106,7 @@ public class InstanceSet {
      * lock).
      */
     void compact(Set<Instance> gone) {
+        departed();
         int first = count;
         for (Instance x : gone) {
             first = Math.min(first, x.pos);
@@ -133,6 +134,7 @@ public class InstanceSet {
 
     /** Takes out the instances from position {@code n} on, the last ones appended, with their values. */
     void truncate(int n) {
+        departed();
         for (int i = n; i < count; i++) {
             model.leave(items[i]);
             items[i].pos = -1;
@@ -140,6 +142,14 @@ public class InstanceSet {
         model.cutRows(n, count);
         Arrays.fill(items, n, count, null);
         count = n;
+    }
+
+    /** Rows leave: a reference to one of them may no longer be to a live instance. */
+    private void departed() {
+        Replica r = model.replica;
+        if (r != null) {
+            r.departures++;
+        }
     }
 
     List<Instance> snapshot() {

@@ -74,6 +74,11 @@ public class Replica {
     Instance documentRoot;
     /** The first schema edit since the last commit (or read, or rollback), described; null when none (write lock). */
     private String schemaEdit;
+    /**
+     * How many times live rows have left a model of this replica (removed, cut off, rolled back):
+     * a reference checked live when it was written stays live while this count stays.
+     */
+    long departures;
 
     /**
      * An empty replica named {@code name} (any text but null). Its schema location is the
@@ -619,6 +624,11 @@ public class Replica {
         } finally {
             l.unlock();
         }
+    }
+
+    /** Whether the schema was edited since the last commit (the targets' classes may have changed). */
+    boolean schemaEdited() {
+        return schemaEdit != null;
     }
 
     /** Notes a schema edit (the first since the last commit is the one a refused rollback names; write lock). */

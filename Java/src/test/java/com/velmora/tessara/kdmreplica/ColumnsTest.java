@@ -146,6 +146,12 @@ class ColumnsTest {
         assertArrayEquals(new byte[] {4}, (byte[]) more[0].getValue("sBinary"));
         assertEquals(Arrays.asList(xs[1], more[2], null), Arrays.asList(sub.findInstance("q"), sub.findInstance("u"),
             sub.findInstance("r")));
+        Replica v = Fx.replica("vouch", "T: n Integer; R: to Relationship"); // targets checked by the batch
+        Instance[] ts = Columns.create(v.getModels().getItem("T"), 2, new String[] {"n"}, new Object[] {new int[2]}, null);
+        Columns.createOwned(v.getModels().getItem("R"), 1, null, new String[] {"to"}, new Object[] {new Instance[] {ts[1]}}, null);
+        v.commit();
+        v.getModels().getItem("T").getInstances().remove(ts[1]); // and no longer all live
+        throwsWith(ReplicaCommitException.class, v::commit, "'R.to' refers to T[deleted], which is deleted");
         Object[] read = Columns.getWithMasks(sub, new String[] {"sInteger", "sBoolean"}, false);
         assertEquals(Arrays.asList(null, null, 5), Arrays.asList(read[2], read[3], ((int[]) read[4])[2])); // full: no masks
         int[] shared = {1, 2, 3}; // one array for two columns: neither takes it
