@@ -913,6 +913,12 @@ abstract class Column {
         /** Row r's size (-1 for an odd text), once one did not fit {@link #narrow}; else null. */
         private int[] wide;
         Object[] odd;
+        /**
+         * The rows' values follow each other from the pool's start in row order, {@code at} being
+         * their offsets (one more than the rows): as a batch's column was taken whole, and until
+         * any row changes. A whole read then copies them without a pass over the rows.
+         */
+        private boolean dense;
 
         Pooled(AttributeDef def, Class<?> element) {
             super(def);
@@ -932,6 +938,7 @@ abstract class Column {
         }
 
         private void size(int row, int n) {
+            dense = false;
             if (wide == null) {
                 if ((n & ~0xff) == 0) {
                     narrow[row] = (byte) n;
@@ -949,6 +956,7 @@ abstract class Column {
 
         /** Makes the per-row arrays {@code rows} long. */
         private void rows(int rows) {
+            dense = false;
             at = Arrays.copyOf(at, rows);
             if (wide != null) {
                 wide = Arrays.copyOf(wide, rows);
@@ -1107,6 +1115,7 @@ abstract class Column {
                 }
                 used += total;
                 markAll(first, null, n);
+                dense = starts == off && wide == null;
                 return true;
             }
             long total = 0;
@@ -1129,6 +1138,11 @@ abstract class Column {
 
         /** Rows {@code [0, count)} as {@code {flat, int[] rowOffsets}} (empty where none); null when a text is odd. */
         @Override Object getAll(int count) {
+            if (dense && count < at.length) { // the rows' values in order from 0: one copy of each array
+                Object flat = newPool(at[count]);
+                System.arraycopy(pool, 0, flat, 0, at[count]);
+                return new Object[] {flat, Arrays.copyOf(at, count + 1)};
+            }
             if (odd != null) {
                 for (Object o : odd) {
                     if (o != null) {
@@ -1165,6 +1179,7 @@ abstract class Column {
          * which the caller marks present.
          */
         void append(int row, Object b, int off, int n) {
+            dense = false;
             if ((long) used + n > room()) {
                 if (garbage > used / 2) {
                     pack(grown(used - garbage, used - garbage + n));
@@ -1182,6 +1197,7 @@ abstract class Column {
 
         /** Copies the live values to the front of a new pool with room for {@code need} elements. */
         private void pack(int need) {
+            dense = false;
             Object p = newPool(need);
             int w = 0;
             int rows = at.length;
@@ -1198,6 +1214,7 @@ abstract class Column {
         }
 
         @Override void erase(int row) {
+            dense = false;
             int n = size(row);
             if (n < 0) {
                 odd[row] = null;
@@ -1230,6 +1247,7 @@ abstract class Column {
         }
 
         @Override void shift(int from, int to) {
+            dense = false;
             at[to] = at[from];
             size(to, size(from));
             if (odd != null) {
