@@ -156,13 +156,15 @@ class ColumnsTest {
         assertEquals(Arrays.asList(null, null, 5), Arrays.asList(read[2], read[3], ((int[]) read[4])[2])); // full: no masks
         int[] shared = {1, 2, 3}; // one array for two columns: neither takes it
         Model fresh = schema().getModels().getItem("Sub");
-        Object[] texts = {"ab\u00e9".getBytes(UTF_8), new int[] {0, 2, 2, 4}};
-        Instance[] two = Columns.createOwned(fresh, 3, null, new String[] {"sInteger", "extra", "sString"},
-            new Object[] {shared, shared, texts}, null);
+        Instance[] two = Columns.createOwned(fresh, 3, null, new String[] {"sInteger", "extra"},
+            new Object[] {shared, shared}, null);
         two[0].setValue("sInteger", 7);
         assertEquals(Arrays.asList(7, 1, 1), Arrays.asList(two[0].getValue("sInteger"), two[0].getValue("extra"), shared[0]));
+        Model texts = schema().getModels().getItem("Sub");
+        two = Columns.createOwned(texts, 3, null, new String[] {"sString"},
+            new Object[] {new Object[] {"ab\u00e9".getBytes(UTF_8), new int[] {0, 2, 2, 4}}}, null);
         for (String[] w : new String[][] {{"ab\u00e9", "0 2 2 4"}, {"abx\u00e9", "0 2 3 5"}}) { // in order, then not
-            Object[] back = (Object[]) Columns.get(fresh, new String[] {"sString"}, null)[0];
+            Object[] back = (Object[]) Columns.get(texts, new String[] {"sString"}, null)[0];
             assertEquals(w[0] + " " + w[1], new String((byte[]) back[0], UTF_8) + " "
                 + Arrays.toString((int[]) back[1]).replaceAll("[\\[\\],]", ""));
             two[1].setValue("sString", "x");
