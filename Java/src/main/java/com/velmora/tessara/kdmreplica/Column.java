@@ -915,8 +915,9 @@ abstract class Column {
         Object[] odd;
         /**
          * The rows' values follow each other from the pool's start in row order, {@code at} being
-         * their offsets (one more than the rows): as a batch's column was taken whole, and until
-         * any row changes. A whole read then copies them without a pass over the rows.
+         * their offsets (one more than the rows) and so their sizes too ({@link #narrow} and
+         * {@link #wide} are null): as a batch's column was taken whole, and until any row
+         * changes. Neither the taking nor a whole read then makes a pass over the rows.
          */
         private boolean dense;
 
@@ -933,12 +934,28 @@ abstract class Column {
 
         /** The number of elements of row {@code row}'s value (0 without one), -1 for an odd text. */
         int size(int row) {
+            if (dense) {
+                return at[row + 1] - at[row];
+            }
             int[] w = wide;
             return w != null ? w[row] : narrow[row] & 0xff;
         }
 
-        private void size(int row, int n) {
+        /** Before a row changes: the sizes of a dense column go to their own array. */
+        private void undense() {
+            if (!dense) {
+                return;
+            }
+            int[] offsets = at;
             dense = false;
+            narrow = new byte[offsets.length];
+            for (int r = 0; r + 1 < offsets.length; r++) {
+                size(r, offsets[r + 1] - offsets[r]);
+            }
+        }
+
+        private void size(int row, int n) {
+            undense();
             if (wide == null) {
                 if ((n & ~0xff) == 0) {
                     narrow[row] = (byte) n;
@@ -956,7 +973,7 @@ abstract class Column {
 
         /** Makes the per-row arrays {@code rows} long. */
         private void rows(int rows) {
-            dense = false;
+            undense();
             at = Arrays.copyOf(at, rows);
             if (wide != null) {
                 wide = Arrays.copyOf(wide, rows);
@@ -1088,10 +1105,15 @@ abstract class Column {
                     pool = a[0]; // an empty column takes the batch's pool and offsets as its own
                     garbage = 0;
                     at = off;
-                    narrow = new byte[off.length];
+                    narrow = null;
                     wide = null;
                     odd = null;
+                    dense = true;
+                    used = total;
+                    markAll(0, null, n);
+                    return true;
                 } else {
+                    undense();
                     ensure(first + n);
                     if ((long) used + total > room()) {
                         Object p = newPool(grown(room(), used + total));
@@ -1100,7 +1122,7 @@ abstract class Column {
                     }
                     System.arraycopy(a[0], from, pool, used, total);
                 }
-                int shift = used - from; // 0 for offsets taken as they are
+                int shift = used - from;
                 int[] starts = at;
                 for (int r = 0; r < n; r++) {
                     int o = off[r];
@@ -1115,7 +1137,6 @@ abstract class Column {
                 }
                 used += total;
                 markAll(first, null, n);
-                dense = starts == off && wide == null;
                 return true;
             }
             long total = 0;
@@ -1179,7 +1200,7 @@ abstract class Column {
          * which the caller marks present.
          */
         void append(int row, Object b, int off, int n) {
-            dense = false;
+            undense();
             if ((long) used + n > room()) {
                 if (garbage > used / 2) {
                     pack(grown(used - garbage, used - garbage + n));
@@ -1197,7 +1218,7 @@ abstract class Column {
 
         /** Copies the live values to the front of a new pool with room for {@code need} elements. */
         private void pack(int need) {
-            dense = false;
+            undense();
             Object p = newPool(need);
             int w = 0;
             int rows = at.length;
@@ -1214,7 +1235,7 @@ abstract class Column {
         }
 
         @Override void erase(int row) {
-            dense = false;
+            undense();
             int n = size(row);
             if (n < 0) {
                 odd[row] = null;
@@ -1225,7 +1246,7 @@ abstract class Column {
         }
 
         @Override int capacity() {
-            return at.length;
+            return dense ? at.length - 1 : at.length;
         }
 
         /** More than an eighth of the pool garbage or unused room. */
@@ -1241,13 +1262,13 @@ abstract class Column {
         }
 
         @Override void ensure(int rows) {
-            if (rows > at.length) {
-                rows(grown(at.length, rows));
+            if (rows > capacity()) {
+                rows(grown(capacity(), rows));
             }
         }
 
         @Override void shift(int from, int to) {
-            dense = false;
+            undense();
             at[to] = at[from];
             size(to, size(from));
             if (odd != null) {

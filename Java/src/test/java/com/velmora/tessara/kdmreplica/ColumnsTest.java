@@ -163,6 +163,8 @@ class ColumnsTest {
         Model texts = schema().getModels().getItem("Sub");
         two = Columns.createOwned(texts, 3, null, new String[] {"sString"},
             new Object[] {new Object[] {"ab\u00e9".getBytes(UTF_8), new int[] {0, 2, 2, 4}}}, null);
+        assertEquals(Arrays.asList("ab", "", "\u00e9"), Arrays.asList(two[0].getValue("sString"), two[1].getValue("sString"),
+            two[2].getValue("sString")));
         for (String[] w : new String[][] {{"ab\u00e9", "0 2 2 4"}, {"abx\u00e9", "0 2 3 5"}}) { // in order, then not
             Object[] back = (Object[]) Columns.get(texts, new String[] {"sString"}, null)[0];
             assertEquals(w[0] + " " + w[1], new String((byte[]) back[0], UTF_8) + " "
