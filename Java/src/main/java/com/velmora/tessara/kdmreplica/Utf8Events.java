@@ -334,17 +334,21 @@ abstract class Utf8Events implements XMLStreamReader {
         return event;
     }
 
-    @Override
-    public String getText() {
+    private void requireText() {
         if (event != CHARACTERS) {
             throw new IllegalStateException("the current event has no text");
         }
+    }
+
+    @Override
+    public String getText() {
+        requireText();
         return new String(text, 0, textLength);
     }
 
     @Override
     public char[] getTextCharacters() {
-        getText(); // checks the event
+        requireText(); // no String of the text: a value's characters are read this way
         return text;
     }
 
