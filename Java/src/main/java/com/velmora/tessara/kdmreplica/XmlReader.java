@@ -122,11 +122,7 @@ final class XmlReader {
         final int line;
         final int column;
 
-        RefKey(String key, int line, int column) {
-            this(key, Keys.number(key), line, column);
-        }
-
-        private RefKey(String key, int number, int line, int column) {
+        RefKey(String key, int number, int line, int column) {
             this.key = key;
             this.number = number;
             this.line = line;
@@ -152,15 +148,12 @@ final class XmlReader {
          */
         Object[] keys = new Object[16];
 
-        void add(Instance x, int p, RefKey k) {
-            add(x, p, k.number, k.line, k.column, k.number >= 0 ? null : k.key);
-        }
-
         void add(Instance x, int p, RefKey[] k) {
             add(x, p, -1, 0, 0, k);
         }
 
-        private void add(Instance x, int p, int n, int l, int c, Object k) {
+        /** Adds a single value: its key's number, its place, and its key when the number does not say it. */
+        void add(Instance x, int p, int n, int l, int c, Object k) {
             if (count == from.length) {
                 int size = 2 * count;
                 from = Arrays.copyOf(from, size);
@@ -1035,16 +1028,16 @@ final class XmlReader {
                     throw new IllegalArgumentException("a relationship value is an empty element with a 'ref'"
                             + " to the key of an instance of the document");
                 }
-                RefKey k = new RefKey(given, line, column);
+                int n = Keys.number(given);
                 if (c != null) {
-                    c.add(k);
+                    c.add(new RefKey(given, n, line, column));
                     return;
                 }
-                Instance t = r.target(def, k);
+                Instance t = r.target(def, n, given); // no RefKey made for a single value
                 if (t != null) {
                     r.put(x, p, t);
                 } else {
-                    r.refs.add(x, p, k);
+                    r.refs.add(x, p, n, line, column, n >= 0 ? null : given);
                 }
             }
         };
@@ -1146,8 +1139,8 @@ final class XmlReader {
      * The instance a reference names when it is read already and of a target class; else null,
      * and the reference waits for {@link #resolve} (which names what is wrong with it).
      */
-    private Instance target(AttributeDef def, RefKey k) {
-        Instance t = keys.get(k);
+    private Instance target(AttributeDef def, int number, String key) {
+        Instance t = keys.get(number, key);
         return t != null && isTarget(def, t) ? t : null;
     }
 
@@ -1218,7 +1211,7 @@ final class XmlReader {
             default: {
                 RefKey[] k = c.items.toArray(new RefKey[0]);
                 Instance[] targets = new Instance[n];
-                for (int i = 0; i < n && (targets[i] = target(def, k[i])) != null; i++) {
+                for (int i = 0; i < n && (targets[i] = target(def, k[i].number, k[i].key)) != null; i++) {
                     // every target read already: stored as they are
                 }
                 if (n == 0 || targets[n - 1] != null) {
