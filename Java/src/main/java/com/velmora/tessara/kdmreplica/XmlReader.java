@@ -8,6 +8,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collection;
 import java.util.HashMap;
 import java.util.IdentityHashMap;
 import java.util.List;
@@ -267,7 +268,7 @@ final class XmlReader {
      * One model's instances of one part of a document read in two parts (row r: the part's r-th
      * instance of the model that is not deleted, the model's row {@link #base} + r): their text
      * identifiers as UTF-8, row r's {@code ids[idOffsets[r] .. idOffsets[r + 1])} (empty: none, or
-     * one filed on its own), filed in one pass ({@link #fileIds}); of the second part, also their
+     * one filed on its own), filed in one pass ({@link #fileIds(Collection)}); of the second part, also their
      * values, in columns of their own, added to the model's at the join.
      */
     private static final class Shadow {
@@ -387,6 +388,20 @@ final class XmlReader {
             return id[at] < 0 ? null : ids.get(id[at]);
         }
 
+        /** The (instance, identifier) pairs of the live instances whose identifiers no shadow holds. */
+        ArrayList<Object> liveIds() {
+            ArrayList<Object> pairs = new ArrayList<>();
+            for (int i = 0, n = made.size(); i < n; i++) {
+                Instance x = made.get(i);
+                Object id = id(i);
+                if (id != null && !x.deleted()) {
+                    pairs.add(x);
+                    pairs.add(id);
+                }
+            }
+            return pairs;
+        }
+
         /** Adds instance {@code at}'s key, if it has one, to {@code keys}; false when the key is taken. */
         boolean addKey(int at, Keys keys) {
             int k = key[at];
@@ -405,7 +420,7 @@ final class XmlReader {
     /**
      * Of the first part of a read in two parts: the text identifiers of its live instances by
      * model, as UTF-8, and (instance, identifier) pairs of the others, filed when the part is read
-     * ({@link #fileIds}); null in a read in one part, which files each identifier as it is read.
+     * ({@link #fileIds(Collection)}); null in a read in one part, which files each identifier as it is read.
      */
     private final IdentityHashMap<Model, Shadow> firstIds;
     private final ArrayList<Object> laterIds = new ArrayList<>();
@@ -603,10 +618,15 @@ final class XmlReader {
         } else {
             split.start(target);
             instances(e, () -> progress.at(in.seen() + split.done()));
-            fileIds(firstIds, laterIds);
-            XmlReader second = split.second(progress);
+            // the second part's thread adds its rows after this part's (joinPart) while this one files identifiers
+            split.firstRead(this);
+            fileIds(firstIds.values());
+            fileIds(laterIds);
+            XmlReader second = split.placed(progress);
             if (second != null) {
-                add(second);
+                fileIds(second.drafts.shadows.values());
+                split.second(progress);
+                fileIds(second.drafts.liveIds());
             }
         }
         resolve();
@@ -614,16 +634,20 @@ final class XmlReader {
     }
 
     /**
-     * Files the identifiers of new rows: each shadow's texts in one pass, then each (instance,
-     * identifier) pair of {@code others}. An identifier held twice fails the read in two parts (the
-     * read in one part names it and its place).
+     * Files the identifiers of new rows, each shadow's texts in one pass (its rows' places known).
+     * An identifier held twice fails the read in two parts (the read in one part names it and its
+     * place).
      */
-    private static void fileIds(IdentityHashMap<Model, Shadow> shadows, ArrayList<Object> others) {
-        for (Shadow h : shadows.values()) {
+    private static void fileIds(Collection<Shadow> shadows) {
+        for (Shadow h : shadows) {
             if (h.model.ids.putAllUtf8(h.base, h.ids, h.idOffsets, h.rows) != null) {
                 throw new SplitRead.Failed(null);
             }
         }
+    }
+
+    /** Files the identifiers of the (instance, identifier) pairs of {@code others}, instances in their rows. */
+    private static void fileIds(ArrayList<Object> others) {
         for (int i = 0; i < others.size(); i += 2) {
             Instance x = (Instance) others.get(i);
             x.model.changeId(x, others.get(i + 1));
@@ -648,13 +672,18 @@ final class XmlReader {
         }
     }
 
-    /** Adds the instances of a document's second part after this part's, with their keys and references. */
-    private void add(XmlReader second) {
+    /**
+     * Adds the instances of a document's second part after this part's, with their keys, values
+     * and references, on the second part's thread once this part is read (while the caller files
+     * this part's identifiers): adds the instances to their models' sets, runs {@code placed}
+     * (the caller files their identifiers from then on), then adds their values. Rows enter a
+     * model's set before their identifiers and values, so that a rollback at any point takes
+     * them all out.
+     */
+    void joinPart(XmlReader second, Runnable placed) {
         Drafts d = second.drafts;
-        int[] base = new int[d.shadows.size()];
-        int s = 0;
         for (Shadow h : d.shadows.values()) { // the rows before this part's: its own follow them
-            base[s++] = h.model.instances.count;
+            h.base = h.model.instances.count;
         }
         // a key or identifier used twice fails the join: the one-part read names it and its place
         for (int i = 0, n = d.made.size(); i < n; i++) {
@@ -667,21 +696,10 @@ final class XmlReader {
                 throw new SplitRead.Failed(null);
             }
         }
-        ArrayList<Object> others = new ArrayList<>(); // the identifiers no shadow holds, of live instances
-        for (int i = 0, n = d.made.size(); i < n; i++) {
-            Instance x = d.made.get(i);
-            Object id = d.id(i);
-            if (id != null && !x.deleted()) {
-                others.add(x);
-                others.add(id);
-            }
-        }
-        s = 0;
+        placed.run();
         for (Shadow h : d.shadows.values()) {
-            h.base = base[s++];
             h.appendTo();
         }
-        fileIds(d.shadows, others);
         refs.addAll(second.refs);
     }
 
