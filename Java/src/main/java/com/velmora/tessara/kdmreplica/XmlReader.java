@@ -67,6 +67,22 @@ final class XmlReader {
             return v;
         }
 
+        /** {@link #number(String)} of a key given as the ASCII bytes {@code b[from .. from + n)}. */
+        static int number(byte[] b, int from, int n) {
+            if (n < 2 || n > 10 || b[from] != 'i' || b[from + 1] == '0') {
+                return -1;
+            }
+            int v = 0;
+            for (int i = from + 1; i < from + n; i++) {
+                int c = b[i];
+                if (c < '0' || c > '9') {
+                    return -1;
+                }
+                v = v * 10 + (c - '0');
+            }
+            return v;
+        }
+
         /** The index of a key's {@link #number} in {@link #byNumber} (when it is that long), or -1. */
         private int index(int n) {
             return n >= 0 && n >= first && first >= 0 ? n - first : -1;
@@ -75,11 +91,6 @@ final class XmlReader {
         /** A key's text: {@code key}, or when that is null, the one of the writer's form its number {@code n} says. */
         private static String text(int n, String key) {
             return key != null ? key : "i" + n;
-        }
-
-        /** Adds a key; false when it is taken already. */
-        boolean add(String key, Instance x) {
-            return add(number(key), key, x);
         }
 
         /** {@link #add(String, Instance)} of a key given by its {@link #number} and, unless that says it, its text. */
@@ -287,22 +298,25 @@ final class XmlReader {
 
         /** A new row, with its identifier; false when that is not a text UTF-8 holds (none, a binary, empty, odd). */
         boolean newRow(Object id) {
+            byte[] b = id instanceof String && !((String) id).isEmpty() && Utf8Columns.unpairedAt((String) id) < 0
+                    ? ((String) id).getBytes(StandardCharsets.UTF_8) : null;
+            return newRow(b == null ? new byte[0] : b, 0, b == null ? 0 : b.length) && b != null;
+        }
+
+        /** A new row, with the identifier whose UTF-8 is {@code b[from .. from + n)} (n = 0: none). */
+        boolean newRow(byte[] b, int from, int n) {
             int r = rows++;
             if (r + 2 > idOffsets.length) {
                 idOffsets = Arrays.copyOf(idOffsets, 2 * idOffsets.length);
             }
             int at = idOffsets[r];
-            byte[] b = id instanceof String && !((String) id).isEmpty() && Utf8Columns.unpairedAt((String) id) < 0
-                    ? ((String) id).getBytes(StandardCharsets.UTF_8) : null;
-            if (b != null && b.length > ids.length - at) {
-                ids = Arrays.copyOf(ids, (int) Math.min(Integer.MAX_VALUE - 16, Math.max((long) at + b.length,
+            if (n > ids.length - at) {
+                ids = Arrays.copyOf(ids, (int) Math.min(Integer.MAX_VALUE - 16, Math.max((long) at + n,
                         2L * ids.length)));
             }
-            if (b != null) {
-                System.arraycopy(b, 0, ids, at, b.length);
-            }
-            idOffsets[r + 1] = b == null ? at : at + b.length;
-            return b != null;
+            System.arraycopy(b, from, ids, at, n);
+            idOffsets[r + 1] = at + n;
+            return true;
         }
 
         Column column(int p) {
@@ -367,8 +381,11 @@ final class XmlReader {
         private final Texts keyTexts = new Texts();
         final IdentityHashMap<Model, Shadow> shadows = new IdentityHashMap<>();
 
-        /** Adds an instance, with its identifier unless its shadow holds it ({@code i} null), and its key. */
-        void add(Instance x, Object i, String k) {
+        /**
+         * Adds an instance, with its identifier unless its shadow holds it ({@code i} null), and its
+         * key: its {@link Keys#number} n, or when that is -1 its text k (null: no key).
+         */
+        void add(Instance x, Object i, int n, String k) {
             int at = made.size();
             made.add(x);
             if (at == id.length) {
@@ -379,8 +396,7 @@ final class XmlReader {
             if (i != null) {
                 ids.add(i);
             }
-            int n = k == null ? -1 : Keys.number(k);
-            key[at] = k == null ? -1 : n >= 0 ? n : -2 - keyTexts.add(k);
+            key[at] = n >= 0 ? n : k == null ? -1 : -2 - keyTexts.add(k);
         }
 
         /** Instance {@code at}'s identifier when its shadow does not hold it; else null. */
@@ -742,31 +758,46 @@ final class XmlReader {
         javax.xml.stream.Location at = in.r.getLocation();
         int line = at.getLineNumber();
         int column = at.getColumnNumber();
+        boolean keyed = false;
+        int keyNumber = -1; // the key's Keys.number; its text is made only when that does not say it
         String key = null;
         Object id = null;
+        int idAt = -1; // the attribute 'id' while its value is held as plain bytes: shadows take them as they are
         boolean created = false;
         boolean modified = false;
         boolean deleted = false;
         for (int i = 0; i < in.r.getAttributeCount(); i++) {
             String ns = in.r.getAttributeNamespace(i);
             String n = in.r.getAttributeLocalName(i);
-            String v = in.r.getAttributeValue(i);
             if (ns != null && !ns.isEmpty()) {
                 throw in.fail("attribute '" + in.attrName(i) + "' is not expected on an instance of '" + cls + "'");
             }
+            int held = in.heldLength(i);
             switch (n) {
-                case "key": key = v; break;
-                case "id": id = v; break;
-                case "idEsc": id = unescape(n, v); break;
+                case "key":
+                    keyed = true;
+                    keyNumber = held >= 0 ? Keys.number(in.heldBytes(), in.heldFrom(i), held) : -1;
+                    key = keyNumber >= 0 ? null : in.r.getAttributeValue(i);
+                    keyNumber = keyNumber >= 0 ? keyNumber : Keys.number(key);
+                    break;
+                case "id":
+                    idAt = held > 0 ? i : -1;
+                    id = held > 0 ? null : in.r.getAttributeValue(i);
+                    break;
+                case "idEsc":
+                    idAt = -1;
+                    id = unescape(n, in.r.getAttributeValue(i));
+                    break;
                 case "idBin":
+                    idAt = -1;
                     try {
-                        id = ValueTexts.parseBinary(v);
+                        id = ValueTexts.parseBinary(in.r.getAttributeValue(i));
                     } catch (IllegalArgumentException x) {
                         throw in.fail("instance of '" + cls + "': identifier idBin " + x.getMessage(), x);
                     }
                     break;
                 case "state":
-                    for (String s : XmlNames.tokens(v)) {
+                    for (String s : XmlNames.tokens(in.r.getAttributeValue(i))) {
                         switch (s) {
                             case "created": created = true; break;
                             case "modified": modified = true; break;
@@ -786,6 +817,15 @@ final class XmlReader {
         lastModel = m;
         Instance x;
         shadow = null;
+        Shadow ids = drafts != null ? (deleted ? null : drafts.shadows.computeIfAbsent(m, Shadow::new))
+                : firstIds != null && !deleted ? firstIds.computeIfAbsent(m, Shadow::new) : null;
+        if (ids != null && ids.rows == 0 && drafts == null) {
+            ids.base = m.instances.count;
+        }
+        // an identifier a shadow takes is filed from it once the part is read; any other goes as an object
+        boolean shadowed = ids != null && (idAt >= 0 ? ids.newRow(in.heldBytes(), in.heldFrom(idAt),
+                in.heldLength(idAt)) : ids.newRow(id));
+        id = shadowed ? null : idAt >= 0 ? in.r.getAttributeValue(idAt) : id;
         if (drafts != null) {
             // its values wait in its model's shadow columns; a deleted instance keeps its own
             x = new Instance(m, deleted ? m.alignedTo.length : 0);
@@ -793,29 +833,16 @@ final class XmlReader {
                     | (deleted ? Instance.DELETED : 0)));
             if (!deleted) {
                 x.values(null);
-                shadow = drafts.shadows.computeIfAbsent(m, Shadow::new);
-                row = shadow.rows;
-                if (shadow.newRow(id)) {
-                    id = null; // filed from the shadow
-                }
+                shadow = ids;
+                row = shadow.rows - 1;
             }
-            drafts.add(x, id, key);
+            drafts.add(x, id, keyed ? keyNumber : -1, key);
         } else {
-            Object later = null; // an identifier filed once the part is read
-            if (firstIds != null && !deleted) {
-                Shadow h = firstIds.computeIfAbsent(m, Shadow::new);
-                if (h.rows == 0) {
-                    h.base = m.instances.count;
-                }
-                later = id;
-                id = null;
-                if (h.newRow(later)) {
-                    later = null; // filed from h
-                }
-            }
+            Object later = ids != null ? id : null; // an identifier filed once the part is read
             try {
                 // a live instance's values go to its model's columns: only a deleted one needs its own
-                x = st.add(new Instance(m, deleted ? m.alignedTo.length : 0), id, created, modified, deleted);
+                x = st.add(new Instance(m, deleted ? m.alignedTo.length : 0), ids != null ? null : id, created, modified,
+                        deleted);
             } catch (IllegalArgumentException ex) {
                 throw new XmlDocumentException(in.source, line, column, ex.getMessage(), ex);
             }
@@ -825,9 +852,9 @@ final class XmlReader {
                 laterIds.add(later);
             }
         }
-        if (key != null && !keys.add(key, x)) {
+        if (keyed && !keys.add(keyNumber, key, x)) {
             throw new XmlDocumentException(in.source, line, column, "instance of '" + cls + "': key '"
-                    + XmlNames.clip(key) + "' is used twice in the document", null);
+                    + XmlNames.clip(Keys.text(keyNumber, key)) + "' is used twice in the document", null);
         }
         instanceNumber++;
         values(x, m, cls);
@@ -921,23 +948,25 @@ final class XmlReader {
         String esc = null;
         String bits = null;
         String ref = null;
+        refNumber = -1;
         boolean nil = false;
         for (int i = 0; i < in.r.getAttributeCount(); i++) {
             String ns = in.r.getAttributeNamespace(i);
             String n = in.r.getAttributeLocalName(i);
-            String v = in.r.getAttributeValue(i);
             if (XSI.equals(ns) && n.equals("nil")) {
                 try {
-                    nil = ValueTexts.parseBoolean(v);
+                    nil = ValueTexts.parseBoolean(in.r.getAttributeValue(i));
                 } catch (IllegalArgumentException x2) {
                     throw in.fail("xsi:nil of '" + def.qualifiedName() + "': " + x2.getMessage(), x2);
                 }
             } else if ((ns == null || ns.isEmpty()) && n.equals("esc") && def.type == AttributeType.String) {
-                esc = v;
+                esc = in.r.getAttributeValue(i);
             } else if ((ns == null || ns.isEmpty()) && n.equals("bits") && def.type == AttributeType.Double) {
-                bits = v;
+                bits = in.r.getAttributeValue(i);
             } else if ((ns == null || ns.isEmpty()) && n.equals("ref") && def.type == AttributeType.Relationship) {
-                ref = v;
+                int held = in.heldLength(i);
+                refNumber = held >= 0 ? Keys.number(in.heldBytes(), in.heldFrom(i), held) : -1;
+                ref = refNumber >= 0 ? null : in.r.getAttributeValue(i); // no text made for a key its number says
             } else {
                 throw in.fail("attribute '" + in.attrName(i) + "' is not expected on the value of '"
                         + def.qualifiedName() + "' (" + def.type + ")");
@@ -954,7 +983,7 @@ final class XmlReader {
             }
             c.nil = true;
             String t = in.valueText(def);
-            if (!t.isEmpty() || esc != null || ref != null || bits != null) {
+            if (!t.isEmpty() || esc != null || ref != null || refNumber >= 0 || bits != null) {
                 throw in.fail("attribute '" + def.qualifiedName() + "': an element with xsi:nil has no content");
             }
             return;
@@ -1042,13 +1071,14 @@ final class XmlReader {
             @Override
             void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given, int line,
                     int column) {
-                if (given == null || r.in.charCount > 0 && !new String(r.in.chars, 0, r.in.charCount).isBlank()) {
+                if (given == null && r.refNumber < 0
+                        || r.in.charCount > 0 && !new String(r.in.chars, 0, r.in.charCount).isBlank()) {
                     throw new IllegalArgumentException("a relationship value is an empty element with a 'ref'"
                             + " to the key of an instance of the document");
                 }
-                int n = Keys.number(given);
+                int n = given == null ? r.refNumber : Keys.number(given);
                 if (c != null) {
-                    c.add(new RefKey(given, n, line, column));
+                    c.add(new RefKey(Keys.text(n, given), n, line, column));
                     return;
                 }
                 Instance t = r.target(def, n, given); // no RefKey made for a single value
@@ -1119,6 +1149,12 @@ final class XmlReader {
             ((Column.Longs) to).setBits(row, v);
         }
     }
+
+    /**
+     * The {@link Keys#number} of the 'ref' of the value element being read when its parser holds
+     * it as bytes and its number says it (then no text of it is made); else -1.
+     */
+    private int refNumber = -1;
 
     /** Room for the UTF-8 of a text value, or the bytes of a binary one. */
     private byte[] utf8 = new byte[256];
