@@ -13,11 +13,14 @@ import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 
 /**
  * A large replica document file read in two parts at once: the caller's thread reads the file up
  * to a place in the instances near its middle, while a thread of its own reads the instances from
- * there to the end into instances of no model yet, which the caller then adds after its own.
+ * there to the end into instances of no model yet, which it then adds after the caller's once the
+ * caller has read them (the caller meanwhile files identifiers).
  *
  * <p>Where the second part starts is only guessed from the bytes ({@link #placeIn}); the parse
  * proves it. The caller's parser reads the first part and then the document element's end tag:
@@ -69,6 +72,11 @@ final class SplitRead implements Closeable {
     private volatile Throwable failure;
     /** Whether the caller's parser went on past the place, reading the document whole. */
     private volatile boolean abandoned;
+    /** The caller's reader once it has read the first part ({@link #firstRead}): the second part joins it. */
+    private volatile XmlReader first;
+    private final CountDownLatch firstRead = new CountDownLatch(1);
+    /** Counted down once the second part's instances are in their models' sets after the first part's, or its thread ends. */
+    private final CountDownLatch placed = new CountDownLatch(1);
 
     private SplitRead(XmlInput.Src src, long at, Tuning tuning, boolean own) {
         this.file = src.file;
@@ -300,8 +308,16 @@ final class SplitRead implements Closeable {
                 });
                 second = part;
             }
+            while (!cancelled && !firstRead.await(50, TimeUnit.MILLISECONDS)) {
+                // the caller is still reading the first part
+            }
+            if (!cancelled) {
+                first.joinPart(second, placed::countDown);
+            }
         } catch (Throwable e) {
             failure = e;
+        } finally {
+            placed.countDown();
         }
     }
 
@@ -340,34 +356,73 @@ final class SplitRead implements Closeable {
     }
 
     /**
-     * Waits for the second part, telling {@code progress} the bytes read of both parts; returns
-     * its reader, which holds its instances.
+     * Tells the second part's thread that the caller has read the first part with {@code reader}:
+     * the thread adds its instances after them ({@link XmlReader#joinPart}) once it has read them.
+     */
+    void firstRead(XmlReader reader) {
+        first = reader;
+        firstRead.countDown();
+    }
+
+    /**
+     * Waits until the second part is read and its instances are in their models' sets after the
+     * first part's ({@link #firstRead} first), telling {@code progress} the bytes read of both
+     * parts; returns its reader, which holds its instances (their values still going to the
+     * columns), or null when the caller read the document whole.
      *
      * @throws Failed when the second part failed
      */
-    XmlReader second(Progress.Tracker progress) {
+    XmlReader placed(Progress.Tracker progress) {
         if (abandoned) {
             return null; // the caller read it
         }
         try {
+            while (!placed.await(50, TimeUnit.MILLISECONDS)) {
+                progress.at(at + done);
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw interrupted(e);
+        }
+        failed();
+        return second;
+    }
+
+    /**
+     * Waits until the second part's instances are added after the first part's ({@link #placed}
+     * first).
+     *
+     * @throws Failed when the second part failed
+     */
+    void second(Progress.Tracker progress) {
+        try {
             Threads.awaitEnd(thread, () -> progress.at(at + done));
         } catch (InterruptedException e) {
-            throw new XmlDocumentException(src.name, -1, -1, "the read was interrupted", e);
+            throw interrupted(e);
         }
+        failed();
+        tuning.joined().run();
+    }
+
+    private XmlDocumentException interrupted(InterruptedException e) {
+        return new XmlDocumentException(src.name, -1, -1, "the read was interrupted", e);
+    }
+
+    /** Throws what the second part's thread failed with, if it failed: an error as it is, else {@link Failed}. */
+    private void failed() {
         if (failure instanceof Error) {
             throw (Error) failure;
         }
         if (failure != null) {
             throw new Failed(failure);
         }
-        tuning.joined().run();
-        return second;
     }
 
     /** Stops the second part's thread and waits for it to end (it closes the file it reads). */
     @Override
     public void close() {
         cancelled = true;
+        firstRead.countDown();
         if (thread != null) {
             Threads.awaitEnd(thread);
         }
