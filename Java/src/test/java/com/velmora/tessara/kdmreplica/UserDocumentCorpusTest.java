@@ -79,6 +79,21 @@ class UserDocumentCorpusTest {
         }
     }
 
+    /** Line breaks and tabs, which a reader would normalise, are written as references and read back as they were. */
+    @org.junit.jupiter.api.Test
+    void valuesWithLineBreaksAndTabsReadBackAsTheyWere() throws Exception {
+        Path xsd = CORPUS.resolve("order/schema.xsd");
+        Replica r = Replica.readDocumentFile(CORPUS.resolve("order/valid-card.xml").toString(), xsd.toString());
+        Instance item = r.getModels().getItem("Item").getInstances().getItem(0);
+        item.setValue("title", "a\r\nb\tc\rd\n");
+        item.setValue("sku", " x\ty\nz\r\n ");
+        Instance back = Replica.readDocumentString(r.getDocument(), Files.readString(xsd)).getModels().getItem("Item")
+                .getInstances().getItem(0);
+        assertEquals("a\r\nb\tc\rd\n| x\ty\nz\r\n ", back.getValue("title") + "|" + back.getValue("sku"));
+        item.setValue("title", "half \ud83d pair");
+        Fx.throwsWith(IllegalArgumentException.class, r::getDocument, "'half \ud83d pair' has an unpaired surrogate");
+    }
+
     @ParameterizedTest(name = "{0}")
     @MethodSource("invalid")
     void isRefusedAtItsPlace(String file) throws Exception {
