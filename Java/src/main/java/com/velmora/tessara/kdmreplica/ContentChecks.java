@@ -23,6 +23,8 @@ final class ContentChecks {
     /** The items whose fewest occurrences their attribute's own checks already enforce. */
     private final IdentityHashMap<Item, Boolean> covered = new IdentityHashMap<>();
     private final AttributeDef[] layout;
+    /** Whether an item has no attribute in the model (the writer names it; nothing is checked here). */
+    private boolean unbound;
 
     private ContentChecks(Model m, Group content) {
         this.className = m.classDef.name;
@@ -38,10 +40,10 @@ final class ContentChecks {
             return null;
         }
         ContentChecks c = new ContentChecks(m, cs.content);
-        return c.prepare(m, cs.content) ? c : null;
+        return c.prepare(m, cs.content) && !c.unbound ? c : null;
     }
 
-    /** Notes the items' positions; whether anything is left to check (false also when an item has no attribute). */
+    /** Notes the items' positions; whether anything is left to check. */
     private boolean prepare(Model m, Group g) {
         boolean needed = g.kind == Group.Kind.CHOICE && g.particles.size() > 1;
         for (Object p : g.particles) {
@@ -56,7 +58,8 @@ final class ContentChecks {
             }
             int at = m.classDef.positionOf(i.attribute);
             if (at < 0) {
-                return false; // the writer names it
+                unbound = true;
+                continue;
             }
             AttributeDef a = layout[at];
             boolean enforced = i.minOccurs == 0 || a.mandatory && (!a.multi || i.list || a.facets.minItems >= i.minOccurs);
