@@ -211,8 +211,10 @@ final class DocumentReader {
             value(f, cs.text, in.text("element " + elementName), line, column);
         } else {
             event = in.nextTag("element", elementName);
-            if (cs.content != null) {
+            if (cs.content != null && cs.content.minOccurs == 1 && cs.content.maxOccurs == 1) {
                 group(f, cs.content, elementName);
+            } else if (cs.content != null) { // a content that may be absent or repeat
+                particle(f, cs.content, elementName);
             }
             if (event != XMLStreamConstants.END_ELEMENT) {
                 throw in.fail("element " + in.qname() + " is not expected here in element " + elementName);
