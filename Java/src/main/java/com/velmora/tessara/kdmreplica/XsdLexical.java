@@ -33,7 +33,8 @@ final class XsdLexical {
     private static final Pattern INTEGER = Pattern.compile("[+-]?\\d+");
     private static final Pattern DOUBLE = Pattern.compile("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?|-?INF|NaN");
     private static final String ZONE = "(?<zone>Z|(?<sign>[+-])(?<zh>\\d\\d):(?<zm>\\d\\d))?";
-    private static final String YEAR = "(?<year>-?\\d{4,})";
+    /** A year of four digits or more, with no leading zero beyond four. */
+    private static final String YEAR = "(?<year>-?([1-9]\\d{4,}|\\d{4}))";
     private static final String TIME = "(?<hour>\\d\\d):(?<minute>\\d\\d):(?<second>\\d\\d)(?<fraction>\\.\\d+)?";
     /** The lexical forms of the date and time types, by built-in name; a missing year is 1972 (a leap year, for --02-29). */
     private static final Map<String, Pattern> DATES = Map.of(
@@ -144,7 +145,12 @@ final class XsdLexical {
                         }
                         return HexFormat.of().parseHex(text);
                     }
-                    return Base64.getDecoder().decode(text.replace(" ", ""));
+                    String base64 = text.replace(" ", "");
+                    if (base64.length() % 4 != 0) {
+                        throw refused(def, text, "is not an xs:base64Binary (groups of four characters, '=' padding"
+                                + " the last)");
+                    }
+                    return Base64.getDecoder().decode(base64);
                 default:
                     throw new IllegalStateException("attribute '" + def.qualifiedName() + "' (" + def.type
                             + ") holds no text values");
@@ -189,6 +195,11 @@ final class XsdLexical {
                 b.startsWith("g") && !b.startsWith("gYear") ? 1972 : Integer.parseInt(m.group("year")),
                 b.equals("gYear") || b.equals("gDay") ? 1 : Integer.parseInt(m.group("month")),
                 b.startsWith("gYear") || b.equals("gMonth") ? 1 : Integer.parseInt(m.group("day")));
+        if (hasDay && !b.startsWith("g") || b.startsWith("gYear")) {
+            if (Integer.parseInt(m.group("year")) == 0) {
+                throw refused(def, text, "is not an xs:" + b + ": there is no year 0000");
+            }
+        }
         LocalTime time = LocalTime.MIDNIGHT;
         if (hasTime) {
             String fraction = m.group("fraction");
@@ -213,6 +224,10 @@ final class XsdLexical {
         ZoneOffset zone = ZoneOffset.UTC;
         if (m.group("sign") != null) {
             int sign = m.group("sign").equals("-") ? -1 : 1;
+            int minutes = Integer.parseInt(m.group("zh")) * 60 + Integer.parseInt(m.group("zm"));
+            if (minutes > 14 * 60 || Integer.parseInt(m.group("zm")) > 59) {
+                throw refused(def, text, "is not an xs:" + b + ": its time zone is not one from -14:00 to +14:00");
+            }
             zone = ZoneOffset.ofHoursMinutes(sign * Integer.parseInt(m.group("zh")), sign * Integer.parseInt(m.group("zm")));
         }
         return LocalDateTime.of(day, time).toInstant(zone).toEpochMilli();
