@@ -79,10 +79,8 @@ final class CommitChecks {
                 checked[n++] = p;
             }
         }
-        if (n == 0 || clean(m, checked, n)) {
-            return;
-        }
-        for (int k = 0; k < s.count; k++) {
+        boolean byRow = n > 0 && !clean(m, checked, n); // the pass by row, only when something may be listed
+        for (int k = 0; byRow && k < s.count; k++) {
             Instance x = s.items[k];
             for (int i = 0; i < n; i++) {
                 int p = checked[i];
