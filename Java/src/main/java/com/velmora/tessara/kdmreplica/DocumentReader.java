@@ -8,7 +8,6 @@ import com.velmora.tessara.kdmreplica.DocumentShape.Item;
 import java.lang.reflect.Array;
 import java.util.ArrayList;
 import java.util.HashMap;
-import java.util.IdentityHashMap;
 import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
 import java.util.List;
@@ -30,17 +29,30 @@ import javax.xml.stream.XMLStreamConstants;
  * <p>All or nothing through {@link Staging}; the limits, refusals of DTDs and entities, progress
  * and stop of the replica's own document reads ({@link XmlInput}). Every refusal names the line,
  * column and element.
+ *
+ * <p>Each class of the shape is compiled once per read, when its first element is met
+ * ({@link Compiled}): its content as a tree of {@link Node}s that know the names that can start
+ * them, whether they may be empty, the attribute position they fill and their values' lexical
+ * form; its XML attributes by name. An ID is looked up among the rows this read added to the
+ * models of the classes that carry IDs, and among the elements still open.
  */
 final class DocumentReader {
+    /** A node's attribute position before it is first asked for. */
+    private static final int UNSET = -2;
+
     private final Staging st;
     private final Replica target;
     private final DocumentShape shape;
     private final XmlInput.In in;
-    private final Map<String, Instance> ids = new HashMap<>();
     private final List<Ref> refs = new ArrayList<>();
-    private final Map<Object, Set<QName>> firsts = new IdentityHashMap<>();
-    private final Map<ClassShape, Map<QName, Item>> attributeItems = new IdentityHashMap<>();
-    private final ItemPositions positions = new ItemPositions();
+    /** The classes whose elements were met, compiled, by class name. */
+    private final Map<String, Compiled> compiled = new HashMap<>();
+    /** Those of them whose elements carry an xs:ID: where an ID of this read is looked up. */
+    private final List<Compiled> withIds = new ArrayList<>();
+    /** The IDs of an element that carries several, but its last (the instance's identifier). */
+    private final Map<String, Instance> moreIds = new HashMap<>();
+    /** The innermost element being read, or null. */
+    private Frame open;
     private Progress.Tracker progress;
     /** The event the content matcher stands on: a start tag of a child, or the end tag of its parent. */
     private int event;
@@ -62,32 +74,208 @@ final class DocumentReader {
         }
     }
 
-    /** One element being read: its instance (not yet in its model) and the values gathered for it. */
-    private static final class Frame {
+    /**
+     * A particle of a class's content (an element's item or a group), an XML attribute or the
+     * simple content, compiled for one class: its names that can start it in the schema's order,
+     * whether it may be empty, and, found at first use, the attribute position it fills and the
+     * lexical form of its values.
+     */
+    private static final class Node {
+        /** The item, or null for a group. */
+        final Item item;
+        final Group group;
+        final Node[] parts;
+        final int min;
+        /** -1: unbounded. */
+        final int max;
+        final QName[] first;
+        /** Whether it may match nothing, with its occurrences; and, for a group, its content occurring once. */
+        final boolean emptiable;
+        final boolean emptiableOnce;
+        int position = UNSET;
+        XsdLexical.Form form;
+        /** The name of its last element as written ('p:local') and "element 'p:local'", for messages. */
+        private String prefix;
+        private String local;
+        private String name;
+        private String where;
+
+        Node(Item item) {
+            this.item = item;
+            this.group = null;
+            this.parts = null;
+            this.min = item.minOccurs;
+            this.max = item.maxOccurs;
+            this.first = new QName[] {item.name};
+            this.emptiable = item.minOccurs == 0;
+            this.emptiableOnce = emptiable;
+        }
+
+        Node(Group g) {
+            this.item = null;
+            this.group = g;
+            this.parts = new Node[g.particles.size()];
+            boolean any = false;
+            boolean all = true;
+            Set<QName> names = new LinkedHashSet<>();
+            boolean more = true;
+            for (int i = 0; i < parts.length; i++) {
+                Object p = g.particles.get(i);
+                parts[i] = p instanceof Item ? new Node((Item) p) : new Node((Group) p);
+                any |= parts[i].emptiable;
+                all &= parts[i].emptiable;
+                if (more) {
+                    names.addAll(List.of(parts[i].first));
+                    more = g.kind != Group.Kind.SEQUENCE || parts[i].emptiable;
+                }
+            }
+            this.min = g.minOccurs;
+            this.max = g.maxOccurs;
+            this.first = names.toArray(new QName[0]);
+            this.emptiableOnce = g.kind == Group.Kind.CHOICE ? any || parts.length == 0 : all;
+            this.emptiable = g.minOccurs == 0 || emptiableOnce;
+        }
+
+        /** Whether an element of this local name and namespace can start it. */
+        boolean starts(String localName, String ns) {
+            for (QName q : first) {
+                if (q.getLocalPart().equals(localName) && q.getNamespaceURI().equals(ns)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        /** The current element's name as written, quoted: kept while elements of one name follow. */
+        String name(XmlInput.In in) {
+            String p = in.r.getPrefix();
+            String l = in.r.getLocalName();
+            if (name == null || p != prefix || l != local) { // a parser gives one String per name
+                prefix = p;
+                local = l;
+                name = in.qname();
+                where = "element " + name;
+            }
+            return name;
+        }
+
+        /** "element 'p:local'" of the current element. */
+        String where(XmlInput.In in) {
+            name(in);
+            return where;
+        }
+    }
+
+    /** A class of the shape as this read meets it: its model and its compiled attributes, content and simple content. */
+    private static final class Compiled {
         final Model model;
         final ClassShape shape;
+        /** Its XML attributes by local name (those of one local name in all namespaces). */
+        final Map<String, Node[]> attributes = new HashMap<>();
+        /** How many XML attributes of distinct names it has. */
+        final int attributeCount;
+        final Node text;
+        final Node content;
+        /** The rows its model had before this read: those from here were added by it. */
+        final int baseline;
+        final boolean hasIds;
+
+        Compiled(Model model, ClassShape shape) {
+            this.model = model;
+            this.shape = shape;
+            Set<QName> names = new java.util.HashSet<>();
+            boolean ids = false;
+            for (Item a : shape.attributes) {
+                Node n = new Node(a);
+                Node[] same = attributes.get(a.name.getLocalPart());
+                if (same != null) {
+                    same = java.util.Arrays.copyOf(same, same.length + 1);
+                    same[same.length - 1] = n; // the last of one name is the one read, as in a map
+                } else {
+                    same = new Node[] {n};
+                }
+                attributes.put(a.name.getLocalPart(), same);
+                names.add(a.name);
+                ids |= a.kind == Item.Kind.ID;
+            }
+            this.attributeCount = names.size();
+            this.text = shape.text == null ? null : new Node(shape.text);
+            this.content = shape.content == null ? null : new Node(shape.content);
+            this.baseline = model.instances.count;
+            this.hasIds = ids || text != null && text.item.kind == Item.Kind.ID || content != null && hasId(content);
+        }
+
+        private static boolean hasId(Node n) {
+            if (n.item != null) {
+                return n.item.kind == Item.Kind.ID;
+            }
+            for (Node p : n.parts) {
+                if (hasId(p)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        /** The XML attribute of that name, or null. */
+        Node attribute(String ns, String localName) {
+            Node[] same = attributes.get(localName);
+            for (int i = same == null ? -1 : same.length - 1; i >= 0; i--) {
+                if (same[i].item.name.getNamespaceURI().equals(ns)) {
+                    return same[i];
+                }
+            }
+            return null;
+        }
+    }
+
+    /**
+     * One element being read: its instance (not yet in its model) and the values gathered for it,
+     * by layout position: a single-valued attribute's first value and how many were given, a
+     * multi-valued one's list.
+     */
+    private static final class Frame {
+        final Compiled c;
+        final Model model;
         final Instance x;
-        final ArrayList<Object>[] values;
+        final Frame parent;
+        final Object[] values;
+        final int[] counts;
         /** The line and column of each attribute's first value, for a refusal when it is stored. */
         final int[] places;
         Object id;
 
-        @SuppressWarnings({"unchecked", "rawtypes"})
-        Frame(Model model, ClassShape shape) {
-            this.model = model;
-            this.shape = shape;
-            this.x = new Instance(model, model.alignedTo.length);
-            this.values = new ArrayList[model.alignedTo.length];
-            this.places = new int[2 * model.alignedTo.length];
+        Frame(Compiled c, Frame parent) {
+            this.c = c;
+            this.model = c.model;
+            this.parent = parent;
+            int width = model.alignedTo.length;
+            this.x = new Instance(model, width);
+            this.values = new Object[width];
+            this.counts = new int[width];
+            this.places = new int[2 * width];
         }
 
-        void add(int p, Object v, int line, int column) {
-            if (values[p] == null) {
-                values[p] = new ArrayList<>(2);
+        /** Marks the attribute at {@code p} given (a multi-valued one with no values yet), at its first place. */
+        void given(int p, int line, int column) {
+            if (counts[p] == 0 && values[p] == null) {
                 places[2 * p] = line;
                 places[2 * p + 1] = column;
+                if (model.alignedTo[p].multi) {
+                    values[p] = new ArrayList<Object>(4);
+                }
             }
-            values[p].add(v);
+        }
+
+        @SuppressWarnings("unchecked")
+        void add(int p, Object v, int line, int column) {
+            given(p, line, column);
+            if (model.alignedTo[p].multi) {
+                ((ArrayList<Object>) values[p]).add(v);
+            } else if (counts[p] == 0) {
+                values[p] = v;
+            }
+            counts[p]++;
         }
     }
 
@@ -151,14 +339,14 @@ final class DocumentReader {
             String p = in.r.getNamespacePrefix(i);
             declared.put(p == null ? "" : p, in.r.getNamespaceURI(i) == null ? "" : in.r.getNamespaceURI(i));
         }
-        Instance top = element(className);
+        Instance top = element(className, in.qname());
         if (in.nextTag("the end of the document") != XMLStreamConstants.END_DOCUMENT) {
             throw in.fail("nothing may follow the document element");
         }
         for (Ref f : refs) {
             Instance[] targets = new Instance[f.keys.length];
             for (int i = 0; i < targets.length; i++) {
-                targets[i] = ids.get(f.keys[i]);
+                targets[i] = byId(f.keys[i]);
                 if (targets[i] == null) {
                     throw new XmlDocumentException(in.source, f.line, f.column, "the reference '"
                             + XmlNames.clip(f.keys[i]) + "' of '" + f.holder.model.alignedTo[f.position].qualifiedName()
@@ -184,38 +372,59 @@ final class DocumentReader {
         return b.toString();
     }
 
-    /** Reads the element at the start tag the reader stands on, to its end tag, as an instance of {@code declared} or a subclass. */
-    private Instance element(String declared) {
+    /** The class compiled, or null when the replica or the shape lacks it. */
+    private Compiled compiled(String className) {
+        Compiled c = compiled.get(className);
+        if (c == null) {
+            Model m = target.models.byName.get(className);
+            ClassShape cs = shape.classes.get(className);
+            if (m == null || cs == null) {
+                return null;
+            }
+            c = new Compiled(m, cs);
+            compiled.put(className, c);
+            if (c.hasIds) {
+                withIds.add(c);
+            }
+        }
+        return c;
+    }
+
+    /**
+     * Reads the element at the start tag the reader stands on (named {@code elementName} as
+     * written, quoted), to its end tag, as an instance of {@code declared} or a subclass.
+     */
+    private Instance element(String declared, String elementName) {
         String className = declared;
         String type = in.r.getAttributeValue(XSI, "type");
         if (type != null) {
             className = derived(declared, type.strip());
         }
-        Model m = target.models.byName.get(className);
-        ClassShape cs = shape.classes.get(className);
-        if (m == null || cs == null) {
+        Compiled c = compiled(className);
+        if (c == null) {
             throw in.fail("element " + in.qname() + ": the schema's class '" + className + "' is not in replica '"
                     + target.name + "'");
         }
-        Frame f = new Frame(m, cs);
-        String elementName = in.qname();
+        Frame f = new Frame(c, open);
+        open = f;
         attributes(f, elementName);
-        if (cs.text != null) {
+        if (c.text != null) {
             int line = in.line();
             int column = in.column();
-            value(f, cs.text, in.text("element " + elementName), line, column);
+            value(f, c.text, in.text("element " + elementName), line, column);
         } else {
             event = in.nextTag("element", elementName);
-            if (cs.content != null) {
-                group(f, cs.content, elementName);
+            if (c.content != null) {
+                group(f, c.content, elementName);
             }
             if (event != XMLStreamConstants.END_ELEMENT) {
                 throw in.fail("element " + in.qname() + " is not expected here in element " + elementName);
             }
         }
-        for (int p = 0; p < f.values.length; p++) {
-            if (f.values[p] != null) {
-                Object v = collected(m.alignedTo[p], f.values[p], elementName);
+        AttributeDef[] layout = f.model.alignedTo;
+        for (int p = 0; p < layout.length; p++) {
+            if (f.counts[p] > 0 || f.values[p] != null) {
+                Object v = collected(layout[p], f, p, elementName);
                 try {
                     st.setValue(f.x, p, v);
                 } catch (IllegalArgumentException e) {
@@ -224,6 +433,7 @@ final class DocumentReader {
             }
         }
         st.add(f.x, f.id, false, false, false);
+        open = f.parent;
         progress.at(in.seen());
         return f.x;
     }
@@ -253,11 +463,6 @@ final class DocumentReader {
     }
 
     private void attributes(Frame f, String elementName) {
-        Map<QName, Item> items = attributeItems.computeIfAbsent(f.shape, s -> {
-            Map<QName, Item> m = new HashMap<>();
-            s.attributes.forEach(a -> m.put(a.name, a));
-            return m;
-        });
         int seen = 0;
         for (int i = 0; i < in.r.getAttributeCount(); i++) {
             String ns = in.r.getAttributeNamespace(i);
@@ -265,15 +470,15 @@ final class DocumentReader {
             if (XSI.equals(ns) && (local.equals("type") || local.endsWith("chemaLocation"))) {
                 continue;
             }
-            Item a = items.get(new QName(ns == null ? "" : ns, local));
+            Node a = f.c.attribute(ns == null ? "" : ns, local);
             if (a == null) {
                 throw in.fail("element " + elementName + " has no attribute '" + in.attrName(i) + "' in the schema");
             }
             seen++;
             value(f, a, in.r.getAttributeValue(i), in.line(), in.column());
         }
-        if (seen < items.size()) {
-            for (Item a : f.shape.attributes) {
+        if (seen < f.c.attributeCount) {
+            for (Item a : f.c.shape.attributes) {
                 if (a.minOccurs > 0 && in.r.getAttributeValue(a.name.getNamespaceURI(), a.name.getLocalPart()) == null) {
                     throw in.fail("element " + elementName + " lacks its required attribute '" + a.name.getLocalPart() + "'");
                 }
@@ -281,29 +486,61 @@ final class DocumentReader {
         }
     }
 
-    /** The layout position of the attribute an item fills in the frame's model. */
-    private int position(Frame f, Item item) {
-        try {
-            return positions.of(f.model, item);
-        } catch (IllegalArgumentException e) {
-            throw in.fail(e.getMessage(), e);
+    /** The layout position of the attribute a node's item fills in the frame's model. */
+    private int position(Frame f, Node n) {
+        if (n.position == UNSET) {
+            try {
+                n.position = ItemPositions.find(f.model, n.item);
+            } catch (IllegalArgumentException e) {
+                throw in.fail(e.getMessage(), e);
+            }
         }
+        return n.position;
     }
 
-    /** Takes the text of an ID, VALUE or REFERENCE item (an element's or an XML attribute's) into the frame. */
-    private void value(Frame f, Item item, String text, int line, int column) {
+    /** Whether an element read before this one, or one still open, holds the ID. */
+    private boolean held(String id) {
+        for (Frame g = open; g != null; g = g.parent) {
+            if (id.equals(g.id)) {
+                return true;
+            }
+        }
+        return byId(id) != null;
+    }
+
+    /** The element of this read that holds the ID and is read to its end, or null. */
+    private Instance byId(String id) {
+        for (Compiled c : withIds) {
+            int row = c.model.ids.find(id);
+            if (row >= c.baseline) {
+                return c.model.instances.items[row];
+            }
+        }
+        return moreIds.get(id);
+    }
+
+    /** Takes the text of an ID, VALUE or REFERENCE node (an element's or an XML attribute's) into the frame. */
+    private void value(Frame f, Node node, String text, int line, int column) {
+        Item item = node.item;
         if (item.kind == Item.Kind.ID) {
             String id = text.strip();
-            if (ids.putIfAbsent(id, f.x) != null) {
+            if (held(id)) {
                 throw new XmlDocumentException(in.source, line, column, "the ID '" + XmlNames.clip(id)
                         + "' is held by an earlier element of the document", null);
+            }
+            if (f.id != null) {
+                moreIds.put((String) f.id, f.x);
             }
             f.id = id;
             return;
         }
-        int p = position(f, item);
+        int p = position(f, node);
         AttributeDef def = f.model.alignedTo[p];
-        String t = XsdLexical.normalise(def, text);
+        XsdLexical.Form form = node.form;
+        if (form == null) {
+            form = node.form = new XsdLexical.Form(def);
+        }
+        String t = form.normalise(text);
         if (item.kind == Item.Kind.REFERENCE) {
             refs.add(new Ref(f.x, p, t.isEmpty() ? new String[0] : t.split(" "), line, column));
             return;
@@ -311,29 +548,27 @@ final class DocumentReader {
         try {
             if (item.list) {
                 for (String one : t.isEmpty() ? new String[0] : t.split(" ")) {
-                    f.add(p, XsdLexical.parse(def, FacetChecks.lexical(def, one)), line, column);
+                    f.add(p, form.parse(FacetChecks.lexical(def, one)), line, column);
                 }
-                if (t.isEmpty() && f.values[p] == null) {
-                    f.add(p, null, line, column);
-                    f.values[p].clear();
-                }
+                f.given(p, line, column);
             } else {
-                f.add(p, XsdLexical.parse(def, FacetChecks.lexical(def, t)), line, column);
+                f.add(p, form.parse(FacetChecks.lexical(def, t)), line, column);
             }
         } catch (IllegalArgumentException e) {
             throw new XmlDocumentException(in.source, line, column, e.getMessage(), e);
         }
     }
 
-    /** The values gathered for one attribute, in the form {@code setValue} takes. */
-    private Object collected(AttributeDef def, ArrayList<Object> values, String elementName) {
+    /** The values gathered for the attribute at {@code p}, in the form {@code setValue} takes. */
+    private Object collected(AttributeDef def, Frame f, int p, String elementName) {
         if (!def.multi) {
-            if (values.size() != 1) {
-                throw in.fail("element " + elementName + " holds " + values.size() + " values for the single-valued"
+            if (f.counts[p] != 1) {
+                throw in.fail("element " + elementName + " holds " + f.counts[p] + " values for the single-valued"
                         + " attribute '" + def.qualifiedName() + "'");
             }
-            return values.get(0);
+            return f.values[p];
         }
+        List<?> values = (List<?>) f.values[p];
         Object out;
         switch (def.type) {
             case Integer: out = new int[values.size()]; break;
@@ -354,140 +589,96 @@ final class DocumentReader {
 
     // ---------------------------------------------------------------- content
 
-    /** The names that can start a particle. */
-    private Set<QName> first(Object particle) {
-        Set<QName> s = firsts.get(particle);
-        if (s == null) {
-            s = new LinkedHashSet<>();
-            if (particle instanceof Item) {
-                s.add(((Item) particle).name);
-            } else {
-                Group g = (Group) particle;
-                for (Object p : g.particles) {
-                    s.addAll(first(p));
-                    if (g.kind == Group.Kind.SEQUENCE && !emptiable(p)) {
-                        break;
-                    }
-                }
-            }
-            firsts.put(particle, s);
-        }
-        return s;
-    }
-
-    private static boolean emptiable(Object particle) {
-        if (particle instanceof Item) {
-            return ((Item) particle).minOccurs == 0;
-        }
-        Group g = (Group) particle;
-        if (g.minOccurs == 0) {
-            return true;
-        }
-        boolean any = false;
-        boolean all = true;
-        for (Object p : g.particles) {
-            boolean e = emptiable(p);
-            any |= e;
-            all &= e;
-        }
-        return g.kind == Group.Kind.CHOICE ? any || g.particles.isEmpty() : all;
-    }
-
-    private boolean startsWith(Object particle) {
-        return event == XMLStreamConstants.START_ELEMENT && first(particle).contains(name());
+    private boolean startsWith(Node n) {
+        return event == XMLStreamConstants.START_ELEMENT && n.starts(in.r.getLocalName(), in.nsOf());
     }
 
     /** Matches a particle with its occurrences against the elements from the current one. */
-    private void particle(Frame f, Object p, String parent) {
-        int min = p instanceof Item ? ((Item) p).minOccurs : ((Group) p).minOccurs;
-        int max = p instanceof Item ? ((Item) p).maxOccurs : ((Group) p).maxOccurs;
+    private void particle(Frame f, Node p, String parent) {
         int n = 0;
-        while ((max < 0 || n < max) && startsWith(p)) {
+        while ((p.max < 0 || n < p.max) && startsWith(p)) {
             once(f, p, parent);
             n++;
         }
-        if (n < min && !(p instanceof Group && emptiable(stripped(p)))) {
+        if (n < p.min && !(p.group != null && p.emptiableOnce)) {
             throw missing(p, parent);
         }
     }
 
-    /** A group like {@code p} occurring once, to ask whether its content may be empty. */
-    private static Object stripped(Object p) {
-        Group g = (Group) p;
-        return new Group(g.kind, 1, 1, g.particles);
-    }
-
-    private XmlDocumentException missing(Object p, String parent) {
-        String expected = names(first(p));
+    private XmlDocumentException missing(Node p, String parent) {
+        String expected = names(java.util.Arrays.asList(p.first));
         if (event == XMLStreamConstants.START_ELEMENT) {
             QName found = name();
-            boolean alike = first(p).stream().anyMatch(q -> q.getLocalPart().equals(found.getLocalPart()));
+            boolean alike = false;
+            for (QName q : p.first) {
+                alike |= q.getLocalPart().equals(found.getLocalPart());
+            }
             return in.fail("element " + in.qname() + (alike ? " (namespace '" + found.getNamespaceURI() + "')" : "")
                     + " is not expected here in element " + parent + ": expected " + expected
-                    + (alike ? " in namespace '" + first(p).iterator().next().getNamespaceURI() + "'" : ""));
+                    + (alike ? " in namespace '" + p.first[0].getNamespaceURI() + "'" : ""));
         }
         return in.fail("element " + parent + " ends before its element " + expected);
     }
 
-    private void once(Frame f, Object p, String parent) {
-        if (p instanceof Item) {
-            item(f, (Item) p);
+    private void once(Frame f, Node p, String parent) {
+        if (p.item != null) {
+            item(f, p);
         } else {
-            group(f, (Group) p, parent);
+            group(f, p, parent);
         }
     }
 
     /** One occurrence of a group's content. */
-    private void group(Frame f, Group g, String parent) {
-        switch (g.kind) {
+    private void group(Frame f, Node g, String parent) {
+        switch (g.group.kind) {
             case SEQUENCE:
-                for (Object p : g.particles) {
+                for (Node p : g.parts) {
                     particle(f, p, parent);
                 }
                 break;
             case CHOICE:
-                for (Object p : g.particles) {
+                for (Node p : g.parts) {
                     if (startsWith(p)) {
                         particle(f, p, parent);
                         return;
                     }
                 }
-                if (!emptiable(stripped(g))) {
+                if (!g.emptiableOnce) {
                     throw missing(g, parent);
                 }
                 break;
             case ALL: {
-                Set<Object> seen = java.util.Collections.newSetFromMap(new IdentityHashMap<>());
+                boolean[] seen = new boolean[g.parts.length];
                 for (boolean more = true; more; ) {
                     more = false;
-                    for (Object p : g.particles) {
-                        if (!seen.contains(p) && startsWith(p)) {
-                            once(f, p, parent);
-                            seen.add(p);
+                    for (int i = 0; i < g.parts.length; i++) {
+                        if (!seen[i] && startsWith(g.parts[i])) {
+                            once(f, g.parts[i], parent);
+                            seen[i] = true;
                             more = true;
                         }
                     }
                 }
-                for (Object p : g.particles) {
-                    if (!seen.contains(p) && !emptiable(p)) {
-                        throw missing(p, parent);
+                for (int i = 0; i < g.parts.length; i++) {
+                    if (!seen[i] && !g.parts[i].emptiable) {
+                        throw missing(g.parts[i], parent);
                     }
                 }
                 break;
             }
             default:
-                throw new IllegalStateException("group kind " + g.kind);
+                throw new IllegalStateException("group kind " + g.group.kind);
         }
     }
 
     /** Reads the element of an item at the current start tag, then moves to the next tag. */
-    private void item(Frame f, Item item) {
+    private void item(Frame f, Node n) {
         int line = in.line();
         int column = in.column();
-        if (item.kind == Item.Kind.CHILD) {
-            f.add(position(f, item), element(item.childClass), line, column);
+        if (n.item.kind == Item.Kind.CHILD) {
+            f.add(position(f, n), element(n.item.childClass, n.name(in)), line, column);
         } else {
-            value(f, item, in.text("element " + in.qname()), line, column);
+            value(f, n, in.text(n.where(in)), line, column);
         }
         event = in.nextTag("element", f.model.classDef.name);
     }
