@@ -51,6 +51,15 @@ final class DocumentReader {
     private final List<Compiled> withIds = new ArrayList<>();
     /** The IDs of an element that carries several, but its last (the instance's identifier). */
     private final Map<String, Instance> moreIds = new HashMap<>();
+    /**
+     * Of a reader of a document's second part ({@link SplitRead}), else null: the class of the
+     * document element; the instances it made apart with their identifiers, (instance, id) pairs
+     * in the order a read in one part adds them; the document element's children; every ID read.
+     */
+    private final String rootClass;
+    private final ArrayList<Object> drafts;
+    private final ArrayList<Instance> top;
+    private final Map<String, Instance> partIds;
     /** The innermost element being read, or null. */
     private Frame open;
     private Progress.Tracker progress;
@@ -284,6 +293,22 @@ final class DocumentReader {
         this.target = st.replica();
         this.shape = shape;
         this.in = in;
+        this.rootClass = null;
+        this.drafts = null;
+        this.top = null;
+        this.partIds = null;
+    }
+
+    /** A reader of the second part of a document whose document element is of class {@code rootClass}. */
+    private DocumentReader(Replica target, DocumentShape shape, XmlInput.In in, String rootClass) {
+        this.st = null;
+        this.target = target;
+        this.shape = shape;
+        this.in = in;
+        this.rootClass = rootClass;
+        this.drafts = new ArrayList<>();
+        this.top = new ArrayList<>();
+        this.partIds = new HashMap<>();
     }
 
     /**
@@ -294,33 +319,115 @@ final class DocumentReader {
      */
     static void read(Replica r, DocumentShape shape, XmlInput.Src src) {
         Progress.Tracker[] progress = new Progress.Tracker[1]; // one for every read: its figures only grow
-        if (src.file != null) {
+        boolean own = src.file != null;
+        boolean split = own && shape.roots.values().stream().anyMatch(c -> splits(shape.classes.get(c)));
+        for (;;) {
             try {
-                read(r, shape, src, true, progress);
+                read(r, shape, src, own, split, progress);
                 return;
             } catch (RuntimeException e) {
-                // a file the replica's own parser declines, or fails to read, is read again by the
-                // JDK's, whose outcome, error and place included, is the document's
-                if (e instanceof Progress.Stopped || Thread.currentThread().isInterrupted()) {
+                if (e instanceof Progress.Stopped || Thread.currentThread().isInterrupted() || !own) {
                     throw e;
+                }
+                // a read in two parts that fails is read again in one part; a file the replica's
+                // own parser declines, or fails to read, is read again by the JDK's: the last
+                // read's outcome, error and place included, is the document's
+                if (e instanceof SplitRead.Failed) {
+                    split = false;
+                } else {
+                    own = false;
                 }
             }
         }
-        read(r, shape, src, false, progress);
     }
 
-    private static void read(Replica r, DocumentShape shape, XmlInput.Src src, boolean own,
+    private static void read(Replica r, DocumentShape shape, XmlInput.Src src, boolean own, boolean split,
             Progress.Tracker[] progress) {
-        try (Staging st = new Staging(r); XmlInput.In in = src.open(false, own)) {
+        try (Staging st = new Staging(r); XmlInput.In in = src.open(split, own)) {
             DocumentReader reader = new DocumentReader(st, shape, in);
             if (progress[0] == null) {
                 progress[0] = Progress.start(in.scan.total);
             }
             reader.progress = progress[0];
-            reader.document();
+            try {
+                reader.document();
+            } catch (RuntimeException e) {
+                // a failure of a read in two parts may come of the split: the read in one part names it
+                if (in.split == null || e instanceof SplitRead.Failed || e instanceof Progress.Stopped) {
+                    throw e;
+                }
+                throw new SplitRead.Failed(e);
+            }
             reader.progress.end(); // a stop at the end still leaves the replica as it was
             st.finish();
         }
+    }
+
+    /**
+     * Whether a document whose document element is of this class may be read in two parts: its
+     * content is one element repeated without bound, and nothing else.
+     */
+    private static boolean splits(ClassShape cs) {
+        Group g = cs == null ? null : cs.content;
+        if (cs == null || cs.text != null || g == null || g.kind != Group.Kind.SEQUENCE || g.minOccurs != 1
+                || g.maxOccurs != 1 || g.particles.size() != 1 || !(g.particles.get(0) instanceof Item)) {
+            return false;
+        }
+        Item only = (Item) g.particles.get(0);
+        return only.kind == Item.Kind.CHILD && only.maxOccurs < 0;
+    }
+
+    /**
+     * Reads the second part of a document: the children of its document element after the start
+     * tag, each an element of the one repeated item, to the end.
+     */
+    private void secondPart(Runnable each) {
+        in.nextTag("the prolog");
+        Node repeated = compiled(rootClass).content.parts[0];
+        event = in.nextTag("the document element");
+        while (event == XMLStreamConstants.START_ELEMENT) {
+            if (!startsWith(repeated)) {
+                throw in.fail("element " + in.qname() + " is not expected here");
+            }
+            top.add(element(repeated.item.childClass, repeated.name(in)));
+            each.run();
+            event = in.nextTag("the document element");
+        }
+        if (in.nextTag("the end of the document") != XMLStreamConstants.END_DOCUMENT) {
+            throw in.fail("nothing may follow the document element");
+        }
+    }
+
+    /** Starts the second part of a read in two parts at the document element {@code c}, when its class allows. */
+    private void startSplit(Compiled c) {
+        if (!splits(c.shape)) {
+            throw new SplitRead.Failed(null);
+        }
+        in.split.documentElement(in.r);
+        String root = c.shape.className;
+        in.split.start((part, each) -> {
+            DocumentReader second = new DocumentReader(target, shape, part, root);
+            second.secondPart(each);
+            return second;
+        });
+    }
+
+    /**
+     * Adds the instances of the second part after this part's, as a read in one part adds them,
+     * and its children of the document element after this part's; its references wait with these.
+     */
+    private void join(Frame f, DocumentReader second) {
+        if (!second.moreIds.isEmpty()) {
+            throw new SplitRead.Failed(null); // an element with several IDs: the read in one part checks them
+        }
+        for (int i = 0; i < second.drafts.size(); i += 2) {
+            st.add((Instance) second.drafts.get(i), second.drafts.get(i + 1), false, false, false);
+        }
+        int p = position(f, f.c.content.parts[0]);
+        for (Instance x : second.top) {
+            f.add(p, x, 0, 0); // a refusal of a read in two parts gives way to the read in one part
+        }
+        refs.addAll(second.refs);
     }
 
     private void document() {
@@ -405,6 +512,9 @@ final class DocumentReader {
             throw in.fail("element " + in.qname() + ": the schema's class '" + className + "' is not in replica '"
                     + target.name + "'");
         }
+        if (st != null && open == null && in.split != null) {
+            startSplit(c);
+        }
         Frame f = new Frame(c, open);
         open = f;
         attributes(f, elementName);
@@ -420,21 +530,36 @@ final class DocumentReader {
             if (event != XMLStreamConstants.END_ELEMENT) {
                 throw in.fail("element " + in.qname() + " is not expected here in element " + elementName);
             }
+            if (st != null && f.parent == null && in.split != null) {
+                DocumentReader second = (DocumentReader) in.split.secondPart(progress);
+                if (second != null) {
+                    join(f, second);
+                }
+            }
         }
         AttributeDef[] layout = f.model.alignedTo;
         for (int p = 0; p < layout.length; p++) {
             if (f.counts[p] > 0 || f.values[p] != null) {
                 Object v = collected(layout[p], f, p, elementName);
                 try {
-                    st.setValue(f.x, p, v);
+                    if (st != null) {
+                        st.setValue(f.x, p, v);
+                    } else {
+                        Staging.setApart(target, f.x, p, v);
+                    }
                 } catch (IllegalArgumentException e) {
                     throw new XmlDocumentException(in.source, f.places[2 * p], f.places[2 * p + 1], e.getMessage(), e);
                 }
             }
         }
-        st.add(f.x, f.id, false, false, false);
+        if (st != null) {
+            st.add(f.x, f.id, false, false, false);
+            progress.at(in.seen() + (in.split == null ? 0 : in.split.done()));
+        } else {
+            drafts.add(f.x);
+            drafts.add(f.id);
+        }
         open = f.parent;
-        progress.at(in.seen());
         return f.x;
     }
 
@@ -524,7 +649,7 @@ final class DocumentReader {
         Item item = node.item;
         if (item.kind == Item.Kind.ID) {
             String id = text.strip();
-            if (held(id)) {
+            if (partIds != null ? partIds.putIfAbsent(id, f.x) != null : held(id)) {
                 throw new XmlDocumentException(in.source, line, column, "the ID '" + XmlNames.clip(id)
                         + "' is held by an earlier element of the document", null);
             }

@@ -65,7 +65,8 @@ final class SplitRead implements Closeable {
     private volatile boolean cancelled;
     /** Bytes the second part has read. */
     private volatile long done;
-    private XmlReader second;
+    /** What the second part's reader read (an {@link XmlReader}, or a document reader's part). */
+    private Object second;
     private volatile Throwable failure;
     /** Whether the caller's parser went on past the place, reading the document whole. */
     private volatile boolean abandoned;
@@ -274,12 +275,42 @@ final class SplitRead implements Closeable {
         endTag = "</" + qname + ">";
     }
 
-    /** Starts reading the second part into instances of {@code target}'s models (its classes are all known). */
-    void start(Replica target) {
-        thread = Threads.start("corvexa-read-part " + src.name, () -> readSecond(target));
+    /** {@link #documentElement(String, String[], String[])} of the start tag {@code r} stands on. */
+    void documentElement(javax.xml.stream.XMLStreamReader r) {
+        String[] prefixes = new String[r.getNamespaceCount()];
+        String[] namespaces = new String[prefixes.length];
+        for (int i = 0; i < prefixes.length; i++) {
+            prefixes[i] = r.getNamespacePrefix(i);
+            namespaces[i] = r.getNamespaceURI(i);
+        }
+        String prefix = r.getPrefix();
+        documentElement(prefix == null || prefix.isEmpty() ? r.getLocalName() : prefix + ":" + r.getLocalName(),
+                prefixes, namespaces);
     }
 
-    private void readSecond(Replica target) {
+    /** Starts reading the second part into instances of {@code target}'s models (its classes are all known). */
+    void start(Replica target) {
+        start((in, each) -> {
+            XmlReader part = XmlReader.part(target, in);
+            part.secondPart(each);
+            return part;
+        });
+    }
+
+    /**
+     * A reader of a second part: reads what follows the document element's start tag to the end,
+     * running {@code each} after each child of the document element, into what it returns.
+     */
+    interface Part {
+        Object read(XmlInput.In in, Runnable each);
+    }
+
+    /** Starts reading the second part by {@code reader}, on a thread of its own. */
+    void start(Part reader) {
+        thread = Threads.start("corvexa-read-part " + src.name, () -> readSecond(reader));
+    }
+
+    private void readSecond(Part reader) {
         try {
             Limits.Scan scan = new Limits.Scan();
             scan.grow(at); // the file's first part counts towards its size
@@ -291,14 +322,12 @@ final class SplitRead implements Closeable {
                     : () -> XmlInput.inputFactory().createXMLStreamReader(system, new SequenceReader(
                             new StringReader(startTag), Utf8Reader.from(s, at, scan)));
             try (XmlInput.In in = XmlInput.In.over(parser, src, s, scan)) { // it closes s, even when it fails
-                XmlReader part = XmlReader.part(target, in);
-                part.secondPart(() -> {
+                second = reader.read(in, () -> {
                     done = scan.seen() - at;
                     if (cancelled) {
                         throw new Cancelled();
                     }
                 });
-                second = part;
             }
         } catch (Throwable e) {
             failure = e;
@@ -346,6 +375,11 @@ final class SplitRead implements Closeable {
      * @throws Failed when the second part failed
      */
     XmlReader second(Progress.Tracker progress) {
+        return (XmlReader) secondPart(progress);
+    }
+
+    /** {@link #second} for any {@link Part}: what it returned, or null when the caller read the document whole. */
+    Object secondPart(Progress.Tracker progress) {
         if (abandoned) {
             return null; // the caller read it
         }

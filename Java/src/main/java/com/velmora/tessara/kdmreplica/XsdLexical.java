@@ -33,6 +33,24 @@ final class XsdLexical {
     private static final Set<String> DAYS = Set.of("dateTime", "dateTimeStamp", "date", "gMonthDay", "gDay");
     private static final Set<String> TIMES = Set.of("dateTime", "dateTimeStamp", "time");
 
+    /** The parts of the lexical form of one date or time type (an unknown one has dateTime's). */
+    private static final class DateForm {
+        final String name;
+        final boolean year;
+        final boolean month;
+        final boolean day;
+        final boolean time;
+
+        DateForm(String builtin) {
+            name = YEARS.contains(builtin) || MONTHS.contains(builtin) || DAYS.contains(builtin)
+                    || TIMES.contains(builtin) ? builtin : "dateTime";
+            year = YEARS.contains(name);
+            month = MONTHS.contains(name);
+            day = DAYS.contains(name);
+            time = TIMES.contains(name);
+        }
+    }
+
     /** The built-in type an attribute's values are spelled as: its facets' one, else its type's own. */
     static String builtin(AttributeDef def) {
         String b = def.facets.builtin;
@@ -74,10 +92,12 @@ final class XsdLexical {
         final AttributeDef def;
         final String builtin;
         final Facets.Whitespace whitespace;
+        private final DateForm date;
 
         Form(AttributeDef def) {
             this.def = def;
             this.builtin = builtin(def);
+            this.date = def.type == AttributeType.Date ? new DateForm(builtin) : null;
             this.whitespace = def.type != AttributeType.String || COLLAPSED.contains(builtin)
                     ? Facets.Whitespace.COLLAPSE : builtin.equals("normalizedString")
                     && def.facets.whitespace == Facets.Whitespace.PRESERVE ? Facets.Whitespace.REPLACE
@@ -131,7 +151,7 @@ final class XsdLexical {
                         }
                         throw refused(def, text, "is not an xs:boolean (true, false, 1 or 0)");
                     case Date:
-                        return new Date(millis(def, b, text));
+                        return new Date(millis(def, b, date, text));
                     case Binary:
                         if (b.equals("hexBinary")) {
                             if (text.length() % 2 != 0) {
@@ -235,13 +255,13 @@ final class XsdLexical {
         int zoneMinutes;
         final boolean matched;
 
-        DateText(String form, String t) {
+        DateText(DateForm form, String t) {
             this.t = t;
             this.matched = read(form) && i == t.length();
         }
 
-        private boolean read(String form) {
-            if (YEARS.contains(form)) {
+        private boolean read(DateForm form) {
+            if (form.year) {
                 int from = i;
                 literal('-');
                 int to = digits(t, i, t.length());
@@ -251,17 +271,17 @@ final class XsdLexical {
                 yearFrom = from;
                 yearTo = to;
                 i = to;
-            } else if (!TIMES.contains(form) && !(literal('-') && literal('-') && (!form.equals("gDay") || literal('-')))) {
+            } else if (!form.time && !(literal('-') && literal('-') && (!form.name.equals("gDay") || literal('-')))) {
                 return false;
             }
-            if (MONTHS.contains(form) && ((month = (yearFrom >= 0 ? literal('-') : true) ? two() : -1) < 0)) {
+            if (form.month && ((month = (yearFrom >= 0 ? literal('-') : true) ? two() : -1) < 0)) {
                 return false;
             }
-            if (DAYS.contains(form) && ((day = (form.equals("gDay") || literal('-')) ? two() : -1) < 0)) {
+            if (form.day && ((day = (form.name.equals("gDay") || literal('-')) ? two() : -1) < 0)) {
                 return false;
             }
-            if (TIMES.contains(form)) {
-                if (!form.equals("time") && !literal('T') || (hour = two()) < 0 || !literal(':') || (minute = two()) < 0
+            if (form.time) {
+                if (!form.name.equals("time") && !literal('T') || (hour = two()) < 0 || !literal(':') || (minute = two()) < 0
                         || !literal(':') || (second = two()) < 0) {
                     return false;
                 }
@@ -303,9 +323,8 @@ final class XsdLexical {
     }
 
     /** Milliseconds since 1970 UTC of a text of a date or time type (a time on 1970-01-01). */
-    private static long millis(AttributeDef def, String b, String text) {
-        DateText m = new DateText(YEARS.contains(b) || MONTHS.contains(b) || DAYS.contains(b) || TIMES.contains(b) ? b
-                : "dateTime", text);
+    private static long millis(AttributeDef def, String b, DateForm form, String text) {
+        DateText m = new DateText(form, text);
         if (!m.matched) {
             throw refused(def, text, "is not an xs:" + b);
         }
