@@ -37,6 +37,12 @@ import javax.xml.stream.XMLStreamConstants;
  * models of the classes that carry IDs, and among the elements still open.
  */
 final class DocumentReader {
+    /**
+     * Where a document is split when read in two parts, unless the caller's tuning names another
+     * place: before the middle, as the caller's thread adds the instances of both parts (a
+     * document of 100,000 elements read its parts in about equal processor time).
+     */
+    static final double SPLIT_MIDDLE = 0.38;
     /** A node's attribute position before it is first asked for. */
     private static final int UNSET = -2;
 
@@ -49,6 +55,8 @@ final class DocumentReader {
     private final Map<String, Compiled> compiled = new HashMap<>();
     /** Those of them whose elements carry an xs:ID: where an ID of this read is looked up. */
     private final List<Compiled> withIds = new ArrayList<>();
+    /** The hashes of the IDs this read met: most IDs are new, and need no look-up in the models. */
+    private final IdHashes idHashes = new IdHashes();
     /** The IDs of an element that carries several, but its last (the instance's identifier). */
     private final Map<String, Instance> moreIds = new HashMap<>();
     /**
@@ -65,6 +73,52 @@ final class DocumentReader {
     private Progress.Tracker progress;
     /** The event the content matcher stands on: a start tag of a child, or the end tag of its parent. */
     private int event;
+
+    /**
+     * A set of {@link String#hashCode}s, open addressing in a table at most half full: an ID
+     * whose hash is not in it was met by no element before.
+     */
+    private static final class IdHashes {
+        private int[] slots = new int[1 << 10];
+        private int count;
+
+        /** Whether an ID of that hash may have been met; false when none was. */
+        boolean mayHold(int hash) {
+            int h = hash == 0 ? 1 : hash; // 0 marks a free slot
+            for (int s = h * 0x9E3779B9 >>> 1 & slots.length - 1;; s = s + 1 & slots.length - 1) {
+                if (slots[s] == 0) {
+                    return false;
+                }
+                if (slots[s] == h) {
+                    return true;
+                }
+            }
+        }
+
+        void add(int hash) {
+            if (mayHold(hash)) {
+                return;
+            }
+            if (2 * ++count > slots.length) {
+                int[] old = slots;
+                slots = new int[2 * old.length];
+                for (int h : old) {
+                    if (h != 0) {
+                        put(h);
+                    }
+                }
+            }
+            put(hash == 0 ? 1 : hash);
+        }
+
+        private void put(int h) {
+            int s = h * 0x9E3779B9 >>> 1 & slots.length - 1;
+            while (slots[s] != 0) {
+                s = s + 1 & slots.length - 1;
+            }
+            slots[s] = h;
+        }
+    }
 
     /** An IDREF(S) waiting for the whole document: the holder, its attribute's position and where it stands. */
     private static final class Ref {
@@ -342,6 +396,13 @@ final class DocumentReader {
     }
 
     private static void read(Replica r, DocumentShape shape, XmlInput.Src src, boolean own, boolean split,
+            Progress.Tracker[] progress) {
+        Tuning t = Tuning.current();
+        Tuning.run(t.splitReadMiddle() != Tuning.SPLIT_READ_MIDDLE ? t
+                : t.withSplitRead(t.splitReadMinimum(), SPLIT_MIDDLE), () -> readOnce(r, shape, src, own, split, progress));
+    }
+
+    private static void readOnce(Replica r, DocumentShape shape, XmlInput.Src src, boolean own, boolean split,
             Progress.Tracker[] progress) {
         try (Staging st = new Staging(r); XmlInput.In in = src.open(split, own)) {
             DocumentReader reader = new DocumentReader(st, shape, in);
@@ -630,7 +691,7 @@ final class DocumentReader {
                 return true;
             }
         }
-        return byId(id) != null;
+        return idHashes.mayHold(id.hashCode()) && byId(id) != null;
     }
 
     /** The element of this read that holds the ID and is read to its end, or null. */
@@ -657,6 +718,7 @@ final class DocumentReader {
                 moreIds.put((String) f.id, f.x);
             }
             f.id = id;
+            idHashes.add(id.hashCode());
             return;
         }
         int p = position(f, node);
