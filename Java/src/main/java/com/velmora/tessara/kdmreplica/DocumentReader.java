@@ -82,41 +82,30 @@ final class DocumentReader {
         private int[] slots = new int[1 << 10];
         private int count;
 
-        /** Whether an ID of that hash may have been met; false when none was. */
-        boolean mayHold(int hash) {
+        /** Adds the hash of an ID met; whether an ID of that hash may have been met before (false: none was). */
+        boolean add(int hash) {
             int h = hash == 0 ? 1 : hash; // 0 marks a free slot
-            for (int s = h * 0x9E3779B9 >>> 1 & slots.length - 1;; s = s + 1 & slots.length - 1) {
-                if (slots[s] == 0) {
-                    return false;
-                }
+            int s = h * 0x9E3779B9 >>> 1 & slots.length - 1;
+            for (; slots[s] != 0; s = s + 1 & slots.length - 1) {
                 if (slots[s] == h) {
                     return true;
                 }
             }
-        }
-
-        void add(int hash) {
-            if (mayHold(hash)) {
-                return;
-            }
+            slots[s] = h;
             if (2 * ++count > slots.length) {
                 int[] old = slots;
                 slots = new int[2 * old.length];
-                for (int h : old) {
-                    if (h != 0) {
-                        put(h);
+                for (int o : old) {
+                    if (o != 0) {
+                        int t = o * 0x9E3779B9 >>> 1 & slots.length - 1;
+                        while (slots[t] != 0) {
+                            t = t + 1 & slots.length - 1;
+                        }
+                        slots[t] = o;
                     }
                 }
             }
-            put(hash == 0 ? 1 : hash);
-        }
-
-        private void put(int h) {
-            int s = h * 0x9E3779B9 >>> 1 & slots.length - 1;
-            while (slots[s] != 0) {
-                s = s + 1 & slots.length - 1;
-            }
-            slots[s] = h;
+            return false;
         }
     }
 
@@ -684,14 +673,14 @@ final class DocumentReader {
         return n.position;
     }
 
-    /** Whether an element read before this one, or one still open, holds the ID. */
+    /** Whether an element read before this one, or one still open, holds the ID, now met. */
     private boolean held(String id) {
         for (Frame g = open; g != null; g = g.parent) {
             if (id.equals(g.id)) {
                 return true;
             }
         }
-        return idHashes.mayHold(id.hashCode()) && byId(id) != null;
+        return idHashes.add(id.hashCode()) && byId(id) != null;
     }
 
     /** The element of this read that holds the ID and is read to its end, or null. */
@@ -718,7 +707,6 @@ final class DocumentReader {
                 moreIds.put((String) f.id, f.x);
             }
             f.id = id;
-            idHashes.add(id.hashCode());
             return;
         }
         int p = position(f, node);
