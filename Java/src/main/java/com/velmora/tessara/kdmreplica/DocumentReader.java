@@ -42,7 +42,7 @@ final class DocumentReader {
      * place: before the middle, as the caller's thread adds the instances of both parts (a
      * document of 100,000 elements read its parts in about equal processor time).
      */
-    static final double SPLIT_MIDDLE = 0.38;
+    static final double SPLIT_MIDDLE = 0.33;
     /** A node's attribute position before it is first asked for. */
     private static final int UNSET = -2;
 
