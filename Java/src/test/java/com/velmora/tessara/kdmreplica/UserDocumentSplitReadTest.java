@@ -9,6 +9,7 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
+import org.junit.jupiter.params.provider.MethodSource;
 
 /**
  * A user's document whose document element holds one element repeated, read in two parts at
@@ -50,11 +51,15 @@ class UserDocumentSplitReadTest {
 
     /** The replica read with the document split near {@code middle} (1: read whole), dumped with its document; or the refusal. */
     private String read(Path f, double middle) {
+        return read(f, dir.resolve("orders.xsd"), middle);
+    }
+
+    private String read(Path f, Path xsd, double middle) {
         Tuning t = middle >= 1 ? Tuning.DEFAULT.withSplitRead(Long.MAX_VALUE, 0.5)
                 : Tuning.DEFAULT.withSplitRead(0, middle).onJoined(() -> joined++);
         return Tuning.call(t, () -> {
             try {
-                Replica r = Replica.readDocumentFile(f.toString(), dir.resolve("orders.xsd").toString());
+                Replica r = Replica.readDocumentFile(f.toString(), xsd.toString());
                 return Fx.dump(r).replaceFirst("Replica\\d+", "") + r.getDocument(); // its generated name aside
             } catch (XmlDocumentException e) {
                 return e.getMessage();
@@ -71,6 +76,15 @@ class UserDocumentSplitReadTest {
             assertEquals(whole, read(f, p / 20.0), "split near " + p / 20.0);
         }
         assertTrue(joined > 15, joined + " reads joined of 19");
+    }
+
+    /** Every document of the corpus, whatever its shape, valid or not, reads split as it reads whole. */
+    @ParameterizedTest(name = "{0}")
+    @MethodSource("com.velmora.tessara.kdmreplica.UserDocumentCorpusTest#documents")
+    void theCorpusReadsSplitAsWhole(String file) {
+        Path doc = UserDocumentCorpusTest.CORPUS.resolve(file);
+        Path xsd = doc.resolveSibling("schema.xsd");
+        assertEquals(read(doc, xsd, 1), read(doc, xsd, 0.5), file);
     }
 
     @ParameterizedTest(name = "{0}")
