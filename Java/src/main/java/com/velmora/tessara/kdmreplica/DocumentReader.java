@@ -62,12 +62,11 @@ final class DocumentReader {
     /**
      * Of a reader of a document's second part ({@link SplitRead}), else null: the class of the
      * document element; the instances it made apart with their identifiers, (instance, id) pairs
-     * in the order a read in one part adds them; the document element's children; every ID read.
+     * in the order a read in one part adds them; the document element's children.
      */
     private final String rootClass;
     private final ArrayList<Object> drafts;
     private final ArrayList<Instance> top;
-    private final Map<String, Instance> partIds;
     /** The innermost element being read, or null. */
     private Frame open;
     private Progress.Tracker progress;
@@ -75,17 +74,26 @@ final class DocumentReader {
     private int event;
 
     /**
-     * A set of {@link String#hashCode}s, open addressing in a table at most half full: an ID
+     * A set of hashes of IDs ({@link #hash}), open addressing in a table at most half full: an ID
      * whose hash is not in it was met by no element before.
      */
     private static final class IdHashes {
-        private int[] slots = new int[1 << 10];
+        private long[] slots = new long[1 << 10];
         private int count;
 
+        /** 64 bits of an ID's characters. */
+        static long hash(String id) {
+            long h = 1125899906842597L;
+            for (int i = 0; i < id.length(); i++) {
+                h = 31 * h + id.charAt(i);
+            }
+            return h * 0x9E3779B97F4A7C15L;
+        }
+
         /** Adds the hash of an ID met; whether an ID of that hash may have been met before (false: none was). */
-        boolean add(int hash) {
-            int h = hash == 0 ? 1 : hash; // 0 marks a free slot
-            int s = h * 0x9E3779B9 >>> 1 & slots.length - 1;
+        boolean add(long hash) {
+            long h = hash == 0 ? 1 : hash; // 0 marks a free slot
+            int s = slot(h);
             for (; slots[s] != 0; s = s + 1 & slots.length - 1) {
                 if (slots[s] == h) {
                     return true;
@@ -93,11 +101,11 @@ final class DocumentReader {
             }
             slots[s] = h;
             if (2 * ++count > slots.length) {
-                int[] old = slots;
-                slots = new int[2 * old.length];
-                for (int o : old) {
+                long[] old = slots;
+                slots = new long[2 * old.length];
+                for (long o : old) {
                     if (o != 0) {
-                        int t = o * 0x9E3779B9 >>> 1 & slots.length - 1;
+                        int t = slot(o);
                         while (slots[t] != 0) {
                             t = t + 1 & slots.length - 1;
                         }
@@ -106,6 +114,10 @@ final class DocumentReader {
                 }
             }
             return false;
+        }
+
+        private int slot(long h) {
+            return (int) (h >>> 33) & slots.length - 1;
         }
     }
 
@@ -339,7 +351,6 @@ final class DocumentReader {
         this.rootClass = null;
         this.drafts = null;
         this.top = null;
-        this.partIds = null;
     }
 
     /** A reader of the second part of a document whose document element is of class {@code rootClass}. */
@@ -351,7 +362,6 @@ final class DocumentReader {
         this.rootClass = rootClass;
         this.drafts = new ArrayList<>();
         this.top = new ArrayList<>();
-        this.partIds = new HashMap<>();
     }
 
     /**
@@ -680,7 +690,7 @@ final class DocumentReader {
                 return true;
             }
         }
-        return idHashes.add(id.hashCode()) && byId(id) != null;
+        return idHashes.add(IdHashes.hash(id)) && byId(id) != null;
     }
 
     /** The element of this read that holds the ID and is read to its end, or null. */
@@ -699,7 +709,9 @@ final class DocumentReader {
         Item item = node.item;
         if (item.kind == Item.Kind.ID) {
             String id = text.strip();
-            if (partIds != null ? partIds.putIfAbsent(id, f.x) != null : held(id)) {
+            // in a second part, an ID whose hash was met fails the part (even when another ID had
+            // it): the document is then read in one part, which names a true duplicate exactly
+            if (drafts != null ? idHashes.add(IdHashes.hash(id)) : held(id)) {
                 throw new XmlDocumentException(in.source, line, column, "the ID '" + XmlNames.clip(id)
                         + "' is held by an earlier element of the document", null);
             }
