@@ -13,11 +13,14 @@ import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
 import java.nio.file.Path;
 import java.nio.file.StandardOpenOption;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 
 /**
  * A large replica document file read in two parts at once: the caller's thread reads the file up
  * to a place in the instances near its middle, while a thread of its own reads the instances from
- * there to the end into instances of no model yet, which the caller then adds after its own.
+ * there to the end into instances of no model yet, which it then adds after the caller's once the
+ * caller has read them (the caller meanwhile files identifiers).
  *
  * <p>Where the second part starts is only guessed from the bytes ({@link #placeIn}); the parse
  * proves it. The caller's parser reads the first part and then the document element's end tag:
@@ -66,10 +69,15 @@ final class SplitRead implements Closeable {
     /** Bytes the second part has read. */
     private volatile long done;
     /** What the second part's reader read (an {@link XmlReader}, or a document reader's part). */
-    private Object second;
+    private volatile Object second;
     private volatile Throwable failure;
     /** Whether the caller's parser went on past the place, reading the document whole. */
     private volatile boolean abandoned;
+    /** The caller's reader once it has read the first part ({@link #firstRead}): the second part joins it. */
+    private volatile XmlReader first;
+    private final CountDownLatch firstRead = new CountDownLatch(1);
+    /** Counted down once the second part's instances are in their models' sets after the first part's, or its thread ends. */
+    private final CountDownLatch placed = new CountDownLatch(1);
 
     private SplitRead(XmlInput.Src src, long at, Tuning tuning, boolean own) {
         this.file = src.file;
@@ -294,7 +302,17 @@ final class SplitRead implements Closeable {
             XmlReader part = XmlReader.part(target, in);
             part.secondPart(each);
             return part;
-        });
+        }, this::joinFirst);
+    }
+
+    /** Once the caller has read the first part, adds the second part's instances after its own, on this thread. */
+    private void joinFirst() throws InterruptedException {
+        while (!cancelled && !firstRead.await(50, TimeUnit.MILLISECONDS)) {
+            // the caller is still reading the first part
+        }
+        if (!cancelled) {
+            first.joinPart((XmlReader) second, placed::countDown);
+        }
     }
 
     /**
@@ -305,12 +323,21 @@ final class SplitRead implements Closeable {
         Object read(XmlInput.In in, Runnable each);
     }
 
-    /** Starts reading the second part by {@code reader}, on a thread of its own. */
-    void start(Part reader) {
-        thread = Threads.start("corvexa-read-part " + src.name, () -> readSecond(reader));
+    /** What the second part's thread does once its part is read. */
+    private interface Then {
+        void run() throws InterruptedException;
     }
 
-    private void readSecond(Part reader) {
+    /** Starts reading the second part by {@code reader}, on a thread of its own; the caller joins it ({@link #secondPart}). */
+    void start(Part reader) {
+        start(reader, () -> { });
+    }
+
+    private void start(Part reader, Then then) {
+        thread = Threads.start("corvexa-read-part " + src.name, () -> readSecond(reader, then));
+    }
+
+    private void readSecond(Part reader, Then then) {
         try {
             Limits.Scan scan = new Limits.Scan();
             scan.grow(at); // the file's first part counts towards its size
@@ -329,8 +356,11 @@ final class SplitRead implements Closeable {
                     }
                 });
             }
+            then.run();
         } catch (Throwable e) {
             failure = e;
+        } finally {
+            placed.countDown();
         }
     }
 
@@ -369,39 +399,87 @@ final class SplitRead implements Closeable {
     }
 
     /**
-     * Waits for the second part, telling {@code progress} the bytes read of both parts; returns
-     * its reader, which holds its instances.
+     * Tells the second part's thread that the caller has read the first part with {@code reader}:
+     * the thread adds its instances after them ({@link XmlReader#joinPart}) once it has read them.
+     */
+    void firstRead(XmlReader reader) {
+        first = reader;
+        firstRead.countDown();
+    }
+
+    /**
+     * Waits until the second part is read and its instances are in their models' sets after the
+     * first part's ({@link #firstRead} first), telling {@code progress} the bytes read of both
+     * parts; returns its reader, which holds its instances (their values still going to the
+     * columns), or null when the caller read the document whole.
      *
      * @throws Failed when the second part failed
      */
-    XmlReader second(Progress.Tracker progress) {
-        return (XmlReader) secondPart(progress);
-    }
-
-    /** {@link #second} for any {@link Part}: what it returned, or null when the caller read the document whole. */
-    Object secondPart(Progress.Tracker progress) {
+    XmlReader placed(Progress.Tracker progress) {
         if (abandoned) {
             return null; // the caller read it
         }
         try {
+            while (!placed.await(50, TimeUnit.MILLISECONDS)) {
+                progress.at(at + done);
+            }
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw interrupted(e);
+        }
+        failed();
+        return (XmlReader) second;
+    }
+
+    /**
+     * Waits until the second part's instances are added after the first part's ({@link #placed}
+     * first).
+     *
+     * @throws Failed when the second part failed
+     */
+    void second(Progress.Tracker progress) {
+        try {
             Threads.awaitEnd(thread, () -> progress.at(at + done));
         } catch (InterruptedException e) {
-            throw new XmlDocumentException(src.name, -1, -1, "the read was interrupted", e);
+            throw interrupted(e);
         }
+        failed();
+        tuning.joined().run();
+    }
+
+    /**
+     * For a {@link Part} started by {@link #start(Part)}: waits for the second part and returns
+     * what its reader returned, or null when the caller read the document whole.
+     *
+     * @throws Failed when the second part failed
+     */
+    Object secondPart(Progress.Tracker progress) {
+        if (abandoned) {
+            return null; // the caller read it
+        }
+        second(progress);
+        return second;
+    }
+
+    private XmlDocumentException interrupted(InterruptedException e) {
+        return new XmlDocumentException(src.name, -1, -1, "the read was interrupted", e);
+    }
+
+    /** Throws what the second part's thread failed with, if it failed: an error as it is, else {@link Failed}. */
+    private void failed() {
         if (failure instanceof Error) {
             throw (Error) failure;
         }
         if (failure != null) {
             throw new Failed(failure);
         }
-        tuning.joined().run();
-        return second;
     }
 
     /** Stops the second part's thread and waits for it to end (it closes the file it reads). */
     @Override
     public void close() {
         cancelled = true;
+        firstRead.countDown();
         if (thread != null) {
             Threads.awaitEnd(thread);
         }

@@ -60,11 +60,40 @@ abstract class Utf8Events implements XMLStreamReader {
     String[] boundUri = new String[8];
     int bound;
 
-    /** The current element's attributes (not its namespace declarations). */
+    /**
+     * The current element's attributes (not its namespace declarations). A value of plain ASCII,
+     * written as it reads, stays in the parser's buffer until it is asked for: its bytes are
+     * {@link #heldBytes()} from {@link #heldFrom}, {@code attrLength[i]} of them (-1 for a value
+     * that is not held so), and {@code attrValue[i]} is null until then.
+     */
     Sym[] attr = new Sym[8];
     String[] attrValue = new String[8];
     String[] attrNs = new String[8];
+    int[] attrLength = new int[8];
     int attrCount;
+
+    /** The buffer that holds the current start tag's plain values. */
+    abstract byte[] heldBytes();
+
+    /** Where attribute i's value starts in {@link #heldBytes()}, when it is held there. */
+    abstract int heldFrom(int i);
+
+    /**
+     * The length in bytes of attribute i's value of the current start tag when it is held as plain
+     * ASCII written as it reads; -1 when it is not.
+     */
+    int heldLength(int i) {
+        requireAttribute(i);
+        return attrLength[i];
+    }
+
+    private String value(int i) {
+        String v = attrValue[i];
+        if (v == null) {
+            v = attrValue[i] = new String(heldBytes(), heldFrom(i), attrLength[i], StandardCharsets.ISO_8859_1);
+        }
+        return v;
+    }
 
     /** The current text. */
     char[] text = new char[256];
@@ -207,7 +236,7 @@ abstract class Utf8Events implements XMLStreamReader {
         for (int i = 0; i < attrCount; i++) {
             if (attr[i].local.equals(localName) && (namespaceURI == null
                     || namespaceURI.equals(attrNs[i] == null ? "" : attrNs[i]))) {
-                return attrValue[i];
+                return value(i);
             }
         }
         return null;
@@ -259,7 +288,7 @@ abstract class Utf8Events implements XMLStreamReader {
     @Override
     public String getAttributeValue(int index) {
         requireAttribute(index);
-        return attrValue[index];
+        return value(index);
     }
 
     @Override
@@ -334,17 +363,21 @@ abstract class Utf8Events implements XMLStreamReader {
         return event;
     }
 
-    @Override
-    public String getText() {
+    private void requireText() {
         if (event != CHARACTERS) {
             throw new IllegalStateException("the current event has no text");
         }
+    }
+
+    @Override
+    public String getText() {
+        requireText();
         return new String(text, 0, textLength);
     }
 
     @Override
     public char[] getTextCharacters() {
-        getText(); // checks the event
+        requireText(); // no String of the text: a value's characters are read this way
         return text;
     }
 

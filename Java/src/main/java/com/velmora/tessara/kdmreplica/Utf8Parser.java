@@ -121,6 +121,13 @@ final class Utf8Parser extends Utf8Events {
     private int end;
     /** Bytes before {@link #mark} are kept by {@link #fill}; -1 keeps only those from {@link #pos}. */
     private int mark = -1;
+    /**
+     * The '<' of the current start tag, whose plain attribute values are read from the buffer
+     * (kept by {@link #fill} from there) until the next event is read; -1 when there is none.
+     */
+    private int tagAt = -1;
+    /** Where each attribute's value held in the buffer starts, counted from {@link #tagAt}. */
+    private int[] attrFrom = new int[8];
     private boolean eof;
     /** Bytes of the input before {@code b[0]}. */
     private long offset;
@@ -170,7 +177,7 @@ final class Utf8Parser extends Utf8Events {
         if (eof) {
             return false;
         }
-        int keep = mark >= 0 ? mark : pos;
+        int keep = Math.min(mark >= 0 ? mark : pos, tagAt >= 0 ? tagAt : pos);
         if (keep > 0) {
             System.arraycopy(b, keep, b, 0, end - keep);
             offset += keep;
@@ -178,6 +185,9 @@ final class Utf8Parser extends Utf8Events {
             pos -= keep;
             if (mark >= 0) {
                 mark -= keep;
+            }
+            if (tagAt >= 0) {
+                tagAt -= keep;
             }
         }
         if (end == b.length) {
@@ -488,6 +498,7 @@ final class Utf8Parser extends Utf8Events {
         if (event == END_DOCUMENT) {
             throw new NoSuchElementException("the document has ended");
         }
+        tagAt = -1; // the last start tag's values are no longer asked for
         if (depth == 0) {
             return event = outside();
         }
@@ -784,7 +795,11 @@ final class Utf8Parser extends Utf8Events {
         return n + 1;
     }
 
-    /** An attribute value from after its opening quote {@code q} to after its closing one, normalised. */
+    /**
+     * An attribute value from after its opening quote {@code q} to after its closing one,
+     * normalised; null for one of plain bytes only, which stands as written before the closing
+     * quote, {@link #plainLength} bytes.
+     */
     private String value(int q) {
         mark = pos;
         long from = offset + pos;
@@ -793,11 +808,11 @@ final class Utf8Parser extends Utf8Events {
                 throw unhandled("an attribute value past the limit maxAttributeLength");
             }
         }
-        if (peek() == q) { // only plain bytes: the value as written
-            String v = new String(b, mark, pos - mark, StandardCharsets.ISO_8859_1);
+        if (peek() == q) {
+            plainLength = pos - mark;
             mark = -1;
             pos++;
-            return v;
+            return null;
         }
         char[] t = grown(text, 0, pos - mark);
         int n = 0;
@@ -842,8 +857,12 @@ final class Utf8Parser extends Utf8Events {
         return new String(t, 0, n);
     }
 
+    /** The length of the last plain value {@link #value} read. */
+    private int plainLength;
+
     /** A start tag from its '<': its name, attributes and namespace declarations, resolved. */
     private void startTag() {
+        tagAt = pos;
         pos++;
         Sym el = name();
         if (depth == open.length) {
@@ -882,21 +901,28 @@ final class Utf8Parser extends Utf8Events {
                 throw fault("a quoted attribute value expected");
             }
             String v = value(q);
-            if (a.qname.equals("xmlns")) {
-                bind(a, "", v);
-            } else if (a.prefix.equals("xmlns")) {
-                if (v.isEmpty() || !a.qualified) {
+            int held = v == null ? plainLength : -1;
+            if (a.qname.equals("xmlns") || a.prefix.equals("xmlns")) {
+                v = v != null ? v : new String(b, pos - 1 - held, held, StandardCharsets.ISO_8859_1);
+                if (a.qname.equals("xmlns")) {
+                    bind(a, "", v);
+                } else if (v.isEmpty() || !a.qualified) {
                     throw fault("a prefix bound to no namespace");
+                } else {
+                    bind(a, a.local, v);
                 }
-                bind(a, a.local, v);
             } else {
                 if (attrCount == attr.length) {
                     attr = Arrays.copyOf(attr, 2 * attrCount);
                     attrValue = Arrays.copyOf(attrValue, 2 * attrCount);
                     attrNs = Arrays.copyOf(attrNs, 2 * attrCount);
+                    attrLength = Arrays.copyOf(attrLength, 2 * attrCount);
+                    attrFrom = Arrays.copyOf(attrFrom, 2 * attrCount);
                 }
                 unique(a);
                 attr[attrCount] = a;
+                attrFrom[attrCount] = pos - 1 - held - tagAt;
+                attrLength[attrCount] = held;
                 attrValue[attrCount++] = v;
             }
         }
@@ -989,6 +1015,16 @@ final class Utf8Parser extends Utf8Events {
         if (open[depth - 1].xmlns > maxNamespaces) {
             throw unhandled("more namespace declarations than the limit maxNamespaceDeclarations");
         }
+    }
+
+    @Override
+    byte[] heldBytes() {
+        return b;
+    }
+
+    @Override
+    int heldFrom(int i) {
+        return tagAt + attrFrom[i];
     }
 
     /** The place the reader stands at: after the current event. */

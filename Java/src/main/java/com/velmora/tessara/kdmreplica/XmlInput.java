@@ -370,6 +370,23 @@ final class XmlInput {
             }
         }
 
+        /**
+         * The length in bytes of attribute i's value of the current start tag when the own parser
+         * holds it as plain ASCII written as it reads ({@link #heldBytes()} from {@link #heldFrom});
+         * -1 when it does not (the value is then asked of {@link #r}).
+         */
+        int heldLength(int i) {
+            return own == null ? -1 : own.heldLength(i);
+        }
+
+        byte[] heldBytes() {
+            return own.heldBytes();
+        }
+
+        int heldFrom(int i) {
+            return own.heldFrom(i);
+        }
+
         /** Units of the input read so far, up to the characters the parser was given. */
         long seen() {
             return ahead != null ? ahead.seen() : scan.seen();

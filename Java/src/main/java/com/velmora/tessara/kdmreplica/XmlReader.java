@@ -8,6 +8,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.Collection;
 import java.util.HashMap;
 import java.util.IdentityHashMap;
 import java.util.List;
@@ -66,6 +67,22 @@ final class XmlReader {
             return v;
         }
 
+        /** {@link #number(String)} of a key given as the ASCII bytes {@code b[from .. from + n)}. */
+        static int number(byte[] b, int from, int n) {
+            if (n < 2 || n > 10 || b[from] != 'i' || b[from + 1] == '0') {
+                return -1;
+            }
+            int v = 0;
+            for (int i = from + 1; i < from + n; i++) {
+                int c = b[i];
+                if (c < '0' || c > '9') {
+                    return -1;
+                }
+                v = v * 10 + (c - '0');
+            }
+            return v;
+        }
+
         /** The index of a key's {@link #number} in {@link #byNumber} (when it is that long), or -1. */
         private int index(int n) {
             return n >= 0 && n >= first && first >= 0 ? n - first : -1;
@@ -74,11 +91,6 @@ final class XmlReader {
         /** A key's text: {@code key}, or when that is null, the one of the writer's form its number {@code n} says. */
         private static String text(int n, String key) {
             return key != null ? key : "i" + n;
-        }
-
-        /** Adds a key; false when it is taken already. */
-        boolean add(String key, Instance x) {
-            return add(number(key), key, x);
         }
 
         /** {@link #add(String, Instance)} of a key given by its {@link #number} and, unless that says it, its text. */
@@ -122,11 +134,7 @@ final class XmlReader {
         final int line;
         final int column;
 
-        RefKey(String key, int line, int column) {
-            this(key, Keys.number(key), line, column);
-        }
-
-        private RefKey(String key, int number, int line, int column) {
+        RefKey(String key, int number, int line, int column) {
             this.key = key;
             this.number = number;
             this.line = line;
@@ -152,15 +160,12 @@ final class XmlReader {
          */
         Object[] keys = new Object[16];
 
-        void add(Instance x, int p, RefKey k) {
-            add(x, p, k.number, k.line, k.column, k.number >= 0 ? null : k.key);
-        }
-
         void add(Instance x, int p, RefKey[] k) {
             add(x, p, -1, 0, 0, k);
         }
 
-        private void add(Instance x, int p, int n, int l, int c, Object k) {
+        /** Adds a single value: its key's number, its place, and its key when the number does not say it. */
+        void add(Instance x, int p, int n, int l, int c, Object k) {
             if (count == from.length) {
                 int size = 2 * count;
                 from = Arrays.copyOf(from, size);
@@ -274,7 +279,7 @@ final class XmlReader {
      * One model's instances of one part of a document read in two parts (row r: the part's r-th
      * instance of the model that is not deleted, the model's row {@link #base} + r): their text
      * identifiers as UTF-8, row r's {@code ids[idOffsets[r] .. idOffsets[r + 1])} (empty: none, or
-     * one filed on its own), filed in one pass ({@link #fileIds}); of the second part, also their
+     * one filed on its own), filed in one pass ({@link #fileIds(Collection)}); of the second part, also their
      * values, in columns of their own, added to the model's at the join.
      */
     private static final class Shadow {
@@ -293,22 +298,25 @@ final class XmlReader {
 
         /** A new row, with its identifier; false when that is not a text UTF-8 holds (none, a binary, empty, odd). */
         boolean newRow(Object id) {
+            byte[] b = id instanceof String && !((String) id).isEmpty() && Utf8Columns.unpairedAt((String) id) < 0
+                    ? ((String) id).getBytes(StandardCharsets.UTF_8) : null;
+            return newRow(b == null ? new byte[0] : b, 0, b == null ? 0 : b.length) && b != null;
+        }
+
+        /** A new row, with the identifier whose UTF-8 is {@code b[from .. from + n)} (n = 0: none). */
+        boolean newRow(byte[] b, int from, int n) {
             int r = rows++;
             if (r + 2 > idOffsets.length) {
                 idOffsets = Arrays.copyOf(idOffsets, 2 * idOffsets.length);
             }
             int at = idOffsets[r];
-            byte[] b = id instanceof String && !((String) id).isEmpty() && Utf8Columns.unpairedAt((String) id) < 0
-                    ? ((String) id).getBytes(StandardCharsets.UTF_8) : null;
-            if (b != null && b.length > ids.length - at) {
-                ids = Arrays.copyOf(ids, (int) Math.min(Integer.MAX_VALUE - 16, Math.max((long) at + b.length,
+            if (n > ids.length - at) {
+                ids = Arrays.copyOf(ids, (int) Math.min(Integer.MAX_VALUE - 16, Math.max((long) at + n,
                         2L * ids.length)));
             }
-            if (b != null) {
-                System.arraycopy(b, 0, ids, at, b.length);
-            }
-            idOffsets[r + 1] = b == null ? at : at + b.length;
-            return b != null;
+            System.arraycopy(b, from, ids, at, n);
+            idOffsets[r + 1] = at + n;
+            return true;
         }
 
         Column column(int p) {
@@ -373,8 +381,11 @@ final class XmlReader {
         private final Texts keyTexts = new Texts();
         final IdentityHashMap<Model, Shadow> shadows = new IdentityHashMap<>();
 
-        /** Adds an instance, with its identifier unless its shadow holds it ({@code i} null), and its key. */
-        void add(Instance x, Object i, String k) {
+        /**
+         * Adds an instance, with its identifier unless its shadow holds it ({@code i} null), and its
+         * key: its {@link Keys#number} n, or when that is -1 its text k (null: no key).
+         */
+        void add(Instance x, Object i, int n, String k) {
             int at = made.size();
             made.add(x);
             if (at == id.length) {
@@ -385,13 +396,26 @@ final class XmlReader {
             if (i != null) {
                 ids.add(i);
             }
-            int n = k == null ? -1 : Keys.number(k);
-            key[at] = k == null ? -1 : n >= 0 ? n : -2 - keyTexts.add(k);
+            key[at] = n >= 0 ? n : k == null ? -1 : -2 - keyTexts.add(k);
         }
 
         /** Instance {@code at}'s identifier when its shadow does not hold it; else null. */
         Object id(int at) {
             return id[at] < 0 ? null : ids.get(id[at]);
+        }
+
+        /** The (instance, identifier) pairs of the live instances whose identifiers no shadow holds. */
+        ArrayList<Object> liveIds() {
+            ArrayList<Object> pairs = new ArrayList<>();
+            for (int i = 0, n = made.size(); i < n; i++) {
+                Instance x = made.get(i);
+                Object id = id(i);
+                if (id != null && !x.deleted()) {
+                    pairs.add(x);
+                    pairs.add(id);
+                }
+            }
+            return pairs;
         }
 
         /** Adds instance {@code at}'s key, if it has one, to {@code keys}; false when the key is taken. */
@@ -412,7 +436,7 @@ final class XmlReader {
     /**
      * Of the first part of a read in two parts: the text identifiers of its live instances by
      * model, as UTF-8, and (instance, identifier) pairs of the others, filed when the part is read
-     * ({@link #fileIds}); null in a read in one part, which files each identifier as it is read.
+     * ({@link #fileIds(Collection)}); null in a read in one part, which files each identifier as it is read.
      */
     private final IdentityHashMap<Model, Shadow> firstIds;
     private final ArrayList<Object> laterIds = new ArrayList<>();
@@ -610,10 +634,15 @@ final class XmlReader {
         } else {
             split.start(target);
             instances(e, () -> progress.at(in.seen() + split.done()));
-            fileIds(firstIds, laterIds);
-            XmlReader second = split.second(progress);
+            // the second part's thread adds its rows after this part's (joinPart) while this one files identifiers
+            split.firstRead(this);
+            fileIds(firstIds.values());
+            fileIds(laterIds);
+            XmlReader second = split.placed(progress);
             if (second != null) {
-                add(second);
+                fileIds(second.drafts.shadows.values());
+                split.second(progress);
+                fileIds(second.drafts.liveIds());
             }
         }
         resolve();
@@ -621,16 +650,20 @@ final class XmlReader {
     }
 
     /**
-     * Files the identifiers of new rows: each shadow's texts in one pass, then each (instance,
-     * identifier) pair of {@code others}. An identifier held twice fails the read in two parts (the
-     * read in one part names it and its place).
+     * Files the identifiers of new rows, each shadow's texts in one pass (its rows' places known).
+     * An identifier held twice fails the read in two parts (the read in one part names it and its
+     * place).
      */
-    private static void fileIds(IdentityHashMap<Model, Shadow> shadows, ArrayList<Object> others) {
-        for (Shadow h : shadows.values()) {
+    private static void fileIds(Collection<Shadow> shadows) {
+        for (Shadow h : shadows) {
             if (h.model.ids.putAllUtf8(h.base, h.ids, h.idOffsets, h.rows) != null) {
                 throw new SplitRead.Failed(null);
             }
         }
+    }
+
+    /** Files the identifiers of the (instance, identifier) pairs of {@code others}, instances in their rows. */
+    private static void fileIds(ArrayList<Object> others) {
         for (int i = 0; i < others.size(); i += 2) {
             Instance x = (Instance) others.get(i);
             x.model.changeId(x, others.get(i + 1));
@@ -655,13 +688,18 @@ final class XmlReader {
         }
     }
 
-    /** Adds the instances of a document's second part after this part's, with their keys and references. */
-    private void add(XmlReader second) {
+    /**
+     * Adds the instances of a document's second part after this part's, with their keys, values
+     * and references, on the second part's thread once this part is read (while the caller files
+     * this part's identifiers): adds the instances to their models' sets, runs {@code placed}
+     * (the caller files their identifiers from then on), then adds their values. Rows enter a
+     * model's set before their identifiers and values, so that a rollback at any point takes
+     * them all out.
+     */
+    void joinPart(XmlReader second, Runnable placed) {
         Drafts d = second.drafts;
-        int[] base = new int[d.shadows.size()];
-        int s = 0;
         for (Shadow h : d.shadows.values()) { // the rows before this part's: its own follow them
-            base[s++] = h.model.instances.count;
+            h.base = h.model.instances.count;
         }
         // a key or identifier used twice fails the join: the one-part read names it and its place
         for (int i = 0, n = d.made.size(); i < n; i++) {
@@ -674,21 +712,10 @@ final class XmlReader {
                 throw new SplitRead.Failed(null);
             }
         }
-        ArrayList<Object> others = new ArrayList<>(); // the identifiers no shadow holds, of live instances
-        for (int i = 0, n = d.made.size(); i < n; i++) {
-            Instance x = d.made.get(i);
-            Object id = d.id(i);
-            if (id != null && !x.deleted()) {
-                others.add(x);
-                others.add(id);
-            }
-        }
-        s = 0;
+        placed.run();
         for (Shadow h : d.shadows.values()) {
-            h.base = base[s++];
             h.appendTo();
         }
-        fileIds(d.shadows, others);
         refs.addAll(second.refs);
     }
 
@@ -731,31 +758,46 @@ final class XmlReader {
         javax.xml.stream.Location at = in.r.getLocation();
         int line = at.getLineNumber();
         int column = at.getColumnNumber();
+        boolean keyed = false;
+        int keyNumber = -1; // the key's Keys.number; its text is made only when that does not say it
         String key = null;
         Object id = null;
+        int idAt = -1; // the attribute 'id' while its value is held as plain bytes: shadows take them as they are
         boolean created = false;
         boolean modified = false;
         boolean deleted = false;
         for (int i = 0; i < in.r.getAttributeCount(); i++) {
             String ns = in.r.getAttributeNamespace(i);
             String n = in.r.getAttributeLocalName(i);
-            String v = in.r.getAttributeValue(i);
             if (ns != null && !ns.isEmpty()) {
                 throw in.fail("attribute '" + in.attrName(i) + "' is not expected on an instance of '" + cls + "'");
             }
+            int held = in.heldLength(i);
             switch (n) {
-                case "key": key = v; break;
-                case "id": id = v; break;
-                case "idEsc": id = unescape(n, v); break;
+                case "key":
+                    keyed = true;
+                    keyNumber = held >= 0 ? Keys.number(in.heldBytes(), in.heldFrom(i), held) : -1;
+                    key = keyNumber >= 0 ? null : in.r.getAttributeValue(i);
+                    keyNumber = keyNumber >= 0 ? keyNumber : Keys.number(key);
+                    break;
+                case "id":
+                    idAt = held > 0 ? i : -1;
+                    id = held > 0 ? null : in.r.getAttributeValue(i);
+                    break;
+                case "idEsc":
+                    idAt = -1;
+                    id = unescape(n, in.r.getAttributeValue(i));
+                    break;
                 case "idBin":
+                    idAt = -1;
                     try {
-                        id = ValueTexts.parseBinary(v);
+                        id = ValueTexts.parseBinary(in.r.getAttributeValue(i));
                     } catch (IllegalArgumentException x) {
                         throw in.fail("instance of '" + cls + "': identifier idBin " + x.getMessage(), x);
                     }
                     break;
                 case "state":
-                    for (String s : XmlNames.tokens(v)) {
+                    for (String s : XmlNames.tokens(in.r.getAttributeValue(i))) {
                         switch (s) {
                             case "created": created = true; break;
                             case "modified": modified = true; break;
@@ -775,6 +817,15 @@ final class XmlReader {
         lastModel = m;
         Instance x;
         shadow = null;
+        Shadow ids = drafts != null ? (deleted ? null : drafts.shadows.computeIfAbsent(m, Shadow::new))
+                : firstIds != null && !deleted ? firstIds.computeIfAbsent(m, Shadow::new) : null;
+        if (ids != null && ids.rows == 0 && drafts == null) {
+            ids.base = m.instances.count;
+        }
+        // an identifier a shadow takes is filed from it once the part is read; any other goes as an object
+        boolean shadowed = ids != null && (idAt >= 0 ? ids.newRow(in.heldBytes(), in.heldFrom(idAt),
+                in.heldLength(idAt)) : ids.newRow(id));
+        id = shadowed ? null : idAt >= 0 ? in.r.getAttributeValue(idAt) : id;
         if (drafts != null) {
             // its values wait in its model's shadow columns; a deleted instance keeps its own
             x = new Instance(m, deleted ? m.alignedTo.length : 0);
@@ -782,29 +833,16 @@ final class XmlReader {
                     | (deleted ? Instance.DELETED : 0)));
             if (!deleted) {
                 x.values(null);
-                shadow = drafts.shadows.computeIfAbsent(m, Shadow::new);
-                row = shadow.rows;
-                if (shadow.newRow(id)) {
-                    id = null; // filed from the shadow
-                }
+                shadow = ids;
+                row = shadow.rows - 1;
             }
-            drafts.add(x, id, key);
+            drafts.add(x, id, keyed ? keyNumber : -1, key);
         } else {
-            Object later = null; // an identifier filed once the part is read
-            if (firstIds != null && !deleted) {
-                Shadow h = firstIds.computeIfAbsent(m, Shadow::new);
-                if (h.rows == 0) {
-                    h.base = m.instances.count;
-                }
-                later = id;
-                id = null;
-                if (h.newRow(later)) {
-                    later = null; // filed from h
-                }
-            }
+            Object later = ids != null ? id : null; // an identifier filed once the part is read
             try {
                 // a live instance's values go to its model's columns: only a deleted one needs its own
-                x = st.add(new Instance(m, deleted ? m.alignedTo.length : 0), id, created, modified, deleted);
+                x = st.add(new Instance(m, deleted ? m.alignedTo.length : 0), ids != null ? null : id, created, modified,
+                        deleted);
             } catch (IllegalArgumentException ex) {
                 throw new XmlDocumentException(in.source, line, column, ex.getMessage(), ex);
             }
@@ -814,9 +852,9 @@ final class XmlReader {
                 laterIds.add(later);
             }
         }
-        if (key != null && !keys.add(key, x)) {
+        if (keyed && !keys.add(keyNumber, key, x)) {
             throw new XmlDocumentException(in.source, line, column, "instance of '" + cls + "': key '"
-                    + XmlNames.clip(key) + "' is used twice in the document", null);
+                    + XmlNames.clip(Keys.text(keyNumber, key)) + "' is used twice in the document", null);
         }
         instanceNumber++;
         values(x, m, cls);
@@ -910,23 +948,25 @@ final class XmlReader {
         String esc = null;
         String bits = null;
         String ref = null;
+        refNumber = -1;
         boolean nil = false;
         for (int i = 0; i < in.r.getAttributeCount(); i++) {
             String ns = in.r.getAttributeNamespace(i);
             String n = in.r.getAttributeLocalName(i);
-            String v = in.r.getAttributeValue(i);
             if (XSI.equals(ns) && n.equals("nil")) {
                 try {
-                    nil = ValueTexts.parseBoolean(v);
+                    nil = ValueTexts.parseBoolean(in.r.getAttributeValue(i));
                 } catch (IllegalArgumentException x2) {
                     throw in.fail("xsi:nil of '" + def.qualifiedName() + "': " + x2.getMessage(), x2);
                 }
             } else if ((ns == null || ns.isEmpty()) && n.equals("esc") && def.type == AttributeType.String) {
-                esc = v;
+                esc = in.r.getAttributeValue(i);
             } else if ((ns == null || ns.isEmpty()) && n.equals("bits") && def.type == AttributeType.Double) {
-                bits = v;
+                bits = in.r.getAttributeValue(i);
             } else if ((ns == null || ns.isEmpty()) && n.equals("ref") && def.type == AttributeType.Relationship) {
-                ref = v;
+                int held = in.heldLength(i);
+                refNumber = held >= 0 ? Keys.number(in.heldBytes(), in.heldFrom(i), held) : -1;
+                ref = refNumber >= 0 ? null : in.r.getAttributeValue(i); // no text made for a key its number says
             } else {
                 throw in.fail("attribute '" + in.attrName(i) + "' is not expected on the value of '"
                         + def.qualifiedName() + "' (" + def.type + ")");
@@ -943,7 +983,7 @@ final class XmlReader {
             }
             c.nil = true;
             String t = in.valueText(def);
-            if (!t.isEmpty() || esc != null || ref != null || bits != null) {
+            if (!t.isEmpty() || esc != null || ref != null || refNumber >= 0 || bits != null) {
                 throw in.fail("attribute '" + def.qualifiedName() + "': an element with xsi:nil has no content");
             }
             return;
@@ -1031,20 +1071,21 @@ final class XmlReader {
             @Override
             void read(XmlReader r, Instance x, AttributeDef def, int p, Collect c, Column to, String given, int line,
                     int column) {
-                if (given == null || r.in.charCount > 0 && !new String(r.in.chars, 0, r.in.charCount).isBlank()) {
+                if (given == null && r.refNumber < 0
+                        || r.in.charCount > 0 && !new String(r.in.chars, 0, r.in.charCount).isBlank()) {
                     throw new IllegalArgumentException("a relationship value is an empty element with a 'ref'"
                             + " to the key of an instance of the document");
                 }
-                RefKey k = new RefKey(given, line, column);
+                int n = given == null ? r.refNumber : Keys.number(given);
                 if (c != null) {
-                    c.add(k);
+                    c.add(new RefKey(Keys.text(n, given), n, line, column));
                     return;
                 }
-                Instance t = r.target(def, k);
+                Instance t = r.target(def, n, given); // no RefKey made for a single value
                 if (t != null) {
                     r.put(x, p, t);
                 } else {
-                    r.refs.add(x, p, k);
+                    r.refs.add(x, p, n, line, column, n >= 0 ? null : given);
                 }
             }
         };
@@ -1109,6 +1150,12 @@ final class XmlReader {
         }
     }
 
+    /**
+     * The {@link Keys#number} of the 'ref' of the value element being read when its parser holds
+     * it as bytes and its number says it (then no text of it is made); else -1.
+     */
+    private int refNumber = -1;
+
     /** Room for the UTF-8 of a text value, or the bytes of a binary one. */
     private byte[] utf8 = new byte[256];
 
@@ -1146,8 +1193,8 @@ final class XmlReader {
      * The instance a reference names when it is read already and of a target class; else null,
      * and the reference waits for {@link #resolve} (which names what is wrong with it).
      */
-    private Instance target(AttributeDef def, RefKey k) {
-        Instance t = keys.get(k);
+    private Instance target(AttributeDef def, int number, String key) {
+        Instance t = keys.get(number, key);
         return t != null && isTarget(def, t) ? t : null;
     }
 
@@ -1218,7 +1265,7 @@ final class XmlReader {
             default: {
                 RefKey[] k = c.items.toArray(new RefKey[0]);
                 Instance[] targets = new Instance[n];
-                for (int i = 0; i < n && (targets[i] = target(def, k[i])) != null; i++) {
+                for (int i = 0; i < n && (targets[i] = target(def, k[i].number, k[i].key)) != null; i++) {
                     // every target read already: stored as they are
                 }
                 if (n == 0 || targets[n - 1] != null) {

@@ -117,7 +117,23 @@ class TwoPartFilesTest {
             IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
                     () -> read(p, false, split(0.3)), (String) f[0]);
             assertEquals(expected, e.getMessage(), (String) f[0]);
+            // populated into a replica with a row: it stays as it was, and then takes the sound file
+            Replica into = withOneRow();
+            String before = dump(into);
+            assertThrows(IllegalArgumentException.class,
+                    () -> Tuning.run(split(0.3), () -> into.populatesFromXmlFile(p.toString())), (String) f[0]);
+            assertEquals(before, dump(into), (String) f[0]);
+            Tuning.run(split(0.3), () -> into.populatesFromXmlFile(file.toString()));
+            Replica sound = withOneRow();
+            sound.populatesFromXmlFile(file.toString());
+            assertEquals(dump(sound), dump(into), (String) f[0]);
         }
+    }
+
+    private static Replica withOneRow() {
+        Replica r = Fx.replica("into", SCHEMA);
+        inst(r.getModels().getItem("Item"), "n", -1).setID("kept");
+        return r;
     }
 
     /**

@@ -4,6 +4,9 @@ import static java.nio.charset.StandardCharsets.UTF_8;
 import static org.junit.jupiter.api.Assertions.*;
 
 import java.io.ByteArrayInputStream;
+import java.io.FilterInputStream;
+import java.io.IOException;
+import java.io.InputStream;
 import java.io.StringReader;
 import java.util.ArrayList;
 import java.util.List;
@@ -92,11 +95,20 @@ class Utf8ParserTest {
         StringBuilder d = new StringBuilder("<root xmlns:p='u'>");
         String[] pieces = {"\u00e9", "&amp;", "&#x1F600;", "\r\n", "x", "]]", "<![CDATA[c]]>", "<!--c-->"};
         for (int i = 0; d.length() < 200_000; i += step) {
-            d.append("<p:e").append(i % 97).append(" a='").append(pieces[i % 5].repeat(i % 2000)).append("'>")
+            d.append("<p:e").append(i % 97).append(" a='").append(pieces[i % 5].repeat(i % 2000))
+                    .append("' b='").append("y".repeat(i % 1500)).append("'>") // plain values held across a refill
                     .append(pieces[i % pieces.length].repeat(1 + i % 300)).append("</p:e").append(i % 97).append(">");
         }
         String doc = d.append("</root>").toString();
         assertEquals(jdk(doc), events(own(doc)));
+        // read a few bytes at a time: the buffer is refilled inside nearly every long tag
+        InputStream trickle = new FilterInputStream(new ByteArrayInputStream(doc.getBytes(UTF_8))) {
+            @Override
+            public int read(byte[] b, int off, int len) throws IOException {
+                return super.read(b, off, Math.min(len, 1 + step % 13));
+            }
+        };
+        assertEquals(jdk(doc), events(new Utf8Parser(trickle, "test", new Limits.Scan())));
     }
 
     @ParameterizedTest
