@@ -12,7 +12,8 @@ import java.util.List;
  * instance, to one outside the replica or to one not of a target class, no target name naming a
  * class the replica does not hold, no value longer than its attribute's length or breaking its
  * facets (a list's count among them: a mandatory list with minItems 1 is never empty), no live
- * instance of an abstract class. Every violation is counted; the first
+ * instance of an abstract class, and for a class of a user's schema the element content its
+ * documents need ({@link ContentChecks}: a mandatory choice holds one of its elements). Every violation is counted; the first
  * {@link Replica#MAX_LISTED_VIOLATIONS} are listed, in the order of the models, their instances and
  * their layouts.
  */
@@ -87,6 +88,13 @@ final class CommitChecks {
                 } else if (m.columns[p] == null || !m.columns[p].has(k)) {
                     value(x, layout[p], null);
                 }
+            }
+        }
+        ContentChecks content = ContentChecks.of(m);
+        for (int k = 0; content != null && k < s.count; k++) {
+            String objection = content.objection(s.items[k]);
+            if (objection != null) {
+                violation(s.items[k].describe() + ": " + objection);
             }
         }
     }

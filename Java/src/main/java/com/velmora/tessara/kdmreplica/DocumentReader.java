@@ -496,6 +496,11 @@ final class DocumentReader {
         }
         QName root = name();
         String className = shape.roots.get(root);
+        if (className == null && shape.valueElements.contains(root)) {
+            throw in.fail("the document element " + in.qname() + " is of a simple type in the schema: a document is"
+                    + " read into instances, and a simple value alone is in none; declare the document element with a"
+                    + " complex type that holds the value");
+        }
         if (className == null) {
             throw in.fail("the document element " + in.qname() + " (namespace '" + root.getNamespaceURI()
                     + "') is none the schema declares: " + (shape.roots.isEmpty()
@@ -584,8 +589,10 @@ final class DocumentReader {
             value(f, c.text, in.text("element " + elementName), line, column);
         } else {
             event = in.nextTag("element", elementName);
-            if (c.content != null) {
+            if (c.content != null && c.content.min == 1 && c.content.max == 1) {
                 group(f, c.content, elementName);
+            } else if (c.content != null) { // a content that may be absent or repeat
+                particle(f, c.content, elementName);
             }
             if (event != XMLStreamConstants.END_ELEMENT) {
                 throw in.fail("element " + in.qname() + " is not expected here in element " + elementName);
@@ -865,6 +872,12 @@ final class DocumentReader {
         if (n.item.kind == Item.Kind.CHILD) {
             f.add(position(f, n), element(n.item.childClass, n.name(in)), line, column);
         } else {
+            for (int i = 0; i < in.r.getAttributeCount(); i++) { // a simple value has no place for one
+                if (!XSI.equals(in.r.getAttributeNamespace(i)) || !in.r.getAttributeLocalName(i).matches("type|.*chemaLocation")) {
+                    throw in.fail("element " + in.qname() + " has no attribute '" + in.attrName(i) + "' in the schema:"
+                            + " it holds a simple value");
+                }
+            }
             value(f, n, in.text(n.where(in)), line, column);
         }
         event = in.nextTag("element", f.model.classDef.name);

@@ -30,17 +30,20 @@ import javax.xml.namespace.QName;
 final class DocumentWriter {
     private final Replica replica;
     private final DocumentShape shape;
-    private final XmlOutput out;
+    private final DocumentOutput out;
+    /** How each model's instances are written, made when the first of them is. */
+    private final IdentityHashMap<Model, Plan> plans = new IdentityHashMap<>();
+    private Model lastModel;
+    private Plan lastPlan;
     /** Namespace to prefix of the declarations in scope (on the document element). */
     private final Map<String, String> prefixOf = new HashMap<>();
     private final Map<String, String> attributePrefixOf = new HashMap<>();
-    private final ItemPositions positions = new ItemPositions();
     /** The default namespace declared on the document element, "" for none. */
     private String defaultNs = "";
     private Progress.Tracker progress;
     private long done;
 
-    private DocumentWriter(Replica replica, DocumentShape shape, XmlOutput out) {
+    private DocumentWriter(Replica replica, DocumentShape shape, DocumentOutput out) {
         this.replica = replica;
         this.shape = shape;
         this.out = out;
@@ -51,7 +54,7 @@ final class DocumentWriter {
         Lock l = r.rw.readLock();
         l.lock();
         try {
-            return new DocumentWriter(r, shapeOf(r), new XmlOutput(true)).run(rootElement);
+            return new DocumentWriter(r, shapeOf(r), new DocumentOutput(null)).run(rootElement);
         } finally {
             l.unlock();
         }
@@ -64,7 +67,7 @@ final class DocumentWriter {
         try {
             DocumentShape s = shapeOf(r);
             OutputFiles.write(target, "document file", (file, channel, stream) ->
-                    new DocumentWriter(r, s, new XmlOutput(true, stream)).run(rootElement));
+                    new DocumentWriter(r, s, new DocumentOutput(stream)).run(rootElement));
         } finally {
             l.unlock();
         }
@@ -88,7 +91,7 @@ final class DocumentWriter {
         }
         progress = Progress.start(total);
         out.startDocument();
-        element(top, root, shape.roots.get(root), true);
+        element(top, root, null, shape.roots.get(root), true);
         String text = out.finish();
         progress.end();
         return text;
@@ -245,30 +248,128 @@ final class DocumentWriter {
         return ns.isEmpty() ? "" : (attribute ? attributePrefixOf : prefixOf).get(ns);
     }
 
-    /** Opens an element; one in no namespace under a default namespace undeclares it. */
-    private void start(QName name) {
-        String ns = name.getNamespaceURI();
-        out.start(prefix(ns, false), name.getLocalPart(), ns);
+    /** The tags of an element name, with its namespace's prefix. */
+    private byte[][] tags(QName name) {
+        return out.tags(prefix(name.getNamespaceURI(), false), name.getLocalPart());
+    }
+
+    // ---------------------------------------------------------------- plans
+
+    /** An item of a class's documents bound to a model: where its values are, its tags encoded. */
+    private static final class Slot {
+        final Item item;
+        /** Its layout position, -1 for the identifier. */
+        final int position;
+        final AttributeDef def;
+        /** Whether its attribute holds several values, each in an element of its own. */
+        final boolean repeated;
+        /** An element's tags, or an XML attribute's start. */
+        final byte[][] tags;
+        final byte[] attribute;
+
+        Slot(Item item, int position, AttributeDef def, byte[][] tags, byte[] attribute) {
+            this.item = item;
+            this.position = position;
+            this.def = def;
+            this.repeated = def != null && def.multi && !item.list;
+            this.tags = tags;
+            this.attribute = attribute;
+        }
+    }
+
+    /** A group bound to a model: {@link Slot}s and nested bound groups in the schema's order. */
+    private static final class Bound {
+        final Group group;
+        final Object[] particles;
+
+        Bound(Group group, Object[] particles) {
+            this.group = group;
+            this.particles = particles;
+        }
+    }
+
+    /** How the instances of one model are written. */
+    private static final class Plan {
+        final ClassShape shape;
+        final Slot[] attributes;
+        final Slot text;
+        final Bound content;
+
+        Plan(ClassShape shape, Slot[] attributes, Slot text, Bound content) {
+            this.shape = shape;
+            this.attributes = attributes;
+            this.text = text;
+            this.content = content;
+        }
+    }
+
+    /** The plan of an instance's model, or null when its class has no type in the schema. */
+    private Plan planOf(Instance x) {
+        Model m = x.model;
+        if (m == lastModel) {
+            return lastPlan;
+        }
+        Plan plan = plans.get(m);
+        if (plan == null && !plans.containsKey(m)) {
+            ClassShape cs = shape.classes.get(m.classDef.name);
+            if (cs != null) {
+                Slot[] attributes = new Slot[cs.attributes.size()];
+                for (int i = 0; i < attributes.length; i++) {
+                    attributes[i] = slot(m, cs.attributes.get(i), true);
+                }
+                plan = new Plan(cs, attributes, cs.text == null ? null : slot(m, cs.text, true),
+                        cs.content == null ? null : bound(m, cs.content));
+            }
+            plans.put(m, plan);
+        }
+        lastModel = m;
+        lastPlan = plan;
+        return plan;
+    }
+
+    private Bound bound(Model m, Group g) {
+        Object[] particles = new Object[g.particles.size()];
+        for (int i = 0; i < particles.length; i++) {
+            Object p = g.particles.get(i);
+            particles[i] = p instanceof Group ? bound(m, (Group) p) : slot(m, (Item) p, false);
+        }
+        return new Bound(g, particles);
+    }
+
+    private Slot slot(Model m, Item item, boolean xmlAttribute) {
+        int p = -1;
+        if (item.kind != Item.Kind.ID) {
+            p = m.classDef.positionOf(item.attribute);
+            if (p < 0) {
+                throw new IllegalArgumentException("replica '" + replica.name + "': class '" + m.classDef.name
+                        + "' has no attribute '" + item.attribute + "' for '" + item.name.getLocalPart() + "'");
+            }
+        }
+        String ns = item.name.getNamespaceURI();
+        return new Slot(item, p, p < 0 ? null : m.alignedTo[p], xmlAttribute ? null : tags(item.name),
+                xmlAttribute ? out.attribute(prefix(ns, true), item.name.getLocalPart()) : null);
     }
 
     // ---------------------------------------------------------------- elements
 
-    private void element(Instance x, QName name, String declared, boolean first) {
+    private void element(Instance x, QName name, byte[][] tags, String declared, boolean first) {
         String className = x.model.classDef.name;
-        ClassShape cs = shape.classes.get(className);
-        if (cs == null) {
+        Plan plan = first ? null : planOf(x); // the document element's once its prefixes are declared
+        if (first ? !shape.classes.containsKey(className) : plan == null) {
             throw new IllegalArgumentException("replica '" + replica.name + "': instance " + x.describe() + " of class '"
                     + className + "' cannot be written as element '" + name.getLocalPart() + "': its class has no"
                     + " type in the schema");
         }
         if (first) {
-            declare(name, () -> start(name));
+            declare(name, () -> out.start(tags(name)));
+            plan = planOf(x);
         } else {
-            start(name);
+            out.start(tags);
             if (name.getNamespaceURI().isEmpty() && !defaultNs.isEmpty()) {
                 out.namespace("", "");
             }
         }
+        ClassShape cs = plan.shape;
         if (!className.equals(declared)) {
             if (cs.typeName == null) {
                 throw new IllegalArgumentException("replica '" + replica.name + "': instance " + x.describe()
@@ -276,25 +377,20 @@ final class DocumentWriter {
                         + "' of type '" + declared + "': its class has no named type for xsi:type");
             }
             String p = prefix(cs.typeName.getNamespaceURI(), false);
-            out.attr(prefix(XSI, true), XSI, "type",
+            out.attr(out.attribute(prefix(XSI, true), "type"),
                     p.isEmpty() ? cs.typeName.getLocalPart() : p + ":" + cs.typeName.getLocalPart());
         }
-        for (Item a : cs.attributes) {
-            String text = a.kind == Item.Kind.ID ? id(x) : joined(x, a);
+        for (Slot a : plan.attributes) {
+            String text = joined(x, a);
             if (text != null) {
-                String ns = a.name.getNamespaceURI();
-                if (ns.isEmpty()) {
-                    out.attr(a.name.getLocalPart(), text);
-                } else {
-                    out.attr(prefix(ns, true), ns, a.name.getLocalPart(), text);
-                }
+                out.attr(a.attribute, text);
             }
         }
-        if (cs.text != null) {
-            String text = joined(x, cs.text);
+        if (plan.text != null) {
+            String text = joined(x, plan.text);
             out.text(text == null ? "" : text);
-        } else if (cs.content != null) {
-            group(x, cs.content, -1);
+        } else if (plan.content != null) {
+            group(x, plan.content, -1);
         }
         out.end();
         progress.at(++done);
@@ -309,33 +405,17 @@ final class DocumentWriter {
         return (String) id;
     }
 
-    private int position(Instance x, Item item) {
-        try {
-            return positions.of(x.model, item);
-        } catch (IllegalArgumentException e) {
-            throw new IllegalArgumentException("replica '" + replica.name + "': " + e.getMessage(), e);
-        }
-    }
-
-    /** How many elements an item gives (a list, in one element, gives one). */
-    private int count(Instance x, Item item) {
-        if (item.kind == Item.Kind.ID) {
+    /** How many elements a slot gives (a list, in one element, gives one). */
+    private static int count(Instance x, Slot s) {
+        if (s.position < 0) {
             return x.currentId() == null ? 0 : 1;
         }
-        int p = position(x, item);
-        Object v = x.stored(p);
-        return v == null ? 0 : item.list || !x.model.alignedTo[p].multi ? 1 : Array.getLength(v);
-    }
-
-    /** The {@code i}th stored value of an item's attribute (its only one when single-valued). */
-    private Object valueAt(Instance x, int p, int i) {
-        Object v = x.stored(p);
-        return x.model.alignedTo[p].multi ? Array.get(v, i) : v;
+        Object v = x.stored(s.position);
+        return v == null ? 0 : s.repeated ? Array.getLength(v) : 1;
     }
 
     /** One value's text: a reference as its target's ID, else the value's lexical form. */
-    private String text(Instance x, int p, Object v) {
-        AttributeDef def = x.model.alignedTo[p];
+    private String text(Instance x, AttributeDef def, Object v) {
         if (def.type != AttributeType.Relationship) {
             return XsdLexical.format(def, v);
         }
@@ -348,33 +428,33 @@ final class DocumentWriter {
         return id;
     }
 
-    /** All values of an item as one text (a list's items separated by spaces), or null when it has none. */
-    private String joined(Instance x, Item item) {
-        if (item.kind == Item.Kind.ID) {
-            return id(x);
-        }
-        int p = position(x, item);
-        Object v = x.stored(p);
+    /** All values of a slot as one text (a list's items separated by spaces), or null when it has none. */
+    private String joined(Instance x, Slot s) {
+        return s.position < 0 ? id(x) : joined(x, s, x.stored(s.position));
+    }
+
+    /** The stored value {@code v} of a slot as one text, or null for none. */
+    private String joined(Instance x, Slot s, Object v) {
         if (v == null) {
             return null;
         }
-        if (!x.model.alignedTo[p].multi) {
-            return text(x, p, v);
+        if (!s.def.multi) {
+            return text(x, s.def, v);
         }
         StringBuilder b = new StringBuilder();
         for (int i = 0, n = Array.getLength(v); i < n; i++) {
-            b.append(i == 0 ? "" : " ").append(text(x, p, Array.get(v, i)));
+            b.append(i == 0 ? "" : " ").append(text(x, s.def, Array.get(v, i)));
         }
         return b.toString();
     }
 
-    /** The most occurrences any item of a particle has, for a repeated group written occurrence by occurrence. */
-    private int occurrences(Instance x, Object particle) {
-        if (particle instanceof Item) {
-            return count(x, (Item) particle);
+    /** The most occurrences any slot of a particle has, for a repeated group written occurrence by occurrence. */
+    private static int occurrences(Instance x, Object particle) {
+        if (particle instanceof Slot) {
+            return count(x, (Slot) particle);
         }
         int n = 0;
-        for (Object p : ((Group) particle).particles) {
+        for (Object p : ((Bound) particle).particles) {
             n = Math.max(n, occurrences(x, p));
         }
         return n;
@@ -382,46 +462,56 @@ final class DocumentWriter {
 
     /**
      * Writes a group: once when it occurs at most once, else occurrence by occurrence, the
-     * {@code i}th values of its items in the {@code i}th (a repeated choice writes each of its
-     * particles' values in turn). {@code only} &ge; 0 writes only that occurrence's values.
+     * {@code i}th values of its items in the {@code i}th. {@code only} &ge; 0 writes only that
+     * occurrence's values.
      */
-    private void group(Instance x, Group g, int only) {
+    private void group(Instance x, Bound b, int only) {
+        Group g = b.group;
         if (g.maxOccurs == 1 || g.kind == Group.Kind.CHOICE || only >= 0) {
-            for (Object p : g.particles) {
+            for (Object p : b.particles) {
                 particle(x, p, only);
             }
             return;
         }
-        for (int i = 0, n = occurrences(x, g); i < n; i++) {
-            for (Object p : g.particles) {
+        for (int i = 0, n = occurrences(x, b); i < n; i++) {
+            for (Object p : b.particles) {
                 particle(x, p, i);
             }
         }
     }
 
     private void particle(Instance x, Object p, int only) {
-        if (p instanceof Group) {
-            group(x, (Group) p, only);
+        if (p instanceof Bound) {
+            group(x, (Bound) p, only);
             return;
         }
-        Item item = (Item) p;
-        int n = count(x, item);
+        Slot s = (Slot) p;
+        Object v = s.position < 0 ? id(x) : x.stored(s.position);
+        if (v == null) {
+            return;
+        }
+        if (!s.repeated) { // one element
+            if (only <= 0) {
+                item(x, s, v);
+            }
+            return;
+        }
+        int n = Array.getLength(v);
         for (int i = only < 0 ? 0 : only; i < (only < 0 ? n : Math.min(n, only + 1)); i++) {
-            item(x, item, i);
+            item(x, s, Array.get(v, i));
         }
     }
 
-    private void item(Instance x, Item item, int i) {
-        QName name = item.name;
+    /** The element of one value of a slot (all its values for a list, the identifier for an ID). */
+    private void item(Instance x, Slot s, Object v) {
+        Item item = s.item;
         if (item.kind == Item.Kind.CHILD) {
-            int p = position(x, item);
-            element((Instance) valueAt(x, p, i), name, item.childClass, false);
+            element((Instance) v, item.name, s.tags, item.childClass, false);
             return;
         }
-        String text = item.kind == Item.Kind.ID ? id(x) : item.list ? joined(x, item)
-                : text(x, position(x, item), valueAt(x, position(x, item), i));
-        start(name);
-        if (name.getNamespaceURI().isEmpty() && !defaultNs.isEmpty()) {
+        String text = s.position < 0 ? (String) v : item.list ? joined(x, s, v) : text(x, s.def, v);
+        out.start(s.tags);
+        if (item.name.getNamespaceURI().isEmpty() && !defaultNs.isEmpty()) {
             out.namespace("", "");
         }
         out.text(text);

@@ -159,7 +159,12 @@ final class XsdLexical {
                             }
                             return HexFormat.of().parseHex(text);
                         }
-                        return Base64.getDecoder().decode(text.replace(" ", ""));
+                        String base64 = text.replace(" ", "");
+                        if (base64.length() % 4 != 0) {
+                            throw refused(def, text, "is not an xs:base64Binary (groups of four characters, '=' padding"
+                                    + " the last)");
+                        }
+                        return Base64.getDecoder().decode(base64);
                     default:
                         throw new IllegalStateException("attribute '" + def.qualifiedName() + "' (" + def.type
                                 + ") holds no text values");
@@ -265,7 +270,7 @@ final class XsdLexical {
                 int from = i;
                 literal('-');
                 int to = digits(t, i, t.length());
-                if (to - i < 4) {
+                if (to - i < 4 || to - i > 4 && t.charAt(i) == '0') { // no leading zero beyond four digits
                     return false;
                 }
                 yearFrom = from;
@@ -334,6 +339,11 @@ final class XsdLexical {
                 b.startsWith("g") && !b.startsWith("gYear") ? 1972 : Integer.parseInt(text.substring(m.yearFrom, m.yearTo)),
                 b.equals("gYear") || b.equals("gDay") ? 1 : m.month,
                 b.startsWith("gYear") || b.equals("gMonth") ? 1 : m.day);
+        if (hasDay && !b.startsWith("g") || b.startsWith("gYear")) {
+            if (Integer.parseInt(text.substring(m.yearFrom, m.yearTo)) == 0) {
+                throw refused(def, text, "is not an xs:" + b + ": there is no year 0000");
+            }
+        }
         LocalTime time = LocalTime.MIDNIGHT;
         if (hasTime) {
             int nanos = 0;
@@ -358,6 +368,9 @@ final class XsdLexical {
         }
         ZoneOffset zone = ZoneOffset.UTC;
         if (m.sign != 0) {
+            if (m.zoneHours * 60 + m.zoneMinutes > 14 * 60 || m.zoneMinutes > 59) {
+                throw refused(def, text, "is not an xs:" + b + ": its time zone is not one from -14:00 to +14:00");
+            }
             zone = ZoneOffset.ofHoursMinutes(m.sign * m.zoneHours, m.sign * m.zoneMinutes);
         }
         return LocalDateTime.of(day, time).toInstant(zone).toEpochMilli();

@@ -83,6 +83,38 @@ class UserDocumentCorpusTest {
         }
     }
 
+    /** Each shape keeps every value and the order its schema gives them (an xs:all's in the schema's order). */
+    @ParameterizedTest(name = "{1}")
+    @org.junit.jupiter.params.provider.CsvSource(delimiter = '|', textBlock = """
+        <xs:sequence><xs:choice><xs:element name='a' type='xs:int' maxOccurs='9'/><xs:element name='b' type='xs:int' maxOccurs='9'/></xs:choice><xs:sequence minOccurs='0'><xs:element name='c' type='xs:int'/><xs:element name='d' type='xs:int' maxOccurs='3'/></xs:sequence></xs:sequence> | <r><b>1</b><b>2</b><c>3</c><d>1</d><d>2</d></r> | <r><b>1</b><b>2</b><c>3</c><d>1</d><d>2</d></r>
+        <xs:sequence maxOccurs='unbounded'><xs:element name='a' type='xs:int' maxOccurs='2'/></xs:sequence> | <r><a>1</a><a>2</a><a>3</a><a>4</a><a>5</a></r> | <r><a>1</a><a>2</a><a>3</a><a>4</a><a>5</a></r>
+        <xs:sequence minOccurs='0'><xs:element name='a' type='xs:int'/><xs:element name='b' type='xs:int'/></xs:sequence> | <r/> | <r></r>
+        <xs:all><xs:element name='a' type='xs:int'/><xs:element name='b' type='xs:int' minOccurs='0'/></xs:all> | <r><b>2</b><a>1</a></r> | <r><a>1</a><b>2</b></r>
+        <xs:sequence><xs:choice maxOccurs='unbounded'><xs:element name='a' type='xs:int'/></xs:choice><xs:element name='z' type='xs:int' minOccurs='0'/></xs:sequence> | <r><a>3</a><a>1</a><a>2</a><z>9</z></r> | <r><a>3</a><a>1</a><a>2</a><z>9</z></r>
+        """)
+    void shapesKeepTheirValuesInTheirOrder(String content, String document, String written) throws Exception {
+        String xsd = "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element name='r'><xs:complexType>" + content
+                + "</xs:complexType></xs:element></xs:schema>";
+        String back = Replica.readDocumentString(document, xsd).getDocument();
+        Fx.validate(xsd, back);
+        assertEquals(written, back.substring(back.indexOf("?>") + 2).replaceAll("\\s*\\n\\s*", ""));
+    }
+
+    /** Line breaks and tabs, which a reader would normalise, are written as references and read back as they were. */
+    @org.junit.jupiter.api.Test
+    void valuesWithLineBreaksAndTabsReadBackAsTheyWere() throws Exception {
+        Path xsd = CORPUS.resolve("order/schema.xsd");
+        Replica r = Replica.readDocumentFile(CORPUS.resolve("order/valid-card.xml").toString(), xsd.toString());
+        Instance item = r.getModels().getItem("Item").getInstances().getItem(0);
+        item.setValue("title", "a\r\nb\tc\rd\n");
+        item.setValue("sku", " x\ty\nz\r\n ");
+        Instance back = Replica.readDocumentString(r.getDocument(), Files.readString(xsd)).getModels().getItem("Item")
+                .getInstances().getItem(0);
+        assertEquals("a\r\nb\tc\rd\n| x\ty\nz\r\n ", back.getValue("title") + "|" + back.getValue("sku"));
+        item.setValue("title", "half \ud83d pair");
+        Fx.throwsWith(IllegalArgumentException.class, r::getDocument, "'half \ud83d pair' has an unpaired surrogate");
+    }
+
     @ParameterizedTest(name = "{0}")
     @MethodSource("invalid")
     void isRefusedAtItsPlace(String file) throws Exception {

@@ -156,6 +156,49 @@ class XsdMappingTest {
         }
     }
 
+    /**
+     * The content the schema needs, checked when an instance built through the API commits: the
+     * document of one that commits is valid, one that does not names what its content lacks.
+     */
+    @ParameterizedTest(name = "{0} {1}")
+    @CsvSource(delimiter = '|', quoteCharacter = '`', textBlock = """
+        choice                     | ``        | T[#0]: class 'T' needs one of the choice's elements 'a', 'b', but has none
+        choice                     | a=1 b=2   | T[#0]: class 'T' allows the elements of one alternative of the choice of 'a', 'b', but holds 'a' and 'b'
+        choice                     | b=2       | ``
+        optional choice            | ``        | ``
+        optional sequence          | a=1       | T[#0]: class 'T' needs element 'b' where it holds element 'a', but has none
+        optional sequence          | ``        | ``
+        choice of a sequence       | b=1       | T[#0]: class 'T' needs element 'c' where it holds element 'b', but has none
+        choice of a sequence       | b=1 c=1,2 | ``
+        choice of a sequence       | a=1 c=3   | holds 'a' and 'c'
+        """)
+    void theContentASchemaNeedsIsCheckedAtCommit(String shape, String values, String violation) throws Exception {
+        String a = "<xs:element name='a' type='xs:int'/><xs:element name='b' type='xs:int'/>";
+        String body = "ct: " + switch (shape) {
+            case "choice" -> "<xs:choice>" + a + "</xs:choice>";
+            case "optional choice" -> "<xs:choice minOccurs='0'>" + a + "</xs:choice>";
+            case "optional sequence" -> "<xs:sequence minOccurs='0'>" + a + "</xs:sequence>";
+            default -> "<xs:choice><xs:element name='a' type='xs:int'/><xs:sequence><xs:element name='b' type='xs:int'/>"
+                    + "<xs:element name='c' type='xs:int' maxOccurs='3'/></xs:sequence></xs:choice>";
+        };
+        String xsd = schema(null, body);
+        Replica r = new Replica("c");
+        r.insertSchemaString(xsd);
+        Instance x = r.getModels().getItem("T").createInstance();
+        for (String v : values.isEmpty() ? new String[0] : values.split(" ")) {
+            String[] nv = v.split("=");
+            boolean multi = r.getAttributeDef("T." + nv[0]).isMultiValuated();
+            x.setValue(nv[0], multi ? java.util.Arrays.stream(nv[1].split(",")).mapToInt(Integer::parseInt).toArray()
+                    : Integer.valueOf(nv[1]));
+        }
+        if (violation.isEmpty()) {
+            r.commit();
+            Fx.validate(xsd, r.getDocument());
+        } else {
+            throwsWith(ReplicaCommitException.class, r::commit, violation);
+        }
+    }
+
     /** Each refused construct, at its line (4), the replica unchanged. */
     @ParameterizedTest(name = "{1}")
     @CsvSource(delimiter = '|', quoteCharacter = '`', textBlock = """
