@@ -8,7 +8,6 @@ import com.velmora.tessara.kdmreplica.DocumentShape.Item;
 import java.lang.reflect.Array;
 import java.util.ArrayList;
 import java.util.HashMap;
-import java.util.IdentityHashMap;
 import java.util.LinkedHashMap;
 import java.util.LinkedHashSet;
 import java.util.List;
@@ -30,20 +29,97 @@ import javax.xml.stream.XMLStreamConstants;
  * <p>All or nothing through {@link Staging}; the limits, refusals of DTDs and entities, progress
  * and stop of the replica's own document reads ({@link XmlInput}). Every refusal names the line,
  * column and element.
+ *
+ * <p>Each class of the shape is compiled once per read, when its first element is met
+ * ({@link Compiled}): its content as a tree of {@link Node}s that know the names that can start
+ * them, whether they may be empty, the attribute position they fill and their values' lexical
+ * form; its XML attributes by name. An ID is looked up among the rows this read added to the
+ * models of the classes that carry IDs, and among the elements still open.
  */
 final class DocumentReader {
+    /**
+     * Where a document is split when read in two parts, unless the caller's tuning names another
+     * place: before the middle, as the caller's thread adds the instances of both parts (a
+     * document of 100,000 elements read its parts in about equal processor time).
+     */
+    static final double SPLIT_MIDDLE = 0.33;
+    /** A node's attribute position before it is first asked for. */
+    private static final int UNSET = -2;
+
     private final Staging st;
     private final Replica target;
     private final DocumentShape shape;
     private final XmlInput.In in;
-    private final Map<String, Instance> ids = new HashMap<>();
     private final List<Ref> refs = new ArrayList<>();
-    private final Map<Object, Set<QName>> firsts = new IdentityHashMap<>();
-    private final Map<ClassShape, Map<QName, Item>> attributeItems = new IdentityHashMap<>();
-    private final ItemPositions positions = new ItemPositions();
+    /** The classes whose elements were met, compiled, by class name. */
+    private final Map<String, Compiled> compiled = new HashMap<>();
+    /** Those of them whose elements carry an xs:ID: where an ID of this read is looked up. */
+    private final List<Compiled> withIds = new ArrayList<>();
+    /** The hashes of the IDs this read met: most IDs are new, and need no look-up in the models. */
+    private final IdHashes idHashes = new IdHashes();
+    /** The IDs of an element that carries several, but its last (the instance's identifier). */
+    private final Map<String, Instance> moreIds = new HashMap<>();
+    /**
+     * Of a reader of a document's second part ({@link SplitRead}), else null: the class of the
+     * document element; the instances it made apart with their identifiers, (instance, id) pairs
+     * in the order a read in one part adds them; the document element's children.
+     */
+    private final String rootClass;
+    private final ArrayList<Object> drafts;
+    private final ArrayList<Instance> top;
+    /** The innermost element being read, or null. */
+    private Frame open;
     private Progress.Tracker progress;
     /** The event the content matcher stands on: a start tag of a child, or the end tag of its parent. */
     private int event;
+
+    /**
+     * A set of hashes of IDs ({@link #hash}), open addressing in a table at most half full: an ID
+     * whose hash is not in it was met by no element before.
+     */
+    private static final class IdHashes {
+        private long[] slots = new long[1 << 10];
+        private int count;
+
+        /** 64 bits of an ID's characters. */
+        static long hash(String id) {
+            long h = 1125899906842597L;
+            for (int i = 0; i < id.length(); i++) {
+                h = 31 * h + id.charAt(i);
+            }
+            return h * 0x9E3779B97F4A7C15L;
+        }
+
+        /** Adds the hash of an ID met; whether an ID of that hash may have been met before (false: none was). */
+        boolean add(long hash) {
+            long h = hash == 0 ? 1 : hash; // 0 marks a free slot
+            int s = slot(h);
+            for (; slots[s] != 0; s = s + 1 & slots.length - 1) {
+                if (slots[s] == h) {
+                    return true;
+                }
+            }
+            slots[s] = h;
+            if (2 * ++count > slots.length) {
+                long[] old = slots;
+                slots = new long[2 * old.length];
+                for (long o : old) {
+                    if (o != 0) {
+                        int t = slot(o);
+                        while (slots[t] != 0) {
+                            t = t + 1 & slots.length - 1;
+                        }
+                        slots[t] = o;
+                    }
+                }
+            }
+            return false;
+        }
+
+        private int slot(long h) {
+            return (int) (h >>> 33) & slots.length - 1;
+        }
+    }
 
     /** An IDREF(S) waiting for the whole document: the holder, its attribute's position and where it stands. */
     private static final class Ref {
@@ -62,32 +138,208 @@ final class DocumentReader {
         }
     }
 
-    /** One element being read: its instance (not yet in its model) and the values gathered for it. */
-    private static final class Frame {
+    /**
+     * A particle of a class's content (an element's item or a group), an XML attribute or the
+     * simple content, compiled for one class: its names that can start it in the schema's order,
+     * whether it may be empty, and, found at first use, the attribute position it fills and the
+     * lexical form of its values.
+     */
+    private static final class Node {
+        /** The item, or null for a group. */
+        final Item item;
+        final Group group;
+        final Node[] parts;
+        final int min;
+        /** -1: unbounded. */
+        final int max;
+        final QName[] first;
+        /** Whether it may match nothing, with its occurrences; and, for a group, its content occurring once. */
+        final boolean emptiable;
+        final boolean emptiableOnce;
+        int position = UNSET;
+        XsdLexical.Form form;
+        /** The name of its last element as written ('p:local') and "element 'p:local'", for messages. */
+        private String prefix;
+        private String local;
+        private String name;
+        private String where;
+
+        Node(Item item) {
+            this.item = item;
+            this.group = null;
+            this.parts = null;
+            this.min = item.minOccurs;
+            this.max = item.maxOccurs;
+            this.first = new QName[] {item.name};
+            this.emptiable = item.minOccurs == 0;
+            this.emptiableOnce = emptiable;
+        }
+
+        Node(Group g) {
+            this.item = null;
+            this.group = g;
+            this.parts = new Node[g.particles.size()];
+            boolean any = false;
+            boolean all = true;
+            Set<QName> names = new LinkedHashSet<>();
+            boolean more = true;
+            for (int i = 0; i < parts.length; i++) {
+                Object p = g.particles.get(i);
+                parts[i] = p instanceof Item ? new Node((Item) p) : new Node((Group) p);
+                any |= parts[i].emptiable;
+                all &= parts[i].emptiable;
+                if (more) {
+                    names.addAll(List.of(parts[i].first));
+                    more = g.kind != Group.Kind.SEQUENCE || parts[i].emptiable;
+                }
+            }
+            this.min = g.minOccurs;
+            this.max = g.maxOccurs;
+            this.first = names.toArray(new QName[0]);
+            this.emptiableOnce = g.kind == Group.Kind.CHOICE ? any || parts.length == 0 : all;
+            this.emptiable = g.minOccurs == 0 || emptiableOnce;
+        }
+
+        /** Whether an element of this local name and namespace can start it. */
+        boolean starts(String localName, String ns) {
+            for (QName q : first) {
+                if (q.getLocalPart().equals(localName) && q.getNamespaceURI().equals(ns)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        /** The current element's name as written, quoted: kept while elements of one name follow. */
+        String name(XmlInput.In in) {
+            String p = in.r.getPrefix();
+            String l = in.r.getLocalName();
+            if (name == null || p != prefix || l != local) { // a parser gives one String per name
+                prefix = p;
+                local = l;
+                name = in.qname();
+                where = "element " + name;
+            }
+            return name;
+        }
+
+        /** "element 'p:local'" of the current element. */
+        String where(XmlInput.In in) {
+            name(in);
+            return where;
+        }
+    }
+
+    /** A class of the shape as this read meets it: its model and its compiled attributes, content and simple content. */
+    private static final class Compiled {
         final Model model;
         final ClassShape shape;
+        /** Its XML attributes by local name (those of one local name in all namespaces). */
+        final Map<String, Node[]> attributes = new HashMap<>();
+        /** How many XML attributes of distinct names it has. */
+        final int attributeCount;
+        final Node text;
+        final Node content;
+        /** The rows its model had before this read: those from here were added by it. */
+        final int baseline;
+        final boolean hasIds;
+
+        Compiled(Model model, ClassShape shape) {
+            this.model = model;
+            this.shape = shape;
+            Set<QName> names = new java.util.HashSet<>();
+            boolean ids = false;
+            for (Item a : shape.attributes) {
+                Node n = new Node(a);
+                Node[] same = attributes.get(a.name.getLocalPart());
+                if (same != null) {
+                    same = java.util.Arrays.copyOf(same, same.length + 1);
+                    same[same.length - 1] = n; // the last of one name is the one read, as in a map
+                } else {
+                    same = new Node[] {n};
+                }
+                attributes.put(a.name.getLocalPart(), same);
+                names.add(a.name);
+                ids |= a.kind == Item.Kind.ID;
+            }
+            this.attributeCount = names.size();
+            this.text = shape.text == null ? null : new Node(shape.text);
+            this.content = shape.content == null ? null : new Node(shape.content);
+            this.baseline = model.instances.count;
+            this.hasIds = ids || text != null && text.item.kind == Item.Kind.ID || content != null && hasId(content);
+        }
+
+        private static boolean hasId(Node n) {
+            if (n.item != null) {
+                return n.item.kind == Item.Kind.ID;
+            }
+            for (Node p : n.parts) {
+                if (hasId(p)) {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        /** The XML attribute of that name, or null. */
+        Node attribute(String ns, String localName) {
+            Node[] same = attributes.get(localName);
+            for (int i = same == null ? -1 : same.length - 1; i >= 0; i--) {
+                if (same[i].item.name.getNamespaceURI().equals(ns)) {
+                    return same[i];
+                }
+            }
+            return null;
+        }
+    }
+
+    /**
+     * One element being read: its instance (not yet in its model) and the values gathered for it,
+     * by layout position: a single-valued attribute's first value and how many were given, a
+     * multi-valued one's list.
+     */
+    private static final class Frame {
+        final Compiled c;
+        final Model model;
         final Instance x;
-        final ArrayList<Object>[] values;
+        final Frame parent;
+        final Object[] values;
+        final int[] counts;
         /** The line and column of each attribute's first value, for a refusal when it is stored. */
         final int[] places;
         Object id;
 
-        @SuppressWarnings({"unchecked", "rawtypes"})
-        Frame(Model model, ClassShape shape) {
-            this.model = model;
-            this.shape = shape;
-            this.x = new Instance(model, model.alignedTo.length);
-            this.values = new ArrayList[model.alignedTo.length];
-            this.places = new int[2 * model.alignedTo.length];
+        Frame(Compiled c, Frame parent) {
+            this.c = c;
+            this.model = c.model;
+            this.parent = parent;
+            int width = model.alignedTo.length;
+            this.x = new Instance(model, width);
+            this.values = new Object[width];
+            this.counts = new int[width];
+            this.places = new int[2 * width];
         }
 
-        void add(int p, Object v, int line, int column) {
-            if (values[p] == null) {
-                values[p] = new ArrayList<>(2);
+        /** Marks the attribute at {@code p} given (a multi-valued one with no values yet), at its first place. */
+        void given(int p, int line, int column) {
+            if (counts[p] == 0 && values[p] == null) {
                 places[2 * p] = line;
                 places[2 * p + 1] = column;
+                if (model.alignedTo[p].multi) {
+                    values[p] = new ArrayList<Object>(4);
+                }
             }
-            values[p].add(v);
+        }
+
+        @SuppressWarnings("unchecked")
+        void add(int p, Object v, int line, int column) {
+            given(p, line, column);
+            if (model.alignedTo[p].multi) {
+                ((ArrayList<Object>) values[p]).add(v);
+            } else if (counts[p] == 0) {
+                values[p] = v;
+            }
+            counts[p]++;
         }
     }
 
@@ -96,6 +348,20 @@ final class DocumentReader {
         this.target = st.replica();
         this.shape = shape;
         this.in = in;
+        this.rootClass = null;
+        this.drafts = null;
+        this.top = null;
+    }
+
+    /** A reader of the second part of a document whose document element is of class {@code rootClass}. */
+    private DocumentReader(Replica target, DocumentShape shape, XmlInput.In in, String rootClass) {
+        this.st = null;
+        this.target = target;
+        this.shape = shape;
+        this.in = in;
+        this.rootClass = rootClass;
+        this.drafts = new ArrayList<>();
+        this.top = new ArrayList<>();
     }
 
     /**
@@ -106,33 +372,122 @@ final class DocumentReader {
      */
     static void read(Replica r, DocumentShape shape, XmlInput.Src src) {
         Progress.Tracker[] progress = new Progress.Tracker[1]; // one for every read: its figures only grow
-        if (src.file != null) {
+        boolean own = src.file != null;
+        boolean split = own && shape.roots.values().stream().anyMatch(c -> splits(shape.classes.get(c)));
+        for (;;) {
             try {
-                read(r, shape, src, true, progress);
+                read(r, shape, src, own, split, progress);
                 return;
             } catch (RuntimeException e) {
-                // a file the replica's own parser declines, or fails to read, is read again by the
-                // JDK's, whose outcome, error and place included, is the document's
-                if (e instanceof Progress.Stopped || Thread.currentThread().isInterrupted()) {
+                if (e instanceof Progress.Stopped || Thread.currentThread().isInterrupted() || !own) {
                     throw e;
+                }
+                // a read in two parts that fails is read again in one part; a file the replica's
+                // own parser declines, or fails to read, is read again by the JDK's: the last
+                // read's outcome, error and place included, is the document's
+                if (e instanceof SplitRead.Failed) {
+                    split = false;
+                } else {
+                    own = false;
                 }
             }
         }
-        read(r, shape, src, false, progress);
     }
 
-    private static void read(Replica r, DocumentShape shape, XmlInput.Src src, boolean own,
+    private static void read(Replica r, DocumentShape shape, XmlInput.Src src, boolean own, boolean split,
             Progress.Tracker[] progress) {
-        try (Staging st = new Staging(r); XmlInput.In in = src.open(false, own)) {
+        Tuning t = Tuning.current();
+        Tuning.run(t.splitReadMiddle() != Tuning.SPLIT_READ_MIDDLE ? t
+                : t.withSplitRead(t.splitReadMinimum(), SPLIT_MIDDLE), () -> readOnce(r, shape, src, own, split, progress));
+    }
+
+    private static void readOnce(Replica r, DocumentShape shape, XmlInput.Src src, boolean own, boolean split,
+            Progress.Tracker[] progress) {
+        try (Staging st = new Staging(r); XmlInput.In in = src.open(split, own)) {
             DocumentReader reader = new DocumentReader(st, shape, in);
             if (progress[0] == null) {
                 progress[0] = Progress.start(in.scan.total);
             }
             reader.progress = progress[0];
-            reader.document();
+            try {
+                reader.document();
+            } catch (RuntimeException e) {
+                // a failure of a read in two parts may come of the split: the read in one part names it
+                if (in.split == null || e instanceof SplitRead.Failed || e instanceof Progress.Stopped) {
+                    throw e;
+                }
+                throw new SplitRead.Failed(e);
+            }
             reader.progress.end(); // a stop at the end still leaves the replica as it was
             st.finish();
         }
+    }
+
+    /**
+     * Whether a document whose document element is of this class may be read in two parts: its
+     * content is one element repeated without bound, and nothing else.
+     */
+    private static boolean splits(ClassShape cs) {
+        Group g = cs == null ? null : cs.content;
+        if (cs == null || cs.text != null || g == null || g.kind != Group.Kind.SEQUENCE || g.minOccurs != 1
+                || g.maxOccurs != 1 || g.particles.size() != 1 || !(g.particles.get(0) instanceof Item)) {
+            return false;
+        }
+        Item only = (Item) g.particles.get(0);
+        return only.kind == Item.Kind.CHILD && only.maxOccurs < 0;
+    }
+
+    /**
+     * Reads the second part of a document: the children of its document element after the start
+     * tag, each an element of the one repeated item, to the end.
+     */
+    private void secondPart(Runnable each) {
+        in.nextTag("the prolog");
+        Node repeated = compiled(rootClass).content.parts[0];
+        event = in.nextTag("the document element");
+        while (event == XMLStreamConstants.START_ELEMENT) {
+            if (!startsWith(repeated)) {
+                throw in.fail("element " + in.qname() + " is not expected here");
+            }
+            top.add(element(repeated.item.childClass, repeated.name(in)));
+            each.run();
+            event = in.nextTag("the document element");
+        }
+        if (in.nextTag("the end of the document") != XMLStreamConstants.END_DOCUMENT) {
+            throw in.fail("nothing may follow the document element");
+        }
+    }
+
+    /** Starts the second part of a read in two parts at the document element {@code c}, when its class allows. */
+    private void startSplit(Compiled c) {
+        if (!splits(c.shape)) {
+            throw new SplitRead.Failed(null);
+        }
+        in.split.documentElement(in.r);
+        String root = c.shape.className;
+        in.split.start((part, each) -> {
+            DocumentReader second = new DocumentReader(target, shape, part, root);
+            second.secondPart(each);
+            return second;
+        });
+    }
+
+    /**
+     * Adds the instances of the second part after this part's, as a read in one part adds them,
+     * and its children of the document element after this part's; its references wait with these.
+     */
+    private void join(Frame f, DocumentReader second) {
+        if (!second.moreIds.isEmpty()) {
+            throw new SplitRead.Failed(null); // an element with several IDs: the read in one part checks them
+        }
+        for (int i = 0; i < second.drafts.size(); i += 2) {
+            st.add((Instance) second.drafts.get(i), second.drafts.get(i + 1), false, false, false);
+        }
+        int p = position(f, f.c.content.parts[0]);
+        for (Instance x : second.top) {
+            f.add(p, x, 0, 0); // a refusal of a read in two parts gives way to the read in one part
+        }
+        refs.addAll(second.refs);
     }
 
     private void document() {
@@ -156,14 +511,14 @@ final class DocumentReader {
             String p = in.r.getNamespacePrefix(i);
             declared.put(p == null ? "" : p, in.r.getNamespaceURI(i) == null ? "" : in.r.getNamespaceURI(i));
         }
-        Instance top = element(className);
+        Instance top = element(className, in.qname());
         if (in.nextTag("the end of the document") != XMLStreamConstants.END_DOCUMENT) {
             throw in.fail("nothing may follow the document element");
         }
         for (Ref f : refs) {
             Instance[] targets = new Instance[f.keys.length];
             for (int i = 0; i < targets.length; i++) {
-                targets[i] = ids.get(f.keys[i]);
+                targets[i] = byId(f.keys[i]);
                 if (targets[i] == null) {
                     throw new XmlDocumentException(in.source, f.line, f.column, "the reference '"
                             + XmlNames.clip(f.keys[i]) + "' of '" + f.holder.model.alignedTo[f.position].qualifiedName()
@@ -189,49 +544,89 @@ final class DocumentReader {
         return b.toString();
     }
 
-    /** Reads the element at the start tag the reader stands on, to its end tag, as an instance of {@code declared} or a subclass. */
-    private Instance element(String declared) {
+    /** The class compiled, or null when the replica or the shape lacks it. */
+    private Compiled compiled(String className) {
+        Compiled c = compiled.get(className);
+        if (c == null) {
+            Model m = target.models.byName.get(className);
+            ClassShape cs = shape.classes.get(className);
+            if (m == null || cs == null) {
+                return null;
+            }
+            c = new Compiled(m, cs);
+            compiled.put(className, c);
+            if (c.hasIds) {
+                withIds.add(c);
+            }
+        }
+        return c;
+    }
+
+    /**
+     * Reads the element at the start tag the reader stands on (named {@code elementName} as
+     * written, quoted), to its end tag, as an instance of {@code declared} or a subclass.
+     */
+    private Instance element(String declared, String elementName) {
         String className = declared;
         String type = in.r.getAttributeValue(XSI, "type");
         if (type != null) {
             className = derived(declared, type.strip());
         }
-        Model m = target.models.byName.get(className);
-        ClassShape cs = shape.classes.get(className);
-        if (m == null || cs == null) {
+        Compiled c = compiled(className);
+        if (c == null) {
             throw in.fail("element " + in.qname() + ": the schema's class '" + className + "' is not in replica '"
                     + target.name + "'");
         }
-        Frame f = new Frame(m, cs);
-        String elementName = in.qname();
+        if (st != null && open == null && in.split != null) {
+            startSplit(c);
+        }
+        Frame f = new Frame(c, open);
+        open = f;
         attributes(f, elementName);
-        if (cs.text != null) {
+        if (c.text != null) {
             int line = in.line();
             int column = in.column();
-            value(f, cs.text, in.text("element " + elementName), line, column);
+            value(f, c.text, in.text("element " + elementName), line, column);
         } else {
             event = in.nextTag("element", elementName);
-            if (cs.content != null && cs.content.minOccurs == 1 && cs.content.maxOccurs == 1) {
-                group(f, cs.content, elementName);
-            } else if (cs.content != null) { // a content that may be absent or repeat
-                particle(f, cs.content, elementName);
+            if (c.content != null && c.content.min == 1 && c.content.max == 1) {
+                group(f, c.content, elementName);
+            } else if (c.content != null) { // a content that may be absent or repeat
+                particle(f, c.content, elementName);
             }
             if (event != XMLStreamConstants.END_ELEMENT) {
                 throw in.fail("element " + in.qname() + " is not expected here in element " + elementName);
             }
+            if (st != null && f.parent == null && in.split != null) {
+                DocumentReader second = (DocumentReader) in.split.secondPart(progress);
+                if (second != null) {
+                    join(f, second);
+                }
+            }
         }
-        for (int p = 0; p < f.values.length; p++) {
-            if (f.values[p] != null) {
-                Object v = collected(m.alignedTo[p], f.values[p], elementName);
+        AttributeDef[] layout = f.model.alignedTo;
+        for (int p = 0; p < layout.length; p++) {
+            if (f.counts[p] > 0 || f.values[p] != null) {
+                Object v = collected(layout[p], f, p, elementName);
                 try {
-                    st.setValue(f.x, p, v);
+                    if (st != null) {
+                        st.setValue(f.x, p, v);
+                    } else {
+                        Staging.setApart(target, f.x, p, v);
+                    }
                 } catch (IllegalArgumentException e) {
                     throw new XmlDocumentException(in.source, f.places[2 * p], f.places[2 * p + 1], e.getMessage(), e);
                 }
             }
         }
-        st.add(f.x, f.id, false, false, false);
-        progress.at(in.seen());
+        if (st != null) {
+            st.add(f.x, f.id, false, false, false);
+            progress.at(in.seen() + (in.split == null ? 0 : in.split.done()));
+        } else {
+            drafts.add(f.x);
+            drafts.add(f.id);
+        }
+        open = f.parent;
         return f.x;
     }
 
@@ -260,11 +655,6 @@ final class DocumentReader {
     }
 
     private void attributes(Frame f, String elementName) {
-        Map<QName, Item> items = attributeItems.computeIfAbsent(f.shape, s -> {
-            Map<QName, Item> m = new HashMap<>();
-            s.attributes.forEach(a -> m.put(a.name, a));
-            return m;
-        });
         int seen = 0;
         for (int i = 0; i < in.r.getAttributeCount(); i++) {
             String ns = in.r.getAttributeNamespace(i);
@@ -272,15 +662,15 @@ final class DocumentReader {
             if (XSI.equals(ns) && (local.equals("type") || local.endsWith("chemaLocation"))) {
                 continue;
             }
-            Item a = items.get(new QName(ns == null ? "" : ns, local));
+            Node a = f.c.attribute(ns == null ? "" : ns, local);
             if (a == null) {
                 throw in.fail("element " + elementName + " has no attribute '" + in.attrName(i) + "' in the schema");
             }
             seen++;
             value(f, a, in.r.getAttributeValue(i), in.line(), in.column());
         }
-        if (seen < items.size()) {
-            for (Item a : f.shape.attributes) {
+        if (seen < f.c.attributeCount) {
+            for (Item a : f.c.shape.attributes) {
                 if (a.minOccurs > 0 && in.r.getAttributeValue(a.name.getNamespaceURI(), a.name.getLocalPart()) == null) {
                     throw in.fail("element " + elementName + " lacks its required attribute '" + a.name.getLocalPart() + "'");
                 }
@@ -288,29 +678,63 @@ final class DocumentReader {
         }
     }
 
-    /** The layout position of the attribute an item fills in the frame's model. */
-    private int position(Frame f, Item item) {
-        try {
-            return positions.of(f.model, item);
-        } catch (IllegalArgumentException e) {
-            throw in.fail(e.getMessage(), e);
+    /** The layout position of the attribute a node's item fills in the frame's model. */
+    private int position(Frame f, Node n) {
+        if (n.position == UNSET) {
+            try {
+                n.position = ItemPositions.find(f.model, n.item);
+            } catch (IllegalArgumentException e) {
+                throw in.fail(e.getMessage(), e);
+            }
         }
+        return n.position;
     }
 
-    /** Takes the text of an ID, VALUE or REFERENCE item (an element's or an XML attribute's) into the frame. */
-    private void value(Frame f, Item item, String text, int line, int column) {
+    /** Whether an element read before this one, or one still open, holds the ID, now met. */
+    private boolean held(String id) {
+        for (Frame g = open; g != null; g = g.parent) {
+            if (id.equals(g.id)) {
+                return true;
+            }
+        }
+        return idHashes.add(IdHashes.hash(id)) && byId(id) != null;
+    }
+
+    /** The element of this read that holds the ID and is read to its end, or null. */
+    private Instance byId(String id) {
+        for (Compiled c : withIds) {
+            int row = c.model.ids.find(id);
+            if (row >= c.baseline) {
+                return c.model.instances.items[row];
+            }
+        }
+        return moreIds.get(id);
+    }
+
+    /** Takes the text of an ID, VALUE or REFERENCE node (an element's or an XML attribute's) into the frame. */
+    private void value(Frame f, Node node, String text, int line, int column) {
+        Item item = node.item;
         if (item.kind == Item.Kind.ID) {
             String id = text.strip();
-            if (ids.putIfAbsent(id, f.x) != null) {
+            // in a second part, an ID whose hash was met fails the part (even when another ID had
+            // it): the document is then read in one part, which names a true duplicate exactly
+            if (drafts != null ? idHashes.add(IdHashes.hash(id)) : held(id)) {
                 throw new XmlDocumentException(in.source, line, column, "the ID '" + XmlNames.clip(id)
                         + "' is held by an earlier element of the document", null);
+            }
+            if (f.id != null) {
+                moreIds.put((String) f.id, f.x);
             }
             f.id = id;
             return;
         }
-        int p = position(f, item);
+        int p = position(f, node);
         AttributeDef def = f.model.alignedTo[p];
-        String t = XsdLexical.normalise(def, text);
+        XsdLexical.Form form = node.form;
+        if (form == null) {
+            form = node.form = new XsdLexical.Form(def);
+        }
+        String t = form.normalise(text);
         if (item.kind == Item.Kind.REFERENCE) {
             refs.add(new Ref(f.x, p, t.isEmpty() ? new String[0] : t.split(" "), line, column));
             return;
@@ -318,29 +742,27 @@ final class DocumentReader {
         try {
             if (item.list) {
                 for (String one : t.isEmpty() ? new String[0] : t.split(" ")) {
-                    f.add(p, XsdLexical.parse(def, FacetChecks.lexical(def, one)), line, column);
+                    f.add(p, form.parse(FacetChecks.lexical(def, one)), line, column);
                 }
-                if (t.isEmpty() && f.values[p] == null) {
-                    f.add(p, null, line, column);
-                    f.values[p].clear();
-                }
+                f.given(p, line, column);
             } else {
-                f.add(p, XsdLexical.parse(def, FacetChecks.lexical(def, t)), line, column);
+                f.add(p, form.parse(FacetChecks.lexical(def, t)), line, column);
             }
         } catch (IllegalArgumentException e) {
             throw new XmlDocumentException(in.source, line, column, e.getMessage(), e);
         }
     }
 
-    /** The values gathered for one attribute, in the form {@code setValue} takes. */
-    private Object collected(AttributeDef def, ArrayList<Object> values, String elementName) {
+    /** The values gathered for the attribute at {@code p}, in the form {@code setValue} takes. */
+    private Object collected(AttributeDef def, Frame f, int p, String elementName) {
         if (!def.multi) {
-            if (values.size() != 1) {
-                throw in.fail("element " + elementName + " holds " + values.size() + " values for the single-valued"
+            if (f.counts[p] != 1) {
+                throw in.fail("element " + elementName + " holds " + f.counts[p] + " values for the single-valued"
                         + " attribute '" + def.qualifiedName() + "'");
             }
-            return values.get(0);
+            return f.values[p];
         }
+        List<?> values = (List<?>) f.values[p];
         Object out;
         switch (def.type) {
             case Integer: out = new int[values.size()]; break;
@@ -361,138 +783,94 @@ final class DocumentReader {
 
     // ---------------------------------------------------------------- content
 
-    /** The names that can start a particle. */
-    private Set<QName> first(Object particle) {
-        Set<QName> s = firsts.get(particle);
-        if (s == null) {
-            s = new LinkedHashSet<>();
-            if (particle instanceof Item) {
-                s.add(((Item) particle).name);
-            } else {
-                Group g = (Group) particle;
-                for (Object p : g.particles) {
-                    s.addAll(first(p));
-                    if (g.kind == Group.Kind.SEQUENCE && !emptiable(p)) {
-                        break;
-                    }
-                }
-            }
-            firsts.put(particle, s);
-        }
-        return s;
-    }
-
-    private static boolean emptiable(Object particle) {
-        if (particle instanceof Item) {
-            return ((Item) particle).minOccurs == 0;
-        }
-        Group g = (Group) particle;
-        if (g.minOccurs == 0) {
-            return true;
-        }
-        boolean any = false;
-        boolean all = true;
-        for (Object p : g.particles) {
-            boolean e = emptiable(p);
-            any |= e;
-            all &= e;
-        }
-        return g.kind == Group.Kind.CHOICE ? any || g.particles.isEmpty() : all;
-    }
-
-    private boolean startsWith(Object particle) {
-        return event == XMLStreamConstants.START_ELEMENT && first(particle).contains(name());
+    private boolean startsWith(Node n) {
+        return event == XMLStreamConstants.START_ELEMENT && n.starts(in.r.getLocalName(), in.nsOf());
     }
 
     /** Matches a particle with its occurrences against the elements from the current one. */
-    private void particle(Frame f, Object p, String parent) {
-        int min = p instanceof Item ? ((Item) p).minOccurs : ((Group) p).minOccurs;
-        int max = p instanceof Item ? ((Item) p).maxOccurs : ((Group) p).maxOccurs;
+    private void particle(Frame f, Node p, String parent) {
         int n = 0;
-        while ((max < 0 || n < max) && startsWith(p)) {
+        while ((p.max < 0 || n < p.max) && startsWith(p)) {
             once(f, p, parent);
             n++;
         }
-        if (n < min && !(p instanceof Group && emptiable(stripped(p)))) {
+        if (n < p.min && !(p.group != null && p.emptiableOnce)) {
             throw missing(p, parent);
         }
     }
 
-    /** A group like {@code p} occurring once, to ask whether its content may be empty. */
-    private static Object stripped(Object p) {
-        Group g = (Group) p;
-        return new Group(g.kind, 1, 1, g.particles);
-    }
-
-    private XmlDocumentException missing(Object p, String parent) {
-        String expected = names(first(p));
+    private XmlDocumentException missing(Node p, String parent) {
+        String expected = names(java.util.Arrays.asList(p.first));
         if (event == XMLStreamConstants.START_ELEMENT) {
             QName found = name();
-            boolean alike = first(p).stream().anyMatch(q -> q.getLocalPart().equals(found.getLocalPart()));
+            boolean alike = false;
+            for (QName q : p.first) {
+                alike |= q.getLocalPart().equals(found.getLocalPart());
+            }
             return in.fail("element " + in.qname() + (alike ? " (namespace '" + found.getNamespaceURI() + "')" : "")
                     + " is not expected here in element " + parent + ": expected " + expected
-                    + (alike ? " in namespace '" + first(p).iterator().next().getNamespaceURI() + "'" : ""));
+                    + (alike ? " in namespace '" + p.first[0].getNamespaceURI() + "'" : ""));
         }
         return in.fail("element " + parent + " ends before its element " + expected);
     }
 
-    private void once(Frame f, Object p, String parent) {
-        if (p instanceof Item) {
-            item(f, (Item) p);
+    private void once(Frame f, Node p, String parent) {
+        if (p.item != null) {
+            item(f, p);
         } else {
-            group(f, (Group) p, parent);
+            group(f, p, parent);
         }
     }
 
     /** One occurrence of a group's content. */
-    private void group(Frame f, Group g, String parent) {
-        switch (g.kind) {
+    private void group(Frame f, Node g, String parent) {
+        switch (g.group.kind) {
             case SEQUENCE:
-                for (Object p : g.particles) {
+                for (Node p : g.parts) {
                     particle(f, p, parent);
                 }
                 break;
             case CHOICE:
-                for (Object p : g.particles) {
+                for (Node p : g.parts) {
                     if (startsWith(p)) {
                         particle(f, p, parent);
                         return;
                     }
                 }
-                if (!emptiable(stripped(g))) {
+                if (!g.emptiableOnce) {
                     throw missing(g, parent);
                 }
                 break;
             case ALL: {
-                Set<Object> seen = java.util.Collections.newSetFromMap(new IdentityHashMap<>());
+                boolean[] seen = new boolean[g.parts.length];
                 for (boolean more = true; more; ) {
                     more = false;
-                    for (Object p : g.particles) {
-                        if (!seen.contains(p) && startsWith(p)) {
-                            once(f, p, parent);
-                            seen.add(p);
+                    for (int i = 0; i < g.parts.length; i++) {
+                        if (!seen[i] && startsWith(g.parts[i])) {
+                            once(f, g.parts[i], parent);
+                            seen[i] = true;
                             more = true;
                         }
                     }
                 }
-                for (Object p : g.particles) {
-                    if (!seen.contains(p) && !emptiable(p)) {
-                        throw missing(p, parent);
+                for (int i = 0; i < g.parts.length; i++) {
+                    if (!seen[i] && !g.parts[i].emptiable) {
+                        throw missing(g.parts[i], parent);
                     }
                 }
                 break;
             }
             default:
-                throw new IllegalStateException("group kind " + g.kind);
+                throw new IllegalStateException("group kind " + g.group.kind);
         }
     }
 
     /** Reads the element of an item at the current start tag, then moves to the next tag. */
-    private void item(Frame f, Item item) {
+    private void item(Frame f, Node n) {
         int line = in.line();
         int column = in.column();
-        if (item.kind == Item.Kind.CHILD) {
-            f.add(position(f, item), element(item.childClass), line, column);
+        if (n.item.kind == Item.Kind.CHILD) {
+            f.add(position(f, n), element(n.item.childClass, n.name(in)), line, column);
         } else {
             for (int i = 0; i < in.r.getAttributeCount(); i++) { // a simple value has no place for one
                 if (!XSI.equals(in.r.getAttributeNamespace(i)) || !in.r.getAttributeLocalName(i).matches("type|.*chemaLocation")) {
@@ -500,7 +878,7 @@ final class DocumentReader {
                             + " it holds a simple value");
                 }
             }
-            value(f, item, in.text("element " + in.qname()), line, column);
+            value(f, n, in.text(n.where(in)), line, column);
         }
         event = in.nextTag("element", f.model.classDef.name);
     }

@@ -29,12 +29,22 @@ final class ItemPositions {
         lastPositions = of;
         Integer p = of.get(item);
         if (p == null) {
-            p = m.classDef.positionOf(item.attribute);
-            if (p < 0) {
-                throw new IllegalArgumentException("class '" + m.classDef.name + "' has no attribute '" + item.attribute
-                        + "' for '" + item.name.getLocalPart() + "'");
-            }
+            p = find(m, item);
             of.put(item, p);
+        }
+        return p;
+    }
+
+    /**
+     * {@link #of} without remembering it, for a caller that keeps the position itself.
+     *
+     * @throws IllegalArgumentException when the class has no such attribute, naming both
+     */
+    static int find(Model m, Item item) {
+        int p = m.classDef.positionOf(item.attribute);
+        if (p < 0) {
+            throw new IllegalArgumentException("class '" + m.classDef.name + "' has no attribute '" + item.attribute
+                    + "' for '" + item.name.getLocalPart() + "'");
         }
         return p;
     }

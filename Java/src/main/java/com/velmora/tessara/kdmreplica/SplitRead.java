@@ -68,7 +68,8 @@ final class SplitRead implements Closeable {
     private volatile boolean cancelled;
     /** Bytes the second part has read. */
     private volatile long done;
-    private XmlReader second;
+    /** What the second part's reader read (an {@link XmlReader}, or a document reader's part). */
+    private volatile Object second;
     private volatile Throwable failure;
     /** Whether the caller's parser went on past the place, reading the document whole. */
     private volatile boolean abandoned;
@@ -282,12 +283,61 @@ final class SplitRead implements Closeable {
         endTag = "</" + qname + ">";
     }
 
-    /** Starts reading the second part into instances of {@code target}'s models (its classes are all known). */
-    void start(Replica target) {
-        thread = Threads.start("corvexa-read-part " + src.name, () -> readSecond(target));
+    /** {@link #documentElement(String, String[], String[])} of the start tag {@code r} stands on. */
+    void documentElement(javax.xml.stream.XMLStreamReader r) {
+        String[] prefixes = new String[r.getNamespaceCount()];
+        String[] namespaces = new String[prefixes.length];
+        for (int i = 0; i < prefixes.length; i++) {
+            prefixes[i] = r.getNamespacePrefix(i);
+            namespaces[i] = r.getNamespaceURI(i);
+        }
+        String prefix = r.getPrefix();
+        documentElement(prefix == null || prefix.isEmpty() ? r.getLocalName() : prefix + ":" + r.getLocalName(),
+                prefixes, namespaces);
     }
 
-    private void readSecond(Replica target) {
+    /** Starts reading the second part into instances of {@code target}'s models (its classes are all known). */
+    void start(Replica target) {
+        start((in, each) -> {
+            XmlReader part = XmlReader.part(target, in);
+            part.secondPart(each);
+            return part;
+        }, this::joinFirst);
+    }
+
+    /** Once the caller has read the first part, adds the second part's instances after its own, on this thread. */
+    private void joinFirst() throws InterruptedException {
+        while (!cancelled && !firstRead.await(50, TimeUnit.MILLISECONDS)) {
+            // the caller is still reading the first part
+        }
+        if (!cancelled) {
+            first.joinPart((XmlReader) second, placed::countDown);
+        }
+    }
+
+    /**
+     * A reader of a second part: reads what follows the document element's start tag to the end,
+     * running {@code each} after each child of the document element, into what it returns.
+     */
+    interface Part {
+        Object read(XmlInput.In in, Runnable each);
+    }
+
+    /** What the second part's thread does once its part is read. */
+    private interface Then {
+        void run() throws InterruptedException;
+    }
+
+    /** Starts reading the second part by {@code reader}, on a thread of its own; the caller joins it ({@link #secondPart}). */
+    void start(Part reader) {
+        start(reader, () -> { });
+    }
+
+    private void start(Part reader, Then then) {
+        thread = Threads.start("corvexa-read-part " + src.name, () -> readSecond(reader, then));
+    }
+
+    private void readSecond(Part reader, Then then) {
         try {
             Limits.Scan scan = new Limits.Scan();
             scan.grow(at); // the file's first part counts towards its size
@@ -299,21 +349,14 @@ final class SplitRead implements Closeable {
                     : () -> XmlInput.inputFactory().createXMLStreamReader(system, new SequenceReader(
                             new StringReader(startTag), Utf8Reader.from(s, at, scan)));
             try (XmlInput.In in = XmlInput.In.over(parser, src, s, scan)) { // it closes s, even when it fails
-                XmlReader part = XmlReader.part(target, in);
-                part.secondPart(() -> {
+                second = reader.read(in, () -> {
                     done = scan.seen() - at;
                     if (cancelled) {
                         throw new Cancelled();
                     }
                 });
-                second = part;
             }
-            while (!cancelled && !firstRead.await(50, TimeUnit.MILLISECONDS)) {
-                // the caller is still reading the first part
-            }
-            if (!cancelled) {
-                first.joinPart(second, placed::countDown);
-            }
+            then.run();
         } catch (Throwable e) {
             failure = e;
         } finally {
@@ -385,7 +428,7 @@ final class SplitRead implements Closeable {
             throw interrupted(e);
         }
         failed();
-        return second;
+        return (XmlReader) second;
     }
 
     /**
@@ -402,6 +445,20 @@ final class SplitRead implements Closeable {
         }
         failed();
         tuning.joined().run();
+    }
+
+    /**
+     * For a {@link Part} started by {@link #start(Part)}: waits for the second part and returns
+     * what its reader returned, or null when the caller read the document whole.
+     *
+     * @throws Failed when the second part failed
+     */
+    Object secondPart(Progress.Tracker progress) {
+        if (abandoned) {
+            return null; // the caller read it
+        }
+        second(progress);
+        return second;
     }
 
     private XmlDocumentException interrupted(InterruptedException e) {

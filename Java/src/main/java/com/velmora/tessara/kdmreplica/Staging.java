@@ -159,6 +159,14 @@ final class Staging implements AutoCloseable {
             throw new IndexOutOfBoundsException("instance " + x.describe() + ": attribute position " + position
                     + " is out of range (" + width + " attributes)");
         }
+        setApart(target, x, position, value);
+    }
+
+    /**
+     * {@link #setValue} of an instance of {@code target} made apart (in no model's set yet), with
+     * no staging: for a reader of a part of a document on a thread of its own.
+     */
+    static void setApart(Replica target, Instance x, int position, Object value) {
         AttributeDef def = x.model.alignedTo[position];
         Object stored = value == null ? null : Values.importValue(def, value, target, x);
         x.put(position, def.checks == null || stored == null ? stored : def.checks.apply(stored, x));

@@ -8,10 +8,7 @@ import java.time.ZoneOffset;
 import java.util.Base64;
 import java.util.Date;
 import java.util.HexFormat;
-import java.util.Map;
 import java.util.Set;
-import java.util.regex.Matcher;
-import java.util.regex.Pattern;
 
 /**
  * Values in the lexical forms of a user's documents: the text of an element or XML attribute read
@@ -29,24 +26,30 @@ final class XsdLexical {
     /** Built-in string types whose values are collapsed; "normalizedString" is replaced, "string" preserved. */
     private static final Set<String> COLLAPSED = Set.of("token", "language", "Name", "NCName", "NMTOKEN",
             "NMTOKENS", "ID", "IDREF", "IDREFS", "ENTITY", "ENTITIES", "anyURI", "QName", "NOTATION");
-    private static final Pattern DECIMAL = Pattern.compile("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)");
-    private static final Pattern INTEGER = Pattern.compile("[+-]?\\d+");
-    private static final Pattern DOUBLE = Pattern.compile("[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?|-?INF|NaN");
-    private static final String ZONE = "(?<zone>Z|(?<sign>[+-])(?<zh>\\d\\d):(?<zm>\\d\\d))?";
-    /** A year of four digits or more, with no leading zero beyond four. */
-    private static final String YEAR = "(?<year>-?([1-9]\\d{4,}|\\d{4}))";
-    private static final String TIME = "(?<hour>\\d\\d):(?<minute>\\d\\d):(?<second>\\d\\d)(?<fraction>\\.\\d+)?";
-    /** The lexical forms of the date and time types, by built-in name; a missing year is 1972 (a leap year, for --02-29). */
-    private static final Map<String, Pattern> DATES = Map.of(
-            "dateTime", Pattern.compile(YEAR + "-(?<month>\\d\\d)-(?<day>\\d\\d)T" + TIME + ZONE),
-            "dateTimeStamp", Pattern.compile(YEAR + "-(?<month>\\d\\d)-(?<day>\\d\\d)T" + TIME + ZONE),
-            "date", Pattern.compile(YEAR + "-(?<month>\\d\\d)-(?<day>\\d\\d)" + ZONE),
-            "time", Pattern.compile(TIME + ZONE),
-            "gYear", Pattern.compile(YEAR + ZONE),
-            "gYearMonth", Pattern.compile(YEAR + "-(?<month>\\d\\d)" + ZONE),
-            "gMonth", Pattern.compile("--(?<month>\\d\\d)" + ZONE),
-            "gMonthDay", Pattern.compile("--(?<month>\\d\\d)-(?<day>\\d\\d)" + ZONE),
-            "gDay", Pattern.compile("---(?<day>\\d\\d)" + ZONE));
+    /** The built-in date and time types, each with the parts its lexical form has. */
+    private static final Set<String> YEARS = Set.of("dateTime", "dateTimeStamp", "date", "gYear", "gYearMonth");
+    private static final Set<String> MONTHS = Set.of("dateTime", "dateTimeStamp", "date", "gYearMonth", "gMonth",
+            "gMonthDay");
+    private static final Set<String> DAYS = Set.of("dateTime", "dateTimeStamp", "date", "gMonthDay", "gDay");
+    private static final Set<String> TIMES = Set.of("dateTime", "dateTimeStamp", "time");
+
+    /** The parts of the lexical form of one date or time type (an unknown one has dateTime's). */
+    private static final class DateForm {
+        final String name;
+        final boolean year;
+        final boolean month;
+        final boolean day;
+        final boolean time;
+
+        DateForm(String builtin) {
+            name = YEARS.contains(builtin) || MONTHS.contains(builtin) || DAYS.contains(builtin)
+                    || TIMES.contains(builtin) ? builtin : "dateTime";
+            year = YEARS.contains(name);
+            month = MONTHS.contains(name);
+            day = DAYS.contains(name);
+            time = TIMES.contains(name);
+        }
+    }
 
     /** The built-in type an attribute's values are spelled as: its facets' one, else its type's own. */
     static String builtin(AttributeDef def) {
@@ -68,31 +71,7 @@ final class XsdLexical {
 
     /** The text as the whitespace rule of the attribute's values leaves it. */
     static String normalise(AttributeDef def, String text) {
-        String b = builtin(def);
-        Facets.Whitespace w = def.type != AttributeType.String || COLLAPSED.contains(b) ? Facets.Whitespace.COLLAPSE
-                : b.equals("normalizedString") && def.facets.whitespace == Facets.Whitespace.PRESERVE
-                        ? Facets.Whitespace.REPLACE : def.facets.whitespace;
-        if (w == Facets.Whitespace.PRESERVE) {
-            return text;
-        }
-        StringBuilder out = new StringBuilder(text.length());
-        boolean space = false;
-        for (int i = 0; i < text.length(); i++) {
-            char c = text.charAt(i);
-            boolean white = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-            if (w == Facets.Whitespace.REPLACE) {
-                out.append(white ? ' ' : c);
-            } else if (white) {
-                space = out.length() > 0;
-            } else {
-                if (space) {
-                    out.append(' ');
-                    space = false;
-                }
-                out.append(c);
-            }
-        }
-        return out.toString();
+        return new Form(def).normalise(text);
     }
 
     /**
@@ -102,64 +81,100 @@ final class XsdLexical {
      * @throws IllegalArgumentException naming the attribute, the text and the form it lacks
      */
     static Object parse(AttributeDef def, String text) {
-        String b = builtin(def);
-        try {
-            switch (def.type) {
-                case String:
-                    return text;
-                case Integer:
-                case Long: {
-                    need(INTEGER, text, def, b);
-                    long v;
-                    try {
-                        v = Long.parseLong(text.startsWith("+") ? text.substring(1) : text);
-                    } catch (NumberFormatException e) {
-                        throw refused(def, text, "is outside the range of a Long (64 bits)");
-                    }
-                    if (def.type == AttributeType.Integer && v != (int) v) {
-                        throw refused(def, text, "is outside the range of an Integer (32 bits)");
-                    }
-                    return def.type == AttributeType.Integer ? (Object) (int) v : (Object) v;
-                }
-                case Decimal:
-                    need(DECIMAL, text, def, b);
-                    return new BigDecimal(text.endsWith(".") ? text.substring(0, text.length() - 1) : text);
-                case Double:
-                    need(DOUBLE, text, def, b);
-                    return text.endsWith("INF") ? (text.startsWith("-") ? Double.NEGATIVE_INFINITY
-                            : Double.POSITIVE_INFINITY) : Double.parseDouble(text);
-                case Boolean:
-                    if (text.equals("true") || text.equals("1")) {
-                        return Boolean.TRUE;
-                    }
-                    if (text.equals("false") || text.equals("0")) {
-                        return Boolean.FALSE;
-                    }
-                    throw refused(def, text, "is not an xs:boolean (true, false, 1 or 0)");
-                case Date:
-                    return new Date(millis(def, b, text));
-                case Binary:
-                    if (b.equals("hexBinary")) {
-                        if (text.length() % 2 != 0) {
-                            throw refused(def, text, "is not an xs:hexBinary (an even number of hex digits)");
+        return new Form(def).parse(text);
+    }
+
+    /**
+     * How the texts of one attribute's values are read, found once for a reader of many: the
+     * built-in type they are spelled as and the whitespace rule that applies to them.
+     */
+    static final class Form {
+        final AttributeDef def;
+        final String builtin;
+        final Facets.Whitespace whitespace;
+        private final DateForm date;
+
+        Form(AttributeDef def) {
+            this.def = def;
+            this.builtin = builtin(def);
+            this.date = def.type == AttributeType.Date ? new DateForm(builtin) : null;
+            this.whitespace = def.type != AttributeType.String || COLLAPSED.contains(builtin)
+                    ? Facets.Whitespace.COLLAPSE : builtin.equals("normalizedString")
+                    && def.facets.whitespace == Facets.Whitespace.PRESERVE ? Facets.Whitespace.REPLACE
+                    : def.facets.whitespace;
+        }
+
+        /** The text as the whitespace rule leaves it (the same String when the rule changes nothing). */
+        String normalise(String text) {
+            return FacetChecks.whitespace(whitespace, text);
+        }
+
+        /**
+         * The value of one (normalised) text, in the form {@code Instance.setValue} takes for a
+         * single value of the attribute's type.
+         *
+         * @throws IllegalArgumentException naming the attribute, the text and the form it lacks
+         */
+        Object parse(String text) {
+            String b = builtin;
+            try {
+                switch (def.type) {
+                    case String:
+                        return text;
+                    case Integer:
+                    case Long: {
+                        need(isInteger(text), text, def, b);
+                        long v;
+                        try {
+                            v = Long.parseLong(text.startsWith("+") ? text.substring(1) : text);
+                        } catch (NumberFormatException e) {
+                            throw refused(def, text, "is outside the range of a Long (64 bits)");
                         }
-                        return HexFormat.of().parseHex(text);
+                        if (def.type == AttributeType.Integer && v != (int) v) {
+                            throw refused(def, text, "is outside the range of an Integer (32 bits)");
+                        }
+                        return def.type == AttributeType.Integer ? (Object) (int) v : (Object) v;
                     }
-                    String base64 = text.replace(" ", "");
-                    if (base64.length() % 4 != 0) {
-                        throw refused(def, text, "is not an xs:base64Binary (groups of four characters, '=' padding"
-                                + " the last)");
-                    }
-                    return Base64.getDecoder().decode(base64);
-                default:
-                    throw new IllegalStateException("attribute '" + def.qualifiedName() + "' (" + def.type
-                            + ") holds no text values");
+                    case Decimal:
+                        need(isDecimal(text, 0, text.length()), text, def, b);
+                        return new BigDecimal(text.endsWith(".") ? text.substring(0, text.length() - 1) : text);
+                    case Double:
+                        need(isDouble(text), text, def, b);
+                        return text.endsWith("INF") ? (text.startsWith("-") ? Double.NEGATIVE_INFINITY
+                                : Double.POSITIVE_INFINITY) : Double.parseDouble(text);
+                    case Boolean:
+                        if (text.equals("true") || text.equals("1")) {
+                            return Boolean.TRUE;
+                        }
+                        if (text.equals("false") || text.equals("0")) {
+                            return Boolean.FALSE;
+                        }
+                        throw refused(def, text, "is not an xs:boolean (true, false, 1 or 0)");
+                    case Date:
+                        return new Date(millis(def, b, date, text));
+                    case Binary:
+                        if (b.equals("hexBinary")) {
+                            if (text.length() % 2 != 0) {
+                                throw refused(def, text, "is not an xs:hexBinary (an even number of hex digits)");
+                            }
+                            return HexFormat.of().parseHex(text);
+                        }
+                        String base64 = text.replace(" ", "");
+                        if (base64.length() % 4 != 0) {
+                            throw refused(def, text, "is not an xs:base64Binary (groups of four characters, '=' padding"
+                                    + " the last)");
+                        }
+                        return Base64.getDecoder().decode(base64);
+                    default:
+                        throw new IllegalStateException("attribute '" + def.qualifiedName() + "' (" + def.type
+                                + ") holds no text values");
+                }
+            } catch (IllegalArgumentException | java.time.DateTimeException e) {
+                if (e instanceof ValueText) {
+                    throw e;
+                }
+                throw refused(def, text, "is not an xs:" + b + ": " + e.getMessage());
             }
-        } catch (IllegalArgumentException | java.time.DateTimeException e) {
-            if (e instanceof ValueText) {
-                throw e;
-            }
-            throw refused(def, text, "is not an xs:" + b + ": " + e.getMessage());
         }
     }
 
@@ -176,59 +191,187 @@ final class XsdLexical {
         return new ValueText("the value '" + XmlNames.clip(text) + "' of '" + def.qualifiedName() + "' " + why);
     }
 
-    private static void need(Pattern p, String text, AttributeDef def, String builtin) {
-        if (!p.matcher(text).matches()) {
+    private static void need(boolean lexical, String text, AttributeDef def, String builtin) {
+        if (!lexical) {
             throw refused(def, text, "is not an xs:" + builtin);
         }
     }
 
+    /** Whether the text is an xs:integer's lexical form: {@code [+-]?[0-9]+}. */
+    private static boolean isInteger(String t) {
+        int from = t.startsWith("+") || t.startsWith("-") ? 1 : 0;
+        return t.length() > from && digits(t, from, t.length()) == t.length();
+    }
+
+    /** Whether {@code t[from, to)} is an xs:decimal's lexical form: {@code [+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)}. */
+    private static boolean isDecimal(String t, int from, int to) {
+        int i = from < to && (t.charAt(from) == '+' || t.charAt(from) == '-') ? from + 1 : from;
+        int whole = digits(t, i, to);
+        if (whole < to && t.charAt(whole) == '.') {
+            int fraction = digits(t, whole + 1, to);
+            return fraction == to && (whole > i || fraction > whole + 1);
+        }
+        return whole == to && whole > i;
+    }
+
+    /** Whether the text is an xs:double's lexical form: a decimal with an optional exponent, INF, -INF or NaN. */
+    private static boolean isDouble(String t) {
+        if (t.equals("INF") || t.equals("-INF") || t.equals("NaN")) {
+            return true;
+        }
+        int e = Math.max(t.indexOf('e'), t.indexOf('E'));
+        if (e < 0) {
+            return isDecimal(t, 0, t.length());
+        }
+        int exponent = e + 1 < t.length() && (t.charAt(e + 1) == '+' || t.charAt(e + 1) == '-') ? e + 2 : e + 1;
+        return isDecimal(t, 0, e) && exponent < t.length() && digits(t, exponent, t.length()) == t.length();
+    }
+
+    /** The index of the first character from {@code from} (before {@code to}) that is no ASCII digit; {@code to} when all are. */
+    private static int digits(String t, int from, int to) {
+        int i = from;
+        while (i < to && t.charAt(i) >= '0' && t.charAt(i) <= '9') {
+            i++;
+        }
+        return i;
+    }
+
+    /**
+     * The parts of a text of a date or time type, read by its lexical form: year digits (with a
+     * sign), month, day, hour, minute, second, fraction (with its dot) and zone, each where that
+     * form has it; {@link #matched} false when the text has not the form.
+     */
+    private static final class DateText {
+        private final String t;
+        private int i;
+        int yearFrom = -1;
+        int yearTo;
+        int month;
+        int day;
+        int hour;
+        int minute;
+        int second;
+        /** Where ".ddd" stands, or -1. */
+        int fractionFrom = -1;
+        int fractionTo;
+        /** -1, 1 for a zone given with a sign; 0 for none or Z. */
+        int sign;
+        int zoneHours;
+        int zoneMinutes;
+        final boolean matched;
+
+        DateText(DateForm form, String t) {
+            this.t = t;
+            this.matched = read(form) && i == t.length();
+        }
+
+        private boolean read(DateForm form) {
+            if (form.year) {
+                int from = i;
+                literal('-');
+                int to = digits(t, i, t.length());
+                if (to - i < 4 || to - i > 4 && t.charAt(i) == '0') { // no leading zero beyond four digits
+                    return false;
+                }
+                yearFrom = from;
+                yearTo = to;
+                i = to;
+            } else if (!form.time && !(literal('-') && literal('-') && (!form.name.equals("gDay") || literal('-')))) {
+                return false;
+            }
+            if (form.month && ((month = (yearFrom >= 0 ? literal('-') : true) ? two() : -1) < 0)) {
+                return false;
+            }
+            if (form.day && ((day = (form.name.equals("gDay") || literal('-')) ? two() : -1) < 0)) {
+                return false;
+            }
+            if (form.time) {
+                if (!form.name.equals("time") && !literal('T') || (hour = two()) < 0 || !literal(':') || (minute = two()) < 0
+                        || !literal(':') || (second = two()) < 0) {
+                    return false;
+                }
+                if (literal('.')) {
+                    fractionFrom = i - 1;
+                    fractionTo = digits(t, i, t.length());
+                    if (fractionTo == i) {
+                        return false;
+                    }
+                    i = fractionTo;
+                }
+            }
+            if (literal('Z')) {
+                return true;
+            }
+            if (i < t.length() && (t.charAt(i) == '+' || t.charAt(i) == '-')) {
+                sign = t.charAt(i++) == '-' ? -1 : 1;
+                return (zoneHours = two()) >= 0 && literal(':') && (zoneMinutes = two()) >= 0;
+            }
+            return true;
+        }
+
+        private boolean literal(char c) {
+            if (i < t.length() && t.charAt(i) == c) {
+                i++;
+                return true;
+            }
+            return false;
+        }
+
+        /** The two digits at the cursor as a number, or -1. */
+        private int two() {
+            if (i + 2 > t.length() || digits(t, i, i + 2) != i + 2) {
+                return -1;
+            }
+            i += 2;
+            return (t.charAt(i - 2) - '0') * 10 + t.charAt(i - 1) - '0';
+        }
+    }
+
     /** Milliseconds since 1970 UTC of a text of a date or time type (a time on 1970-01-01). */
-    private static long millis(AttributeDef def, String b, String text) {
-        Pattern p = DATES.getOrDefault(b, DATES.get("dateTime"));
-        Matcher m = p.matcher(text);
-        if (!m.matches()) {
+    private static long millis(AttributeDef def, String b, DateForm form, String text) {
+        DateText m = new DateText(form, text);
+        if (!m.matched) {
             throw refused(def, text, "is not an xs:" + b);
         }
         boolean hasTime = b.equals("time") || b.startsWith("dateTime");
         boolean hasDay = !b.equals("time");
         LocalDate day = !hasDay ? LocalDate.of(1970, 1, 1) : LocalDate.of(
-                b.startsWith("g") && !b.startsWith("gYear") ? 1972 : Integer.parseInt(m.group("year")),
-                b.equals("gYear") || b.equals("gDay") ? 1 : Integer.parseInt(m.group("month")),
-                b.startsWith("gYear") || b.equals("gMonth") ? 1 : Integer.parseInt(m.group("day")));
+                b.startsWith("g") && !b.startsWith("gYear") ? 1972 : Integer.parseInt(text.substring(m.yearFrom, m.yearTo)),
+                b.equals("gYear") || b.equals("gDay") ? 1 : m.month,
+                b.startsWith("gYear") || b.equals("gMonth") ? 1 : m.day);
         if (hasDay && !b.startsWith("g") || b.startsWith("gYear")) {
-            if (Integer.parseInt(m.group("year")) == 0) {
+            if (Integer.parseInt(text.substring(m.yearFrom, m.yearTo)) == 0) {
                 throw refused(def, text, "is not an xs:" + b + ": there is no year 0000");
             }
         }
         LocalTime time = LocalTime.MIDNIGHT;
         if (hasTime) {
-            String fraction = m.group("fraction");
             int nanos = 0;
-            if (fraction != null) {
-                String digits = fraction.substring(1);
-                if (digits.length() > 3 && !digits.substring(3).matches("0*")) {
-                    throw refused(def, text, "has a fraction of a second finer than milliseconds, which is not kept");
+            if (m.fractionFrom >= 0) {
+                String digits = text.substring(m.fractionFrom + 1, m.fractionTo);
+                for (int i = 3; i < digits.length(); i++) {
+                    if (digits.charAt(i) != '0') {
+                        throw refused(def, text, "has a fraction of a second finer than milliseconds, which is not kept");
+                    }
                 }
                 nanos = Integer.parseInt((digits + "000").substring(0, 3)) * 1_000_000;
             }
-            int hour = Integer.parseInt(m.group("hour"));
+            int hour = m.hour;
             if (hour == 24) { // 24:00:00 is the end of the day
-                if (!m.group("minute").equals("00") || !m.group("second").equals("00") || nanos != 0) {
+                if (m.minute != 0 || m.second != 0 || nanos != 0) {
                     throw refused(def, text, "is not an xs:" + b + ": hour 24 is only 24:00:00");
                 }
                 day = day.plusDays(1);
                 hour = 0;
             }
-            time = LocalTime.of(hour, Integer.parseInt(m.group("minute")), Integer.parseInt(m.group("second")), nanos);
+            time = LocalTime.of(hour, m.minute, m.second, nanos);
         }
         ZoneOffset zone = ZoneOffset.UTC;
-        if (m.group("sign") != null) {
-            int sign = m.group("sign").equals("-") ? -1 : 1;
-            int minutes = Integer.parseInt(m.group("zh")) * 60 + Integer.parseInt(m.group("zm"));
-            if (minutes > 14 * 60 || Integer.parseInt(m.group("zm")) > 59) {
+        if (m.sign != 0) {
+            if (m.zoneHours * 60 + m.zoneMinutes > 14 * 60 || m.zoneMinutes > 59) {
                 throw refused(def, text, "is not an xs:" + b + ": its time zone is not one from -14:00 to +14:00");
             }
-            zone = ZoneOffset.ofHoursMinutes(sign * Integer.parseInt(m.group("zh")), sign * Integer.parseInt(m.group("zm")));
+            zone = ZoneOffset.ofHoursMinutes(m.sign * m.zoneHours, m.sign * m.zoneMinutes);
         }
         return LocalDateTime.of(day, time).toInstant(zone).toEpochMilli();
     }

@@ -23,7 +23,7 @@ import org.junit.jupiter.params.provider.MethodSource;
  * or write stopped by the progress handler leaves no file.
  */
 class UserDocumentCorpusTest {
-    private static final Path CORPUS = Path.of(System.getProperty("corvexa.userxml", "tests/data/userxml"));
+    static final Path CORPUS = Path.of(System.getProperty("corvexa.userxml", "tests/data/userxml"));
     private static final Pattern REFUSED = Pattern.compile("<!-- refused: (\\d+):(\\d+) (.*?) -->");
 
     @TempDir
@@ -40,6 +40,10 @@ class UserDocumentCorpusTest {
 
     static Stream<String> valid() throws Exception {
         return files("*/valid-*.xml").filter(f -> !f.endsWith(".written.xml"));
+    }
+
+    static Stream<String> documents() throws Exception {
+        return files("*/*valid-*.xml").filter(f -> !f.endsWith(".written.xml"));
     }
 
     static Stream<String> invalid() throws Exception {
