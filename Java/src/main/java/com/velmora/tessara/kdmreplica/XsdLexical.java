@@ -2,7 +2,6 @@ package com.velmora.tessara.kdmreplica;
 
 import java.math.BigDecimal;
 import java.time.LocalDate;
-import java.time.LocalDateTime;
 import java.time.LocalTime;
 import java.time.ZoneOffset;
 import java.util.Base64;
@@ -93,11 +92,14 @@ final class XsdLexical {
         final String builtin;
         final Facets.Whitespace whitespace;
         private final DateForm date;
+        /** The date or time text last read, kept for the next (a form is read by one thread). */
+        private final DateText dateText;
 
         Form(AttributeDef def) {
             this.def = def;
             this.builtin = builtin(def);
             this.date = def.type == AttributeType.Date ? new DateForm(builtin) : null;
+            this.dateText = date == null ? null : new DateText();
             this.whitespace = def.type != AttributeType.String || COLLAPSED.contains(builtin)
                     ? Facets.Whitespace.COLLAPSE : builtin.equals("normalizedString")
                     && def.facets.whitespace == Facets.Whitespace.PRESERVE ? Facets.Whitespace.REPLACE
@@ -151,7 +153,7 @@ final class XsdLexical {
                         }
                         throw refused(def, text, "is not an xs:boolean (true, false, 1 or 0)");
                     case Date:
-                        return new Date(millis(def, b, date, text));
+                        return new Date(millis(def, b, date, dateText, text));
                     case Binary:
                         if (b.equals("hexBinary")) {
                             if (text.length() % 2 != 0) {
@@ -239,12 +241,12 @@ final class XsdLexical {
     /**
      * The parts of a text of a date or time type, read by its lexical form: year digits (with a
      * sign), month, day, hour, minute, second, fraction (with its dot) and zone, each where that
-     * form has it; {@link #matched} false when the text has not the form.
+     * form has it; {@link #matches} false when the text has not the form.
      */
     private static final class DateText {
-        private final String t;
+        private String t;
         private int i;
-        int yearFrom = -1;
+        int yearFrom;
         int yearTo;
         int month;
         int day;
@@ -252,17 +254,21 @@ final class XsdLexical {
         int minute;
         int second;
         /** Where ".ddd" stands, or -1. */
-        int fractionFrom = -1;
+        int fractionFrom;
         int fractionTo;
         /** -1, 1 for a zone given with a sign; 0 for none or Z. */
         int sign;
         int zoneHours;
         int zoneMinutes;
-        final boolean matched;
 
-        DateText(DateForm form, String t) {
+        /** Reads {@code t} afresh as of {@code form}: whether it has the form. */
+        boolean matches(DateForm form, String t) {
             this.t = t;
-            this.matched = read(form) && i == t.length();
+            i = 0;
+            yearFrom = -1;
+            fractionFrom = -1;
+            month = day = hour = minute = second = yearTo = fractionTo = sign = zoneHours = zoneMinutes = 0;
+            return read(form) && i == t.length();
         }
 
         private boolean read(DateForm form) {
@@ -328,19 +334,21 @@ final class XsdLexical {
     }
 
     /** Milliseconds since 1970 UTC of a text of a date or time type (a time on 1970-01-01). */
-    private static long millis(AttributeDef def, String b, DateForm form, String text) {
-        DateText m = new DateText(form, text);
-        if (!m.matched) {
+    private static long millis(AttributeDef def, String b, DateForm form, DateText m, String text) {
+        if (!m.matches(form, text)) {
             throw refused(def, text, "is not an xs:" + b);
         }
         boolean hasTime = b.equals("time") || b.startsWith("dateTime");
         boolean hasDay = !b.equals("time");
+        // up to 9 characters cannot overflow; a longer year fails as the String form names it
+        int year = m.yearFrom < 0 ? 0 : m.yearTo - m.yearFrom <= 9 ? Integer.parseInt(text, m.yearFrom, m.yearTo, 10)
+                : Integer.parseInt(text.substring(m.yearFrom, m.yearTo));
         LocalDate day = !hasDay ? LocalDate.of(1970, 1, 1) : LocalDate.of(
-                b.startsWith("g") && !b.startsWith("gYear") ? 1972 : Integer.parseInt(text.substring(m.yearFrom, m.yearTo)),
+                b.startsWith("g") && !b.startsWith("gYear") ? 1972 : year,
                 b.equals("gYear") || b.equals("gDay") ? 1 : m.month,
                 b.startsWith("gYear") || b.equals("gMonth") ? 1 : m.day);
         if (hasDay && !b.startsWith("g") || b.startsWith("gYear")) {
-            if (Integer.parseInt(text.substring(m.yearFrom, m.yearTo)) == 0) {
+            if (year == 0) {
                 throw refused(def, text, "is not an xs:" + b + ": there is no year 0000");
             }
         }
@@ -373,7 +381,10 @@ final class XsdLexical {
             }
             zone = ZoneOffset.ofHoursMinutes(m.sign * m.zoneHours, m.sign * m.zoneMinutes);
         }
-        return LocalDateTime.of(day, time).toInstant(zone).toEpochMilli();
+        // LocalDateTime.toInstant(zone).toEpochMilli() without the objects between, overflow included
+        long seconds = Math.addExact(Math.multiplyExact(day.toEpochDay(), 86_400L),
+                time.toSecondOfDay() - zone.getTotalSeconds());
+        return Math.addExact(Math.multiplyExact(seconds, 1000L), time.getNano() / 1_000_000);
     }
 
     /**
