@@ -243,6 +243,8 @@ final class DocumentReader {
         /** The rows its model had before this read: those from here were added by it. */
         final int baseline;
         final boolean hasIds;
+        /** Frames of its elements read to their end, for the next elements (a chain through {@link Frame#nextFree}). */
+        Frame free;
 
         Compiled(Model model, ClassShape shape) {
             this.model = model;
@@ -296,28 +298,52 @@ final class DocumentReader {
     /**
      * One element being read: its instance (not yet in its model) and the values gathered for it,
      * by layout position: a single-valued attribute's first value and how many were given, a
-     * multi-valued one's list.
+     * multi-valued one's list. Once its element is read to its end, it serves the next element of
+     * its class ({@link #of}).
      */
     private static final class Frame {
         final Compiled c;
         final Model model;
-        final Instance x;
-        final Frame parent;
+        Instance x;
+        Frame parent;
         final Object[] values;
         final int[] counts;
         /** The line and column of each attribute's first value, for a refusal when it is stored. */
         final int[] places;
         Object id;
+        private Frame nextFree;
 
-        Frame(Compiled c, Frame parent) {
+        private Frame(Compiled c, int width) {
             this.c = c;
             this.model = c.model;
-            this.parent = parent;
-            int width = model.alignedTo.length;
-            this.x = new Instance(model, width);
             this.values = new Object[width];
             this.counts = new int[width];
             this.places = new int[2 * width];
+        }
+
+        /** A frame for an element of class {@code c} in {@code parent}'s, with a new instance. */
+        static Frame of(Compiled c, Frame parent) {
+            int width = c.model.alignedTo.length;
+            Frame f = c.free;
+            if (f != null && f.values.length == width) {
+                c.free = f.nextFree;
+            } else {
+                f = new Frame(c, width);
+            }
+            f.parent = parent;
+            f.x = new Instance(c.model, width);
+            return f;
+        }
+
+        /** Its element read to its end: keeps it for the next element of its class, holding nothing. */
+        void release() {
+            java.util.Arrays.fill(values, null);
+            java.util.Arrays.fill(counts, 0);
+            x = null;
+            parent = null;
+            id = null;
+            nextFree = c.free;
+            c.free = this;
         }
 
         /** Marks the attribute at {@code p} given (a multi-valued one with no values yet), at its first place. */
@@ -580,7 +606,7 @@ final class DocumentReader {
         if (st != null && open == null && in.split != null) {
             startSplit(c);
         }
-        Frame f = new Frame(c, open);
+        Frame f = Frame.of(c, open);
         open = f;
         attributes(f, elementName);
         if (c.text != null) {
@@ -626,8 +652,10 @@ final class DocumentReader {
             drafts.add(f.x);
             drafts.add(f.id);
         }
+        Instance x = f.x;
         open = f.parent;
-        return f.x;
+        f.release();
+        return x;
     }
 
     /** The class {@code xsi:type} names, refused unless it is {@code declared} or derives from it. */
