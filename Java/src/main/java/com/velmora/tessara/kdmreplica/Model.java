@@ -277,6 +277,10 @@ public class Model {
             if (def.type == AttributeType.Integer && !fits) {
                 return new Instance[0];
             }
+            ValueIndex ix = withSubclasses || def.multi ? null : wholeIndexOf(def);
+            if (ix != null) {
+                return instancesAt(ix.findWhole(value));
+            }
             return selectValue(def, def.type == AttributeType.Long || !fits ? (Object) value : (Object) (int) value,
                     withSubclasses);
         } finally {
@@ -332,6 +336,19 @@ public class Model {
         return -1;
     }
 
+    /**
+     * The index of a single-valued Integer or Long attribute of the layout, or null (caller holds
+     * a lock): a whole number is looked up there as it is, with no boxing and no form check.
+     */
+    private ValueIndex wholeIndexOf(AttributeDef def) {
+        if (def.type != AttributeType.Integer && def.type != AttributeType.Long) {
+            return null;
+        }
+        int at = positionOf(def);
+        Column c = at < 0 ? null : columns[at];
+        return c == null ? null : c.index;
+    }
+
     /** The live instances whose value at layout position {@code at} (none for -1) equals {@code query}. */
     private Instance[] select(int at, Object query) {
         if (at < 0) {
@@ -339,7 +356,11 @@ public class Model {
         }
         Column c = columns[at];
         int count = instances.count;
-        int[] rows = c == null ? query == null ? Column.allRows(count) : Column.NO_ROWS : c.find(query, count);
+        return instancesAt(c == null ? query == null ? Column.allRows(count) : Column.NO_ROWS : c.find(query, count));
+    }
+
+    /** The instances of rows of this model. */
+    private Instance[] instancesAt(int[] rows) {
         Instance[] out = new Instance[rows.length];
         for (int i = 0; i < rows.length; i++) {
             out[i] = instances.items[rows[i]];

@@ -79,18 +79,21 @@ final class ValueIndex {
 
     /** The rows holding a value equal to {@code query} (a stored form, not null), ascending. */
     int[] find(Object query) {
-        Object had;
-        if (whole(query)) {
-            long key = ((Number) query).longValue();
-            int s = slotOf(key);
-            int v = s < 0 ? 0 : at[s];
-            if (v != MANY) {
-                return v == 0 ? NONE : new int[] {v - 1};
-            }
-            had = rows.get(key);
-        } else {
-            had = rows.get(Values.key(query));
+        return whole(query) ? findWhole(((Number) query).longValue()) : rowsOf(rows.get(Values.key(query)));
+    }
+
+    /** The rows holding the whole number {@code key} (an Integer or a Long column's), ascending. */
+    int[] findWhole(long key) {
+        int s = slotOf(key);
+        int v = s < 0 ? 0 : at[s];
+        if (v != MANY) {
+            return v == 0 ? NONE : new int[] {v - 1};
         }
+        return rowsOf(rows.get(key));
+    }
+
+    /** The rows of an entry of {@link #rows} (null for none). */
+    private static int[] rowsOf(Object had) {
         if (had == null) {
             return NONE;
         }

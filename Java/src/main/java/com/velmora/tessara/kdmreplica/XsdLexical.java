@@ -397,7 +397,7 @@ final class XsdLexical {
                 return b.equals("float") ? Float.toString((float) d) : Double.toString(d);
             }
             case Date:
-                return formatDate(b, (Long) v);
+                return formatDate(def, b, (Long) v);
             case Binary:
                 return b.equals("hexBinary") ? HexFormat.of().withUpperCase().formatHex((byte[]) v)
                         : Base64.getEncoder().encodeToString((byte[]) v);
@@ -406,7 +406,8 @@ final class XsdLexical {
         }
     }
 
-    private static String formatDate(String b, long millis) {
+    /** @throws IllegalArgumentException for a date in year 0000, which no xs: type with a year spells */
+    private static String formatDate(AttributeDef def, String b, long millis) {
         long seconds = Math.floorDiv(millis, 1000L);
         int ms = (int) Math.floorMod(millis, 1000L);
         LocalDate d = LocalDate.ofEpochDay(Math.floorDiv(seconds, 86_400L));
@@ -414,6 +415,10 @@ final class XsdLexical {
         StringBuilder t = new StringBuilder(24);
         if (!b.equals("time")) {
             int y = d.getYear();
+            if (y == 0 && YEARS.contains(b)) {
+                throw new IllegalArgumentException("attribute '" + def.qualifiedName() + "': the date " + d
+                        + " falls in year 0000, which an xs:" + b + " cannot spell (its years run from -0001 to 0001)");
+            }
             if (b.equals("gMonth") || b.equals("gMonthDay") || b.equals("gDay")) {
                 t.append(b.equals("gDay") ? "---" : "--");
             } else {

@@ -46,6 +46,10 @@ class IndexTest {
             int[] scanned = c.find(q, m.instances.count);
             c.index = ix;
             assertArrayEquals(scanned, indexed, step + ": " + Values.className(probe) + " " + probe);
+            if (probe instanceof Integer || probe instanceof Long) { // the unboxed lookup of native callers
+                Instance[] rows = Arrays.stream(scanned).mapToObj(r -> m.instances.items[r]).toArray(Instance[]::new);
+                assertArrayEquals(rows, m.selectInstancesWhole("v", ((Number) probe).longValue(), false), step);
+            }
             hits += indexed.length;
         }
         assertTrue(hits > 0, step + ": nothing found");

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.*;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.Date;
 import java.util.List;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
@@ -113,6 +114,10 @@ class UserDocumentCorpusTest {
         assertEquals("a\r\nb\tc\rd\n| x\ty\nz\r\n ", back.getValue("title") + "|" + back.getValue("sku"));
         item.setValue("title", "half \ud83d pair");
         Fx.throwsWith(IllegalArgumentException.class, r::getDocument, "'half \ud83d pair' has an unpaired surrogate");
+        item.setValue("title", "whole");
+        Instance order = r.getModels().getItem("Order").getInstances().getItem(0);
+        order.setValue("placed", new Date(java.time.LocalDate.of(0, 3, 1).toEpochDay() * 86_400_000L));
+        Fx.throwsWith(IllegalArgumentException.class, r::getDocument, "the date 0000-03-01 falls in year 0000");
     }
 
     @ParameterizedTest(name = "{0}")
