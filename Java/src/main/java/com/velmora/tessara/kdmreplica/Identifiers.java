@@ -132,6 +132,13 @@ final class Identifiers {
         held++;
     }
 
+    /** Room for identifiers on rows up to {@code rows - 1} (all of them) without a later rehash. */
+    void reserve(int rows) {
+        if (rows > held) {
+            makeRoom(rows - 1, rows - held);
+        }
+    }
+
     /** Room for {@code more} identifiers more, on rows up to {@code lastRow}: more row bits, a larger table. */
     private void makeRoom(int lastRow, int more) {
         boolean wider = rowBits < 31 && lastRow + 1 >= 1 << rowBits;

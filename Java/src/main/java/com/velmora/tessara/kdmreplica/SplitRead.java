@@ -61,6 +61,8 @@ final class SplitRead implements Closeable {
     private final boolean own;
     /** The byte at which the second part starts. */
     final long at;
+    /** The file's size in bytes. */
+    final long size;
     /** The document element's start and end tag, once the caller's parser has read the first. */
     private volatile String startTag;
     private volatile String endTag;
@@ -79,11 +81,12 @@ final class SplitRead implements Closeable {
     /** Counted down once the second part's instances are in their models' sets after the first part's, or its thread ends. */
     private final CountDownLatch placed = new CountDownLatch(1);
 
-    private SplitRead(XmlInput.Src src, long at, Tuning tuning, boolean own) {
+    private SplitRead(XmlInput.Src src, long at, long size, Tuning tuning, boolean own) {
         this.file = src.file;
         this.src = src;
         this.tuning = tuning;
         this.at = at;
+        this.size = size;
         this.own = own;
     }
 
@@ -104,7 +107,7 @@ final class SplitRead implements Closeable {
             }
         }
         long place = placeIn(b.array(), b.position());
-        return place < 0 ? null : new SplitRead(src, from + place, tuning, own);
+        return place < 0 ? null : new SplitRead(src, from + place, size, tuning, own);
     }
 
     /**

@@ -636,6 +636,7 @@ final class XmlReader {
             instances(e, () -> progress.at(in.seen() + split.done()));
             // the second part's thread adds its rows after this part's (joinPart) while this one files identifiers
             split.firstRead(this);
+            roomForBoth(firstIds.values(), split);
             fileIds(firstIds.values());
             fileIds(laterIds);
             XmlReader second = split.placed(progress);
@@ -659,6 +660,18 @@ final class XmlReader {
             if (h.model.ids.putAllUtf8(h.base, h.ids, h.idOffsets, h.rows) != null) {
                 throw new SplitRead.Failed(null);
             }
+        }
+    }
+
+    /**
+     * Before the first part's identifiers are filed: room in each model's identifiers for its rows
+     * of both parts, the second's guessed from the first's by their bytes, so that filing the
+     * second's does not rehash the first's (a wrong guess costs a rehash or some spare room).
+     */
+    private static void roomForBoth(Collection<Shadow> shadows, SplitRead split) {
+        double scale = (double) (split.size - split.at) / Math.max(1, split.at);
+        for (Shadow h : shadows) {
+            h.model.ids.reserve((int) Math.min(Integer.MAX_VALUE - 16, h.base + h.rows + h.rows * scale));
         }
     }
 
