@@ -47,7 +47,8 @@ public final class HeapPerRowBench {
                 return new Object[] {v, offsets(n, 3)};
             }
             case Double: return multi ? new Object[] {new double[3 * n], offsets(n, 3)} : new double[n];
-            case Date: return multi ? new Object[] {new long[3 * n], offsets(n, 3)} : new long[n];
+            case Date:
+            case Long: return multi ? new Object[] {new long[3 * n], offsets(n, 3)} : new long[n];
             case Boolean: return multi ? new Object[] {new boolean[3 * n], offsets(n, 3)} : new boolean[n];
             case String: {
                 char[] c = new char[12 * (multi ? 3 : 1) * n];
