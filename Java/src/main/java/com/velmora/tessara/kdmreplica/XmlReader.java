@@ -554,15 +554,7 @@ final class XmlReader {
                     + " 'replica' in namespace '" + NS + "'");
         }
         if (in.split != null) {
-            String[] prefixes = new String[in.r.getNamespaceCount()];
-            String[] namespaces = new String[prefixes.length];
-            for (int i = 0; i < prefixes.length; i++) {
-                prefixes[i] = in.r.getNamespacePrefix(i);
-                namespaces[i] = in.r.getNamespaceURI(i);
-            }
-            String prefix = in.r.getPrefix();
-            in.split.documentElement(prefix == null || prefix.isEmpty() ? in.r.getLocalName()
-                    : prefix + ":" + in.r.getLocalName(), prefixes, namespaces);
+            in.split.documentElement(in.r);
         }
         String name = null;
         String location = null;
