@@ -13,8 +13,8 @@ import java.util.function.Supplier;
  * Documents of a user's schema against the replica's own XML of the same data: a file of rows
  * (XML attributes, a text, a whole number, a decimal, a date, composed in one document element)
  * read with its schema, and the same replica read from its own XML document; then both written.
- * Prints milliseconds (median of the repetitions after warm-up) and the user document's speed
- * relative to the own form (above 1: faster). Printed, nothing asserted.
+ * Prints milliseconds (median of the repetitions after warm-up, the two forms alternating) and
+ * the user document's speed relative to the own form (above 1: faster). Printed, nothing asserted.
  *
  * <p>Usage: {@code UserDocumentsBench [rows [repetitions]]} (default 100000 and 5).
  */
@@ -58,16 +58,19 @@ public final class UserDocumentsBench {
             Path ownOut = dir.resolve("out-own.xml");
             System.out.printf("%d rows: user document %d bytes, own XML %d bytes; median of %d (ms)%n", rows,
                     Files.size(doc), Files.size(own), reps);
-            double userRead = median(reps, () -> Replica.readDocumentFile(doc.toString(), xsd.toString()));
-            double ownRead = median(reps, () -> Replica.readFromXmlFile(own.toString()));
-            double userWrite = median(reps, () -> {
+            double[] reads = interleaved(reps, () -> Replica.readDocumentFile(doc.toString(), xsd.toString()),
+                    () -> Replica.readFromXmlFile(own.toString()));
+            double[] writes = interleaved(reps, () -> {
                 read.writeDocumentFile(docOut.toString());
                 return null;
-            });
-            double ownWrite = median(reps, () -> {
+            }, () -> {
                 read.writeXmlFile(ownOut.toString(), true, false);
                 return null;
             });
+            double userRead = reads[0];
+            double ownRead = reads[1];
+            double userWrite = writes[0];
+            double ownWrite = writes[1];
             System.out.printf("user document read %d rows: %.1f ms, own XML %.1f ms: %.2f x%n", rows, userRead, ownRead,
                     ownRead / userRead);
             System.out.printf("user document write %d rows: %.1f ms, own XML %.1f ms: %.2f x%n", rows, userWrite,
@@ -79,17 +82,26 @@ public final class UserDocumentsBench {
         }
     }
 
-    /** The median time of {@code reps} runs after as many warm-up runs, in milliseconds. */
-    private static double median(int reps, Supplier<Object> run) {
-        double[] ms = new double[reps];
+    /**
+     * The median times of {@code reps} runs of each job after as many warm-up runs, in milliseconds.
+     * The two jobs alternate (which goes first swaps each round), and the heap is collected before
+     * each run, so neither pays for the other's garbage or runs on a differently warmed JIT.
+     */
+    private static double[] interleaved(int reps, Supplier<Object> user, Supplier<Object> own) {
+        double[][] ms = new double[2][reps];
         for (int warm = 0; warm < 2; warm++) {
             for (int k = 0; k < reps; k++) {
-                long t0 = System.nanoTime();
-                run.get();
-                ms[k] = (System.nanoTime() - t0) / 1e6;
+                for (int j = 0; j < 2; j++) {
+                    int which = (k + j) % 2;
+                    System.gc();
+                    long t0 = System.nanoTime();
+                    (which == 0 ? user : own).get();
+                    ms[which][k] = (System.nanoTime() - t0) / 1e6;
+                }
             }
         }
-        Arrays.sort(ms);
-        return ms[reps / 2];
+        Arrays.sort(ms[0]);
+        Arrays.sort(ms[1]);
+        return new double[] {ms[0][reps / 2], ms[1][reps / 2]};
     }
 }
