@@ -39,10 +39,11 @@ import javax.xml.stream.XMLStreamConstants;
 final class DocumentReader {
     /**
      * Where a document is split when read in two parts, unless the caller's tuning names another
-     * place: before the middle, as the caller's thread adds the instances of both parts (a
-     * document of 100,000 elements read its parts in about equal processor time).
+     * place: before the middle, as the caller's thread adds the instances of its part while it
+     * reads them and files the IDs of both (a document of 100,000 elements read its parts in
+     * about equal time there).
      */
-    static final double SPLIT_MIDDLE = 0.33;
+    static final double SPLIT_MIDDLE = 0.45;
     /** A node's attribute position before it is first asked for. */
     private static final int UNSET = -2;
 
@@ -61,11 +62,12 @@ final class DocumentReader {
     private final Map<String, Instance> moreIds = new HashMap<>();
     /**
      * Of a reader of a document's second part ({@link SplitRead}), else null: the class of the
-     * document element; the instances it made apart with their identifiers, (instance, id) pairs
-     * in the order a read in one part adds them; the document element's children.
+     * document element; the instances it made apart in the order a read in one part adds them,
+     * and their identifiers (null for none); the document element's children.
      */
     private final String rootClass;
-    private final ArrayList<Object> drafts;
+    private final ArrayList<Instance> drafts;
+    private final ArrayList<Object> draftIds;
     private final ArrayList<Instance> top;
     /** The innermost element being read, or null. */
     private Frame open;
@@ -74,50 +76,45 @@ final class DocumentReader {
     private int event;
 
     /**
-     * A set of hashes of IDs ({@link #hash}), open addressing in a table at most half full: an ID
-     * whose hash is not in it was met by no element before.
+     * A set of hashes of IDs ({@link #hash}), open addressing: an ID whose hash is not in it was
+     * met by no element before.
      */
     private static final class IdHashes {
-        private long[] slots = new long[1 << 10];
+        /** Hashes, 0 for a free slot; at most 3/4 full (small enough to stay in a processor's cache). */
+        private int[] slots = new int[1 << 10];
         private int count;
 
-        /** 64 bits of an ID's characters. */
-        static long hash(String id) {
-            long h = 1125899906842597L;
-            for (int i = 0; i < id.length(); i++) {
-                h = 31 * h + id.charAt(i);
-            }
-            return h * 0x9E3779B97F4A7C15L;
+        /**
+         * An ID's hash: the String's own (made once, kept by the String), spread. Two IDs of one
+         * hash only cost a look-up.
+         */
+        static int hash(String id) {
+            int h = id.hashCode() * 0x9E3779B9;
+            return h ^ h >>> 15;
         }
 
         /** Adds the hash of an ID met; whether an ID of that hash may have been met before (false: none was). */
-        boolean add(long hash) {
-            long h = hash == 0 ? 1 : hash; // 0 marks a free slot
-            int s = slot(h);
-            for (; slots[s] != 0; s = s + 1 & slots.length - 1) {
-                if (slots[s] == h) {
+        boolean add(int hash) {
+            int h = hash == 0 ? 1 : hash; // 0 marks a free slot
+            int mask = slots.length - 1;
+            int s = h & mask;
+            for (int o; (o = slots[s]) != 0; s = s + 1 & mask) {
+                if (o == h) {
                     return true;
                 }
             }
             slots[s] = h;
-            if (2 * ++count > slots.length) {
-                long[] old = slots;
-                slots = new long[2 * old.length];
-                for (long o : old) {
+            if (4 * ++count > 3 * slots.length) {
+                int[] old = slots;
+                slots = new int[2 * old.length];
+                count = 0;
+                for (int o : old) {
                     if (o != 0) {
-                        int t = slot(o);
-                        while (slots[t] != 0) {
-                            t = t + 1 & slots.length - 1;
-                        }
-                        slots[t] = o;
+                        add(o);
                     }
                 }
             }
             return false;
-        }
-
-        private int slot(long h) {
-            return (int) (h >>> 33) & slots.length - 1;
         }
     }
 
@@ -376,6 +373,7 @@ final class DocumentReader {
         this.in = in;
         this.rootClass = null;
         this.drafts = null;
+        this.draftIds = null;
         this.top = null;
     }
 
@@ -387,6 +385,7 @@ final class DocumentReader {
         this.in = in;
         this.rootClass = rootClass;
         this.drafts = new ArrayList<>();
+        this.draftIds = new ArrayList<>();
         this.top = new ArrayList<>();
     }
 
@@ -499,19 +498,44 @@ final class DocumentReader {
     }
 
     /**
-     * Adds the instances of the second part after this part's, as a read in one part adds them,
-     * and its children of the document element after this part's; its references wait with these.
+     * Joins the second part once this part is read to the document element's end: the second
+     * part's thread adds its instances after this part's, in their sets first, then their values
+     * into the columns, while this thread files their IDs once they have rows; then its children
+     * of the document element follow this part's, and its references wait with these.
      */
-    private void join(Frame f, DocumentReader second) {
-        if (!second.moreIds.isEmpty()) {
-            throw new SplitRead.Failed(null); // an element with several IDs: the read in one part checks them
+    private void join(Frame f) {
+        SplitRead split = in.split;
+        split.firstRead((part, placed) -> {
+            DocumentReader second = (DocumentReader) part;
+            if (!second.moreIds.isEmpty()) {
+                throw new SplitRead.Failed(null); // an element with several IDs: the read in one part checks them
+            }
+            st.addAll(second.drafts, placed);
+        });
+        DocumentReader second = (DocumentReader) split.placed(progress);
+        if (second == null) {
+            return; // this thread read the document whole
         }
-        for (int i = 0; i < second.drafts.size(); i += 2) {
-            st.add((Instance) second.drafts.get(i), second.drafts.get(i + 1), false, false, false);
+        ArrayList<Instance> xs = second.drafts;
+        ArrayList<Object> ids = second.draftIds;
+        for (Compiled c : withIds) {
+            c.model.ids.reserve(c.model.instances.count); // all rows placed: no rehash as their IDs go in
         }
+        // an ID held twice fails the read in two parts: the read in one part names it and its place
+        for (int i = 0; i < xs.size(); i++) {
+            Object id = ids.get(i);
+            if (id != null) {
+                Instance x = xs.get(i);
+                x.model.changeId(x, id); // refused when this part holds it in the same class
+                if (heldElsewhere(x.model, (String) id)) {
+                    throw new SplitRead.Failed(null);
+                }
+            }
+        }
+        split.second(progress);
         int p = position(f, f.c.content.parts[0]);
         for (Instance x : second.top) {
-            f.add(p, x, 0, 0); // a refusal of a read in two parts gives way to the read in one part
+            f.add(p, x, 0, 0);
         }
         refs.addAll(second.refs);
     }
@@ -624,10 +648,7 @@ final class DocumentReader {
                 throw in.fail("element " + in.qname() + " is not expected here in element " + elementName);
             }
             if (st != null && f.parent == null && in.split != null) {
-                DocumentReader second = (DocumentReader) in.split.secondPart(progress);
-                if (second != null) {
-                    join(f, second);
-                }
+                join(f);
             }
         }
         AttributeDef[] layout = f.model.alignedTo;
@@ -650,7 +671,7 @@ final class DocumentReader {
             progress.at(in.seen() + (in.split == null ? 0 : in.split.done()));
         } else {
             drafts.add(f.x);
-            drafts.add(f.id);
+            draftIds.add(f.id);
         }
         Instance x = f.x;
         open = f.parent;
@@ -718,14 +739,31 @@ final class DocumentReader {
         return n.position;
     }
 
-    /** Whether an element read before this one, or one still open, holds the ID, now met. */
+    /**
+     * Whether an element read before this one, or one still open, holds the ID, now met. Only an
+     * ID whose hash was met is looked for: among the rows this read added, or in a second part
+     * (whose rows are in no model yet) among the IDs of the elements it read, one by one.
+     */
     private boolean held(String id) {
         for (Frame g = open; g != null; g = g.parent) {
             if (id.equals(g.id)) {
                 return true;
             }
         }
-        return idHashes.add(IdHashes.hash(id)) && byId(id) != null;
+        if (!idHashes.add(IdHashes.hash(id))) {
+            return false;
+        }
+        return drafts != null ? draftIds.contains(id) || moreIds.containsKey(id) : byId(id) != null;
+    }
+
+    /** Whether an element of this read not of model {@code m}, read to its end, holds the ID. */
+    private boolean heldElsewhere(Model m, String id) {
+        for (Compiled c : withIds) {
+            if (c.model != m && c.model.ids.find(id) >= c.baseline) {
+                return true;
+            }
+        }
+        return !moreIds.isEmpty() && moreIds.containsKey(id);
     }
 
     /** The element of this read that holds the ID and is read to its end, or null. */
@@ -744,9 +782,7 @@ final class DocumentReader {
         Item item = node.item;
         if (item.kind == Item.Kind.ID) {
             String id = text.strip();
-            // in a second part, an ID whose hash was met fails the part (even when another ID had
-            // it): the document is then read in one part, which names a true duplicate exactly
-            if (drafts != null ? idHashes.add(IdHashes.hash(id)) : held(id)) {
+            if (held(id)) {
                 throw new XmlDocumentException(in.source, line, column, "the ID '" + XmlNames.clip(id)
                         + "' is held by an earlier element of the document", null);
             }

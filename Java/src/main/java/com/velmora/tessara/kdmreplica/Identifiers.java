@@ -115,6 +115,19 @@ final class Identifiers {
         put(row, new Probe(id));
     }
 
+    /**
+     * {@link #put} unless another row holds {@code id}: then nothing changes and that row is the
+     * answer (the row itself when it holds it already); -1 when put. One look-up for both.
+     */
+    int putIfFree(int row, Object id) {
+        Probe k = new Probe(id);
+        int other = held == 0 ? -1 : find(k);
+        if (other < 0) {
+            put(row, k);
+        }
+        return other;
+    }
+
     /** As {@link #put}, the text of the well-formed UTF-8 {@code utf8[from .. to)}. */
     void putUtf8(int row, byte[] utf8, int from, int to) {
         put(row, new Probe(utf8, from, to));

@@ -89,10 +89,18 @@ public class InstanceSet {
 
     /** Appends an instance made apart: its identifier, values and state go to the row. */
     void append(Instance x) {
+        place(x);
+        model.enter(x);
+    }
+
+    /**
+     * Appends an instance made apart whose identifier, values and state stay its own until
+     * {@link Model#enter} takes them to its row (nothing reads the row before).
+     */
+    void place(Instance x) {
         grow();
         x.pos = count;
         items[count++] = x;
-        model.enter(x);
     }
 
     /** Clears the created and modified bits (and {@link Instance#KEPT}) of every instance (after a commit). */

@@ -466,22 +466,28 @@ public class Model {
      * other keeps its own (caller holds the write lock).
      */
     void changeId(Instance x, Object newId) {
-        if (newId != null) {
-            int other = ids.find(newId);
-            if (other >= 0 && (x.pos < 0 || other != x.pos)) {
-                StringBuilder b = new StringBuilder("model of class '").append(classDef.name)
-                        .append("' already has a live instance with identifier ");
-                Values.format(b, newId);
-                throw new ValueRefusedException(b.toString());
+        if (newId != null && x.pos >= 0) {
+            int other = ids.putIfFree(x.pos, newId);
+            if (other >= 0 && other != x.pos) {
+                throw heldBy(newId);
             }
-        }
-        if (x.pos < 0) {
+        } else if (newId != null) {
+            if (ids.find(newId) >= 0) {
+                throw heldBy(newId);
+            }
             x.ownId(newId);
-        } else if (newId == null) {
-            ids.clear(x.pos);
+        } else if (x.pos < 0) {
+            x.ownId(null);
         } else {
-            ids.put(x.pos, newId);
+            ids.clear(x.pos);
         }
+    }
+
+    private ValueRefusedException heldBy(Object id) {
+        StringBuilder b = new StringBuilder("model of class '").append(classDef.name)
+                .append("' already has a live instance with identifier ");
+        Values.format(b, id);
+        return new ValueRefusedException(b.toString());
     }
 
     /** For example {@code Model 'Part' (12 instances, 2 deleted) in replica 'plant'}. */

@@ -75,8 +75,8 @@ final class SplitRead implements Closeable {
     private volatile Throwable failure;
     /** Whether the caller's parser went on past the place, reading the document whole. */
     private volatile boolean abandoned;
-    /** The caller's reader once it has read the first part ({@link #firstRead}): the second part joins it. */
-    private volatile XmlReader first;
+    /** What the second part's thread does once the caller has read the first part ({@link #firstRead}). */
+    private volatile Join first;
     private final CountDownLatch firstRead = new CountDownLatch(1);
     /** Counted down once the second part's instances are in their models' sets after the first part's, or its thread ends. */
     private final CountDownLatch placed = new CountDownLatch(1);
@@ -305,7 +305,7 @@ final class SplitRead implements Closeable {
             XmlReader part = XmlReader.part(target, in);
             part.secondPart(each);
             return part;
-        }, this::joinFirst);
+        });
     }
 
     /** Once the caller has read the first part, adds the second part's instances after its own, on this thread. */
@@ -314,7 +314,7 @@ final class SplitRead implements Closeable {
             // the caller is still reading the first part
         }
         if (!cancelled) {
-            first.joinPart((XmlReader) second, placed::countDown);
+            first.join(second, placed::countDown);
         }
     }
 
@@ -326,21 +326,24 @@ final class SplitRead implements Closeable {
         Object read(XmlInput.In in, Runnable each);
     }
 
-    /** What the second part's thread does once its part is read. */
-    private interface Then {
-        void run() throws InterruptedException;
+    /**
+     * What the caller gives the second part's thread once it has read the first part: adds the
+     * instances {@code second} (what the part's reader returned) holds after the first part's,
+     * running {@code placed} once they are in their models' sets.
+     */
+    interface Join {
+        void join(Object second, Runnable placed);
     }
 
-    /** Starts reading the second part by {@code reader}, on a thread of its own; the caller joins it ({@link #secondPart}). */
+    /**
+     * Starts reading the second part by {@code reader}, on a thread of its own, which then waits
+     * for the caller's {@link #firstRead} and joins the first part on that thread.
+     */
     void start(Part reader) {
-        start(reader, () -> { });
+        thread = Threads.start("corvexa-read-part " + src.name, () -> readSecond(reader));
     }
 
-    private void start(Part reader, Then then) {
-        thread = Threads.start("corvexa-read-part " + src.name, () -> readSecond(reader, then));
-    }
-
-    private void readSecond(Part reader, Then then) {
+    private void readSecond(Part reader) {
         try {
             Limits.Scan scan = new Limits.Scan();
             scan.grow(at); // the file's first part counts towards its size
@@ -359,7 +362,7 @@ final class SplitRead implements Closeable {
                     }
                 });
             }
-            then.run();
+            joinFirst();
         } catch (Throwable e) {
             failure = e;
         } finally {
@@ -402,23 +405,23 @@ final class SplitRead implements Closeable {
     }
 
     /**
-     * Tells the second part's thread that the caller has read the first part with {@code reader}:
-     * the thread adds its instances after them ({@link XmlReader#joinPart}) once it has read them.
+     * Tells the second part's thread that the caller has read the first part: the thread adds its
+     * instances after the first part's by {@code join} once it has read them.
      */
-    void firstRead(XmlReader reader) {
-        first = reader;
+    void firstRead(Join join) {
+        first = join;
         firstRead.countDown();
     }
 
     /**
      * Waits until the second part is read and its instances are in their models' sets after the
      * first part's ({@link #firstRead} first), telling {@code progress} the bytes read of both
-     * parts; returns its reader, which holds its instances (their values still going to the
-     * columns), or null when the caller read the document whole.
+     * parts; returns what its reader returned, which holds its instances (their values still going
+     * to the columns), or null when the caller read the document whole.
      *
      * @throws Failed when the second part failed
      */
-    XmlReader placed(Progress.Tracker progress) {
+    Object placed(Progress.Tracker progress) {
         if (abandoned) {
             return null; // the caller read it
         }
@@ -431,7 +434,7 @@ final class SplitRead implements Closeable {
             throw interrupted(e);
         }
         failed();
-        return (XmlReader) second;
+        return second;
     }
 
     /**
@@ -448,20 +451,6 @@ final class SplitRead implements Closeable {
         }
         failed();
         tuning.joined().run();
-    }
-
-    /**
-     * For a {@link Part} started by {@link #start(Part)}: waits for the second part and returns
-     * what its reader returned, or null when the caller read the document whole.
-     *
-     * @throws Failed when the second part failed
-     */
-    Object secondPart(Progress.Tracker progress) {
-        if (abandoned) {
-            return null; // the caller read it
-        }
-        second(progress);
-        return second;
     }
 
     private XmlDocumentException interrupted(InterruptedException e) {

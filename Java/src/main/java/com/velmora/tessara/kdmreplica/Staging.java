@@ -112,6 +112,51 @@ final class Staging implements AutoCloseable {
      */
     Instance add(Instance x, Object id, boolean created, boolean modified, boolean deleted) {
         Model m = x.model;
+        mark(x, id);
+        Object stored = id instanceof byte[] ? ((byte[]) id).clone() : id;
+        if (deleted) {
+            x.ownId(stored);
+            x.state(Instance.DELETED);
+            if (m.deleted == null) {
+                m.deleted = new ArrayList<>();
+            }
+            m.deleted.add(x);
+            return x;
+        }
+        place(x, created, modified);
+        m.enter(x);
+        if (stored != null) {
+            try {
+                m.changeId(x, stored); // refused when another row holds it: the row goes again
+            } catch (RuntimeException e) {
+                m.instances.truncate(x.pos);
+                throw e;
+            }
+        }
+        return x;
+    }
+
+    /**
+     * {@link #add} of created instances made apart, without identifiers, in two steps: puts them
+     * in their models' sets in order, runs {@code placed}, then gives each row its values. From
+     * {@code placed} on, their rows are known: the caller may give them identifiers
+     * ({@link Model#changeId}) on another thread meanwhile, as that touches no set or column.
+     * Rows are in their sets before anything else, so a rollback at any point takes them out.
+     */
+    void addAll(List<Instance> xs, Runnable placed) {
+        for (Instance x : xs) {
+            mark(x, null);
+            place(x, false, false);
+        }
+        placed.run();
+        for (Instance x : xs) {
+            x.model.enter(x);
+        }
+    }
+
+    /** Checks that an instance made apart may be added with the identifier {@code id}, and marks its model for a rollback. */
+    private void mark(Instance x, Object id) {
+        Model m = x.model;
         checkOpen();
         if (schemaDirty) {
             throw new IllegalStateException("staging of replica '" + target.name
@@ -125,7 +170,6 @@ final class Staging implements AutoCloseable {
             throw new IllegalArgumentException("replica '" + target.name + "': an identifier is a String or a"
                     + " byte[], not a " + Values.className(id));
         }
-        Object stored = id instanceof byte[] ? ((byte[]) id).clone() : id;
         if (m != lastMarked) {
             marks.computeIfAbsent(m, k -> new int[] {k.instances.count, k.deleted == null ? 0 : k.deleted.size()});
             lastMarked = m;
@@ -134,21 +178,14 @@ final class Staging implements AutoCloseable {
                 m.baseline().rowsChange(); // a model the replica had: a rollback takes the new rows out
             }
         }
-        if (deleted) {
-            x.ownId(stored);
-            x.state(Instance.DELETED);
-            if (m.deleted == null) {
-                m.deleted = new ArrayList<>();
-            }
-            m.deleted.add(x);
-        } else {
-            m.changeId(x, stored);
-            x.ownId(stored);
-            x.state((byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)
-                    | (lastIsNew ? 0 : Instance.KEPT)));
-            m.instances.append(x);
-        }
-        return x;
+    }
+
+    /** Puts a live instance made apart at the end of its model's set, its values still its own, no identifier. */
+    private void place(Instance x, boolean created, boolean modified) {
+        x.ownId(null);
+        x.state((byte) ((created ? Instance.CREATED : 0) | (modified ? Instance.MODIFIED : 0)
+                | (lastIsNew ? 0 : Instance.KEPT)));
+        x.model.instances.place(x);
     }
 
     /** Sets a value with the checks of {@code Instance.setValue} (its facets among them), except the access mode; null clears. */

@@ -627,11 +627,11 @@ final class XmlReader {
             split.start(target);
             instances(e, () -> progress.at(in.seen() + split.done()));
             // the second part's thread adds its rows after this part's (joinPart) while this one files identifiers
-            split.firstRead(this);
+            split.firstRead((second, placed) -> joinPart((XmlReader) second, placed));
             roomForBoth(firstIds.values(), split);
             fileIds(firstIds.values());
             fileIds(laterIds);
-            XmlReader second = split.placed(progress);
+            XmlReader second = (XmlReader) split.placed(progress);
             if (second != null) {
                 fileIds(second.drafts.shadows.values());
                 split.second(progress);

@@ -21,9 +21,11 @@ class UserDocumentSplitReadTest {
             + "<xs:element name='orders'><xs:complexType><xs:sequence>"
             + "<xs:element name='order' type='Order' maxOccurs='unbounded'/></xs:sequence></xs:complexType></xs:element>"
             + "<xs:complexType name='Order'><xs:sequence><xs:element name='customer' type='xs:string'/>"
-            + "<xs:element name='quantity' type='xs:int'/><xs:element name='placed' type='xs:date'/></xs:sequence>"
+            + "<xs:element name='quantity' type='xs:int'/><xs:element name='placed' type='xs:date'/>"
+            + "<xs:element name='note' type='Note' minOccurs='0'/></xs:sequence>"
             + "<xs:attribute name='id' type='xs:ID' use='required'/><xs:attribute name='after' type='xs:IDREF'/>"
-            + "</xs:complexType></xs:schema>";
+            + "</xs:complexType><xs:complexType name='Note'><xs:attribute name='id' type='xs:ID'/></xs:complexType>"
+            + "</xs:schema>";
     private static final int ROWS = 60;
 
     @TempDir
@@ -92,6 +94,8 @@ class UserDocumentSplitReadTest {
         "a value in the second part    | <quantity>55<    | <quantity>5x<",
         "an ID of the first part again | id='o55'         | id='o3'",
         "an ID twice in the second     | id='o56'         | id='o55'",
+        "an ID of the first part again, of another class | 2024-02-15</placed> | 2024-02-15</placed><note id='o3'/>",
+        "an ID twice in the second, of another class | 2024-02-15</placed> | 2024-02-15</placed><note id='o57'/>",
         "a reference to no ID          | after='o50'      | after='none'",
         "an element out of place       | <customer>c 57<  | <placed>c 57<",
         "an element not of the content | <order id='o58'  | <item id='o58'",
