@@ -2,11 +2,14 @@ package com.velmora.tessara.bench;
 
 import com.velmora.tessara.kdmreplica.Replica;
 import java.io.BufferedWriter;
+import java.lang.management.ManagementFactory;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Comparator;
+import java.util.List;
 import java.util.function.Supplier;
 
 /**
@@ -14,7 +17,9 @@ import java.util.function.Supplier;
  * (XML attributes, a text, a whole number, a decimal, a date, composed in one document element)
  * read with its schema, and the same replica read from its own XML document; then both written.
  * Prints milliseconds (median of the repetitions after warm-up, the two forms alternating) and
- * the user document's speed relative to the own form (above 1: faster). Printed, nothing asserted.
+ * the user document's speed relative to the own form (above 1: faster); then the same for a read
+ * in a fresh process (as many of each, alternating; the read alone, not the JVM's start), as a
+ * program that reads one file at its start does. Printed, nothing asserted.
  *
  * <p>Usage: {@code UserDocumentsBench [rows [repetitions]]} (default 100000 and 5).
  */
@@ -35,6 +40,13 @@ public final class UserDocumentsBench {
     }
 
     public static void main(String[] args) throws Exception {
+        if (args.length == 3 && args[0].equals("--read-once")) { // a fresh process's read: "--read-once DOC XSD|-"
+            long t0 = System.nanoTime();
+            Object r = args[2].equals("-") ? Replica.readFromXmlFile(args[1])
+                    : Replica.readDocumentFile(args[1], args[2]);
+            System.out.println((System.nanoTime() - t0) / 1e6 + (r == null ? " no replica" : ""));
+            return;
+        }
         int rows = args.length > 0 ? Integer.parseInt(args[0]) : 100_000;
         int reps = args.length > 1 ? Integer.parseInt(args[1]) : 5;
         Path dir = Files.createTempDirectory("corvexa-user-bench");
@@ -75,11 +87,43 @@ public final class UserDocumentsBench {
                     ownRead / userRead);
             System.out.printf("user document write %d rows: %.1f ms, own XML %.1f ms: %.2f x%n", rows, userWrite,
                     ownWrite, ownWrite / userWrite);
+            double[] cold = fresh(reps, doc + " " + xsd, own + " -");
+            System.out.printf("user document read %d rows in a fresh process: %.1f ms, own XML %.1f ms: %.2f x%n", rows,
+                    cold[0], cold[1], cold[1] / cold[0]);
         } finally {
             try (var all = Files.walk(dir)) {
                 all.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
             }
         }
+    }
+
+    /**
+     * The median times of {@code reps} reads of each of two files ("DOC XSD", "DOC -" for the own
+     * XML), each in a process of its own with this one's JVM options, alternating, in milliseconds.
+     */
+    private static double[] fresh(int reps, String user, String own) throws Exception {
+        List<String> command = new ArrayList<>();
+        command.add(Path.of(System.getProperty("java.home"), "bin", "java").toString());
+        command.addAll(ManagementFactory.getRuntimeMXBean().getInputArguments());
+        command.addAll(List.of("-cp", System.getProperty("java.class.path"), UserDocumentsBench.class.getName(),
+                "--read-once"));
+        double[][] ms = new double[2][reps];
+        for (int k = 0; k < reps; k++) {
+            for (int j = 0; j < 2; j++) {
+                int which = (k + j) % 2;
+                List<String> one = new ArrayList<>(command);
+                one.addAll(List.of((which == 0 ? user : own).split(" ")));
+                Process p = new ProcessBuilder(one).redirectErrorStream(true).start();
+                String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8).strip();
+                if (p.waitFor() != 0) {
+                    throw new IllegalStateException("a fresh process's read failed: " + out);
+                }
+                ms[which][k] = Double.parseDouble(out);
+            }
+        }
+        Arrays.sort(ms[0]);
+        Arrays.sort(ms[1]);
+        return new double[] {ms[0][reps / 2], ms[1][reps / 2]};
     }
 
     /**
