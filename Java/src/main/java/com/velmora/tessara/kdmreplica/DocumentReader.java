@@ -833,11 +833,11 @@ final class DocumentReader {
             case Long: out = new long[values.size()]; break;
             case Double: out = new double[values.size()]; break;
             case Boolean: out = new boolean[values.size()]; break;
-            case Date: out = new java.util.Date[values.size()]; break;
-            case String: out = new String[values.size()]; break;
-            case Binary: out = new byte[values.size()][]; break;
-            case Decimal: out = new java.math.BigDecimal[values.size()]; break;
-            default: out = new Instance[values.size()]; break;
+            case Date: return values.toArray(new java.util.Date[0]);
+            case String: return values.toArray(new String[0]);
+            case Binary: return values.toArray(new byte[0][]);
+            case Decimal: return values.toArray(new java.math.BigDecimal[0]);
+            default: return values.toArray(new Instance[0]);
         }
         for (int i = 0; i < values.size(); i++) {
             Array.set(out, i, values.get(i));

@@ -264,12 +264,22 @@ final class FacetChecks {
         }
     }
 
+    /** Whether a text holds a space, tab, line feed or carriage return (or another control character). */
+    private static boolean anySpace(String s) {
+        for (int i = 0; i < s.length(); i++) {
+            if (s.charAt(i) <= ' ') {
+                return true;
+            }
+        }
+        return false;
+    }
+
     /**
      * A text under a whitespace rule: tabs and line ends made spaces (replace), then runs of
      * spaces made one and trimmed (collapse).
      */
     static String whitespace(Facets.Whitespace w, String s) {
-        if (w == Facets.Whitespace.PRESERVE) {
+        if (w == Facets.Whitespace.PRESERVE || !anySpace(s)) {
             return s;
         }
         StringBuilder b = null;

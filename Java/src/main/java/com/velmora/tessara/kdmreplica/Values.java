@@ -212,11 +212,15 @@ final class Values {
                 if (multi && v instanceof Instance[]) {
                     Instance[] in = (Instance[]) v;
                     Instance[] out = Arrays.copyOf(in, in.length, Instance[].class);
+                    Model known = null; // a target's model found fit: a later target of it is checked for deletion only
                     for (int i = 0; i < out.length; i++) {
                         if (out[i] == null) {
                             throw badElement(def, x, i, null);
                         }
-                        checkTarget(def, out[i], replica, x, i);
+                        if (out[i].model != known || out[i].deleted()) {
+                            checkTarget(def, out[i], replica, x, i);
+                            known = out[i].model;
+                        }
                     }
                     return out;
                 }

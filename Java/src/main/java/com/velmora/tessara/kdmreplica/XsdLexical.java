@@ -139,7 +139,7 @@ final class XsdLexical {
                     }
                     case Decimal:
                         need(isDecimal(text, 0, text.length()), text, def, b);
-                        return new BigDecimal(text.endsWith(".") ? text.substring(0, text.length() - 1) : text);
+                        return decimal(text);
                     case Double:
                         need(isDouble(text), text, def, b);
                         return text.endsWith("INF") ? (text.startsWith("-") ? Double.NEGATIVE_INFINITY
@@ -214,6 +214,30 @@ final class XsdLexical {
             return fraction == to && (whole > i || fraction > whole + 1);
         }
         return whole == to && whole > i;
+    }
+
+    /**
+     * The value of an xs:decimal's lexical form, its scale the digits after the point: of up to 18
+     * digits without a String or array on the way.
+     */
+    static BigDecimal decimal(String t) {
+        int n = t.length();
+        if (n > 18) {
+            return new BigDecimal(t.endsWith(".") ? t.substring(0, n - 1) : t);
+        }
+        int i = t.charAt(0) == '+' || t.charAt(0) == '-' ? 1 : 0;
+        long unscaled = 0;
+        int scale = -1;
+        for (; i < n; i++) {
+            char c = t.charAt(i);
+            if (c == '.') {
+                scale = 0;
+            } else {
+                unscaled = 10 * unscaled + (c - '0');
+                scale += scale >= 0 ? 1 : 0;
+            }
+        }
+        return BigDecimal.valueOf(t.charAt(0) == '-' ? -unscaled : unscaled, Math.max(scale, 0));
     }
 
     /** Whether the text is an xs:double's lexical form: a decimal with an optional exponent, INF, -INF or NaN. */

@@ -37,6 +37,15 @@ class DecimalTest {
         assertEquals(expected, ((BigDecimal[]) back.findInstance("p").getValue("vs"))[1].toPlainString());
     }
 
+    /** A user's document's decimal text is its value with its scale, by the short way (up to 18 characters) or the long. */
+    @ParameterizedTest(name = "{0}")
+    @CsvSource({"0", "-0.0", "+5", ".5", "5.", "007.10", "-00.000", "999999999999999999", "-99999999999999999.",
+        "0.00000000000000001", "-1234567890123456789", "12345678901234567.8", "1234567890123456789.0"})
+    void aDocumentsDecimalKeepsItsScale(String text) {
+        String t = text.endsWith(".") ? text.substring(0, text.length() - 1) : text;
+        assertEquals(new BigDecimal(t), XsdLexical.decimal(text)); // equals: value and scale
+    }
+
     @Test
     void valuesAreExactAndSelectionAndIndexesCompareByValue() {
         Replica r = replica("d", "P: v Decimal, vs Decimal*");
