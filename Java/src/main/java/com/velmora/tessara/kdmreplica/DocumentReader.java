@@ -806,11 +806,11 @@ final class DocumentReader {
         try {
             if (item.list) {
                 for (String one : t.isEmpty() ? new String[0] : t.split(" ")) {
-                    f.add(p, form.parse(FacetChecks.lexical(def, one)), line, column);
+                    f.add(p, form.parse(FacetChecks.matched(def, one)), line, column);
                 }
                 f.given(p, line, column);
             } else {
-                f.add(p, form.parse(FacetChecks.lexical(def, t)), line, column);
+                f.add(p, form.parse(FacetChecks.matched(def, t)), line, column);
             }
         } catch (IllegalArgumentException e) {
             throw new XmlDocumentException(in.source, line, column, e.getMessage(), e);

@@ -509,19 +509,18 @@ final class FacetChecks {
 
     /**
      * For a reader of documents: the text of a value of {@code def} as it stands in a document,
-     * with the attribute's whitespace rule applied (collapse for a type other than String, as XSD
-     * has it) and checked against its patterns (a value of any type; its other facets are checked
-     * when it is stored).
+     * its whitespace already normalised by the attribute's rule ({@code XsdLexical.Form}: collapse
+     * for a type other than String, as XSD has it), checked against its patterns (a value of any
+     * type; its other facets are checked when it is stored).
      *
      * @throws ValueRefusedException "attribute 'C.a' cannot hold 'v': it does not match the
      *         pattern 'p'"
      */
-    static String lexical(AttributeDef def, String text) {
+    static String matched(AttributeDef def, String t) {
         FacetChecks c = def.checks;
         if (c == null) {
-            return text;
+            return t;
         }
-        String t = whitespace(def.type == AttributeType.String ? c.f.whitespace : Facets.Whitespace.COLLAPSE, text);
         String bad = c.unmatched(t);
         if (bad != null) {
             throw new ValueRefusedException("attribute '" + def.qualifiedName() + "' cannot hold '" + XmlNames.clip(t)

@@ -15,7 +15,7 @@ import java.util.Objects;
  *
  * <p>{@link AttributeDef#setFacets} prepares their checks ({@link FacetChecks}), which every path
  * that stores a value applies; a reader of a user's documents passes each value's text through
- * {@link FacetChecks#lexical} (whitespace, then the patterns on the text as written) before it
+ * its whitespace rule, then {@link FacetChecks#matched} (the patterns on the text as written) before it
  * stores the value. {@link #entries} is their one description in the schema's appinfo, the binary
  * form and the differences.
  */

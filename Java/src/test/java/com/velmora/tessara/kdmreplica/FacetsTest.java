@@ -271,9 +271,10 @@ class FacetsTest {
         AttributeDef a = withFacets(type, entries, true).getAttributeDef("P.v");
         String t = text.replace("\\t", "\t");
         if (expected.startsWith("!")) {
-            throwsWith(ValueRefusedException.class, () -> FacetChecks.lexical(a, t), "attribute 'P.v' " + expected.substring(1));
+            throwsWith(ValueRefusedException.class, () -> FacetChecks.matched(a, XsdLexical.normalise(a, t)),
+                    "attribute 'P.v' " + expected.substring(1));
         } else {
-            assertEquals(expected, FacetChecks.lexical(a, t));
+            assertEquals(expected, FacetChecks.matched(a, XsdLexical.normalise(a, t)));
         }
     }
 }
