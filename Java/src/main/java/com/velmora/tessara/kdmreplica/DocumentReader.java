@@ -68,7 +68,7 @@ final class DocumentReader {
     private final String rootClass;
     private final ArrayList<Instance> drafts;
     private final ArrayList<Object> draftIds;
-    private final ArrayList<Instance> top;
+    private final Instances top;
     /** The innermost element being read, or null. */
     private Frame open;
     private Progress.Tracker progress;
@@ -293,6 +293,34 @@ final class DocumentReader {
     }
 
     /**
+     * The instances gathered for a multi-valued relationship, in an array of their type: taken and
+     * joined whole, without a check of each element's class on the way.
+     */
+    private static final class Instances {
+        Instance[] a = new Instance[4];
+        int n;
+
+        void add(Instance x) {
+            if (n == a.length) {
+                a = java.util.Arrays.copyOf(a, 2 * n);
+            }
+            a[n++] = x;
+        }
+
+        void addAll(Instances more) {
+            if (n + more.n > a.length) {
+                a = java.util.Arrays.copyOf(a, Math.max(2 * a.length, n + more.n));
+            }
+            System.arraycopy(more.a, 0, a, n, more.n);
+            n += more.n;
+        }
+
+        Instance[] toArray() {
+            return java.util.Arrays.copyOf(a, n);
+        }
+    }
+
+    /**
      * One element being read: its instance (not yet in its model) and the values gathered for it,
      * by layout position: a single-valued attribute's first value and how many were given, a
      * multi-valued one's list. Once its element is read to its end, it serves the next element of
@@ -348,8 +376,9 @@ final class DocumentReader {
             if (counts[p] == 0 && values[p] == null) {
                 places[2 * p] = line;
                 places[2 * p + 1] = column;
-                if (model.alignedTo[p].multi) {
-                    values[p] = new ArrayList<Object>(4);
+                AttributeDef def = model.alignedTo[p];
+                if (def.multi) {
+                    values[p] = def.type == AttributeType.Relationship ? new Instances() : new ArrayList<Object>(4);
                 }
             }
         }
@@ -357,8 +386,11 @@ final class DocumentReader {
         @SuppressWarnings("unchecked")
         void add(int p, Object v, int line, int column) {
             given(p, line, column);
-            if (model.alignedTo[p].multi) {
-                ((ArrayList<Object>) values[p]).add(v);
+            Object list = values[p];
+            if (list instanceof Instances) {
+                ((Instances) list).add((Instance) v);
+            } else if (model.alignedTo[p].multi) {
+                ((ArrayList<Object>) list).add(v);
             } else if (counts[p] == 0) {
                 values[p] = v;
             }
@@ -386,7 +418,7 @@ final class DocumentReader {
         this.rootClass = rootClass;
         this.drafts = new ArrayList<>();
         this.draftIds = new ArrayList<>();
-        this.top = new ArrayList<>();
+        this.top = new Instances();
     }
 
     /**
@@ -534,9 +566,9 @@ final class DocumentReader {
         }
         split.second(progress);
         int p = position(f, f.c.content.parts[0]);
-        for (Instance x : second.top) {
-            f.add(p, x, 0, 0);
-        }
+        f.given(p, 0, 0);
+        ((Instances) f.values[p]).addAll(second.top);
+        f.counts[p] += second.top.n;
         refs.addAll(second.refs);
     }
 
@@ -825,6 +857,9 @@ final class DocumentReader {
                         + " attribute '" + def.qualifiedName() + "'");
             }
             return f.values[p];
+        }
+        if (f.values[p] instanceof Instances) {
+            return ((Instances) f.values[p]).toArray();
         }
         List<?> values = (List<?>) f.values[p];
         Object out;
