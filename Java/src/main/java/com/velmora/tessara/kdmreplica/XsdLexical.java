@@ -125,12 +125,14 @@ final class XsdLexical {
                         return text;
                     case Integer:
                     case Long: {
-                        need(isInteger(text), text, def, b);
-                        long v;
-                        try {
-                            v = Long.parseLong(text.startsWith("+") ? text.substring(1) : text);
-                        } catch (NumberFormatException e) {
-                            throw refused(def, text, "is outside the range of a Long (64 bits)");
+                        long v = shortWhole(text);
+                        if (v == NONE) {
+                            need(isInteger(text), text, def, b);
+                            try {
+                                v = Long.parseLong(text.startsWith("+") ? text.substring(1) : text);
+                            } catch (NumberFormatException e) {
+                                throw refused(def, text, "is outside the range of a Long (64 bits)");
+                            }
                         }
                         if (def.type == AttributeType.Integer && v != (int) v) {
                             throw refused(def, text, "is outside the range of an Integer (32 bits)");
@@ -138,8 +140,12 @@ final class XsdLexical {
                         return def.type == AttributeType.Integer ? (Object) (int) v : (Object) v;
                     }
                     case Decimal:
+                        BigDecimal d = shortDecimal(text);
+                        if (d != null) {
+                            return d;
+                        }
                         need(isDecimal(text, 0, text.length()), text, def, b);
-                        return decimal(text);
+                        return new BigDecimal(text.endsWith(".") ? text.substring(0, text.length() - 1) : text);
                     case Double:
                         need(isDouble(text), text, def, b);
                         return text.endsWith("INF") ? (text.startsWith("-") ? Double.NEGATIVE_INFINITY
@@ -216,28 +222,57 @@ final class XsdLexical {
         return whole == to && whole > i;
     }
 
+    /** What {@link #shortWhole} answers for a text it does not read. */
+    private static final long NONE = Long.MIN_VALUE;
+
     /**
-     * The value of an xs:decimal's lexical form, its scale the digits after the point: of up to 18
-     * digits without a String or array on the way.
+     * The value of an xs:integer's lexical form of up to 18 digits, checked and read in one pass;
+     * {@link #NONE} for any other text (the long way then reads it or words what is wrong).
      */
-    static BigDecimal decimal(String t) {
+    static long shortWhole(String t) {
         int n = t.length();
-        if (n > 18) {
-            return new BigDecimal(t.endsWith(".") ? t.substring(0, n - 1) : t);
+        int i = n > 0 && (t.charAt(0) == '+' || t.charAt(0) == '-') ? 1 : 0;
+        if (i == n || n - i > 18) {
+            return NONE;
+        }
+        long v = 0;
+        for (; i < n; i++) {
+            int d = t.charAt(i) - '0';
+            if (d < 0 || d > 9) {
+                return NONE;
+            }
+            v = 10 * v + d;
+        }
+        return t.charAt(0) == '-' ? -v : v;
+    }
+
+    /**
+     * The value of an xs:decimal's lexical form of up to 18 characters, its scale the digits after
+     * the point, checked and read in one pass without a String or array on the way; null for any
+     * other text (the long way then reads it or words what is wrong).
+     */
+    static BigDecimal shortDecimal(String t) {
+        int n = t.length();
+        if (n == 0 || n > 18) {
+            return null;
         }
         int i = t.charAt(0) == '+' || t.charAt(0) == '-' ? 1 : 0;
         long unscaled = 0;
-        int scale = -1;
+        int digits = 0;
+        int scale = -1; // no point yet
         for (; i < n; i++) {
-            char c = t.charAt(i);
-            if (c == '.') {
+            int d = t.charAt(i) - '0';
+            if (d >= 0 && d <= 9) {
+                unscaled = 10 * unscaled + d;
+                digits++;
+                scale += scale >= 0 ? 1 : 0;
+            } else if (d == '.' - '0' && scale < 0) {
                 scale = 0;
             } else {
-                unscaled = 10 * unscaled + (c - '0');
-                scale += scale >= 0 ? 1 : 0;
+                return null;
             }
         }
-        return BigDecimal.valueOf(t.charAt(0) == '-' ? -unscaled : unscaled, Math.max(scale, 0));
+        return digits == 0 ? null : BigDecimal.valueOf(t.charAt(0) == '-' ? -unscaled : unscaled, Math.max(scale, 0));
     }
 
     /** Whether the text is an xs:double's lexical form: a decimal with an optional exponent, INF, -INF or NaN. */

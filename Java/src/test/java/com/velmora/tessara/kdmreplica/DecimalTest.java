@@ -37,13 +37,29 @@ class DecimalTest {
         assertEquals(expected, ((BigDecimal[]) back.findInstance("p").getValue("vs"))[1].toPlainString());
     }
 
-    /** A user's document's decimal text is its value with its scale, by the short way (up to 18 characters) or the long. */
+    /**
+     * A user's document's number texts, read the short way (up to 18 characters) or the long: a
+     * decimal keeps its value and scale, a whole number its value, and a text of neither form is
+     * refused either way.
+     */
     @ParameterizedTest(name = "{0}")
     @CsvSource({"0", "-0.0", "+5", ".5", "5.", "007.10", "-00.000", "999999999999999999", "-99999999999999999.",
-        "0.00000000000000001", "-1234567890123456789", "12345678901234567.8", "1234567890123456789.0"})
-    void aDocumentsDecimalKeepsItsScale(String text) {
+        "0.00000000000000001", "-1234567890123456789", "12345678901234567.8", "1234567890123456789.0",
+        "1.2.3", ".", "+", "-.", "1e3", "1 2", "--1", "+-1", "12345678901234567.x"})
+    void aDocumentsNumbersAreReadTheShortWayAsTheLong(String text) {
+        AttributeDef decimal = new AttributeDef("d", AttributeType.Decimal);
+        AttributeDef whole = new AttributeDef("w", AttributeType.Long);
         String t = text.endsWith(".") ? text.substring(0, text.length() - 1) : text;
-        assertEquals(new BigDecimal(t), XsdLexical.decimal(text)); // equals: value and scale
+        if (!t.matches("[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)")) {
+            assertThrows(IllegalArgumentException.class, () -> XsdLexical.parse(decimal, text));
+        } else {
+            assertEquals(new BigDecimal(t), XsdLexical.parse(decimal, text)); // equals: value and scale
+        }
+        if (text.matches("[+-]?[0-9]+") && new java.math.BigInteger(text).bitLength() < 64) {
+            assertEquals(Long.parseLong(text), XsdLexical.parse(whole, text));
+        } else {
+            assertThrows(IllegalArgumentException.class, () -> XsdLexical.parse(whole, text));
+        }
     }
 
     @Test
