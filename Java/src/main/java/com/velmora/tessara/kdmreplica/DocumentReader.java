@@ -242,6 +242,8 @@ final class DocumentReader {
         final boolean hasIds;
         /** Frames of its elements read to their end, for the next elements (a chain through {@link Frame#nextFree}). */
         Frame free;
+        /** In a second part, of a class whose elements carry IDs: those of its elements read, in order. */
+        IdTexts ids;
 
         Compiled(Model model, ClassShape shape) {
             this.model = model;
@@ -317,6 +319,44 @@ final class DocumentReader {
 
         Instance[] toArray() {
             return java.util.Arrays.copyOf(a, n);
+        }
+    }
+
+    /**
+     * The IDs of the elements of one class a second part read, in order, as the UTF-8 pieces its
+     * model's identifiers take in one pass (an empty piece for an element without one), with the
+     * first element's instance: once placed, its row is the first of theirs.
+     */
+    private static final class IdTexts {
+        final Instance first;
+        byte[] utf8 = new byte[1 << 10];
+        int[] offsets = new int[1 << 7];
+        int rows;
+
+        IdTexts(Instance first) {
+            this.first = first;
+        }
+
+        void add(String id) {
+            int at = offsets[rows];
+            int n = id == null ? 0 : id.length();
+            if (at + 3 * n > utf8.length) {
+                utf8 = java.util.Arrays.copyOf(utf8, Math.max(2 * utf8.length, at + 3 * n));
+            }
+            for (int i = 0; i < n; i++) {
+                char c = id.charAt(i);
+                if (c >= 0x80) { // beyond ASCII: the encoder's bytes
+                    byte[] b = id.getBytes(java.nio.charset.StandardCharsets.UTF_8);
+                    System.arraycopy(b, 0, utf8, offsets[rows], b.length);
+                    at = offsets[rows] + b.length;
+                    break;
+                }
+                utf8[at++] = (byte) c;
+            }
+            if (rows + 2 > offsets.length) {
+                offsets = java.util.Arrays.copyOf(offsets, 2 * offsets.length);
+            }
+            offsets[++rows] = at;
         }
     }
 
@@ -548,20 +588,21 @@ final class DocumentReader {
         if (second == null) {
             return; // this thread read the document whole
         }
-        ArrayList<Instance> xs = second.drafts;
-        ArrayList<Object> ids = second.draftIds;
-        for (Compiled c : withIds) {
-            c.model.ids.reserve(c.model.instances.count); // all rows placed: no rehash as their IDs go in
-        }
         // an ID held twice fails the read in two parts: the read in one part names it and its place
-        for (int i = 0; i < xs.size(); i++) {
-            Object id = ids.get(i);
-            if (id != null) {
-                Instance x = xs.get(i);
-                x.model.changeId(x, id); // refused when this part holds it in the same class
-                if (heldElsewhere(x.model, (String) id)) {
-                    throw new SplitRead.Failed(null);
-                }
+        for (Compiled c : second.withIds) {
+            IdTexts t = c.ids;
+            if (t != null && c.model.ids.putAllUtf8(t.first.pos, t.utf8, t.offsets, t.rows) != null) {
+                throw new SplitRead.Failed(null); // held in this part by the same class, or twice in the second
+            }
+        }
+        boolean others = !moreIds.isEmpty() || withIds.size() > 1;
+        for (Compiled c : second.withIds) {
+            others |= withIds.size() == 1 && c.model != withIds.get(0).model;
+        }
+        for (int i = 0; others && i < second.drafts.size(); i++) {
+            Object id = second.draftIds.get(i);
+            if (id != null && heldElsewhere(second.drafts.get(i).model, (String) id)) {
+                throw new SplitRead.Failed(null); // held in this part by an element of another class
             }
         }
         split.second(progress);
@@ -704,6 +745,12 @@ final class DocumentReader {
         } else {
             drafts.add(f.x);
             draftIds.add(f.id);
+            if (f.c.hasIds) {
+                if (f.c.ids == null) {
+                    f.c.ids = new IdTexts(f.x);
+                }
+                f.c.ids.add((String) f.id);
+            }
         }
         Instance x = f.x;
         open = f.parent;

@@ -78,6 +78,12 @@ class UserDocumentSplitReadTest {
             assertEquals(whole, read(f, p / 20.0), "split near " + p / 20.0);
         }
         assertTrue(joined > 15, joined + " reads joined of 19");
+        // an ID beyond ASCII in the second part that no reference names (one that did would be
+        // looked up, and a fault there read again in one part)
+        Path beyondAscii = document("id='o59'", "id='\u00f659\ud83d\ude00'");
+        String read = read(beyondAscii, 1);
+        assertTrue(read.contains("id \"\\u00f659\\ud83d\\ude00\""), read); // the dump's escapes
+        assertEquals(read, read(beyondAscii, 0.5));
     }
 
     /** Every document of the corpus, whatever its shape, valid or not, reads split as it reads whole. */
