@@ -121,9 +121,7 @@ public final class UserDocumentsBench {
                 ms[which][k] = Double.parseDouble(out);
             }
         }
-        Arrays.sort(ms[0]);
-        Arrays.sort(ms[1]);
-        return new double[] {ms[0][reps / 2], ms[1][reps / 2]};
+        return medians(ms);
     }
 
     /**
@@ -144,8 +142,13 @@ public final class UserDocumentsBench {
                 }
             }
         }
+        return medians(ms);
+    }
+
+    /** The median of each of the two series. */
+    private static double[] medians(double[][] ms) {
         Arrays.sort(ms[0]);
         Arrays.sort(ms[1]);
-        return new double[] {ms[0][reps / 2], ms[1][reps / 2]};
+        return new double[] {ms[0][ms[0].length / 2], ms[1][ms[1].length / 2]};
     }
 }

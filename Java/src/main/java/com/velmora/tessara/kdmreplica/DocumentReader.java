@@ -329,7 +329,7 @@ final class DocumentReader {
      */
     private static final class IdTexts {
         final Instance first;
-        byte[] utf8 = new byte[1 << 10];
+        final Utf8Columns.Out utf8 = new Utf8Columns.Out(1 << 10);
         int[] offsets = new int[1 << 7];
         int rows;
 
@@ -338,25 +338,13 @@ final class DocumentReader {
         }
 
         void add(String id) {
-            int at = offsets[rows];
-            int n = id == null ? 0 : id.length();
-            if (at + 3 * n > utf8.length) {
-                utf8 = java.util.Arrays.copyOf(utf8, Math.max(2 * utf8.length, at + 3 * n));
-            }
-            for (int i = 0; i < n; i++) {
-                char c = id.charAt(i);
-                if (c >= 0x80) { // beyond ASCII: the encoder's bytes
-                    byte[] b = id.getBytes(java.nio.charset.StandardCharsets.UTF_8);
-                    System.arraycopy(b, 0, utf8, offsets[rows], b.length);
-                    at = offsets[rows] + b.length;
-                    break;
-                }
-                utf8[at++] = (byte) c;
+            if (id != null && utf8.append(id) >= 0) {
+                throw new SplitRead.Failed(null); // a text UTF-8 cannot carry: the read in one part words it
             }
             if (rows + 2 > offsets.length) {
                 offsets = java.util.Arrays.copyOf(offsets, 2 * offsets.length);
             }
-            offsets[++rows] = at;
+            offsets[++rows] = utf8.size();
         }
     }
 
@@ -591,7 +579,7 @@ final class DocumentReader {
         // an ID held twice fails the read in two parts: the read in one part names it and its place
         for (Compiled c : second.withIds) {
             IdTexts t = c.ids;
-            if (t != null && c.model.ids.putAllUtf8(t.first.pos, t.utf8, t.offsets, t.rows) != null) {
+            if (t != null && c.model.ids.putAllUtf8(t.first.pos, t.utf8.bytes(), t.offsets, t.rows) != null) {
                 throw new SplitRead.Failed(null); // held in this part by the same class, or twice in the second
             }
         }
